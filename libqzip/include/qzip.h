@@ -1,0 +1,35 @@
+#pragma once
+// libqzip: the transport under the protocol library. One TCP connection per
+// IpHandle carrying request/reply frames, and UDP datagrams for discovery.
+#include <stdint.h>
+
+#include "qz_export.h"
+
+typedef void* IpHandle;
+typedef void* UdpHandle;
+
+QZ_EXTERN_C_BEGIN
+
+// A handle comes back even when the connect failed; qz_ip_getlasterror tells.
+QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port);
+// 0 = connected; otherwise a negative error of the layer.
+QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);
+// Size of the reply buffer a caller should provide (largest legal single-frame read).
+QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);
+// Sends the whole request and receives one reply frame into the buffer.
+// Returns the bytes received, 0 for none. timeout in milliseconds;
+// 0xFFFFFFFF means the layer's default read timeout.
+QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength,
+                                  void* reply, uint32_t replySize, uint32_t timeout);
+QZ_EXPORT int32_t qz_ip_close(IpHandle handle);
+
+QZ_EXPORT UdpHandle qz_udp_open(uint16_t port);
+QZ_EXPORT int32_t qz_udp_getlasterror(UdpHandle handle);
+QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t port,
+                                const void* data, uint32_t length);
+// Waits briefly, then drains every queued datagram into the buffer, each
+// ending in one LF. Returns the byte count, 0 for none.
+QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size);
+QZ_EXPORT int32_t qz_udp_close(UdpHandle handle);
+
+QZ_EXTERN_C_END

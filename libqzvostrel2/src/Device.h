@@ -1,0 +1,131 @@
+#pragma once
+// One connection to a terminal: the transport handle, the memory map read at
+// open, the version window, the reply buffer that every exchange reuses, and
+// the block transport that every table accessor is built on.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "qzip.h"
+
+namespace vostrel {
+
+constexpr uint32_t BLOCK_SIZE = 256;
+constexpr uint32_t MAX_BLOCKS = 4096;
+constexpr uint32_t FRAME_MAX_BLOCKS = 4;
+constexpr int MAX_ATTEMPTS = 9;
+constexpr uint32_t TIMEOUT_SHORT = 400;
+constexpr uint32_t TIMEOUT_DEFAULT = 0xFFFFFFFFu;
+constexpr uint16_t FRAME_MAGIC = 0xBEEF;
+constexpr uint32_t FRAME_HEAD = 10;   // magic, length, crc
+constexpr uint32_t REPLY_DATA = 16;   // data of a one-argument reply start here
+
+enum Command : uint8_t {
+    CMD_FREMU = 0xB1,
+    REPLY_STATUS = 0xAC,
+    CMD_VERSION = 0xC1,
+    CMD_READ_BLOCKS = 0xC2,
+    CMD_WRITE_BLOCKS = 0xC3,
+    CMD_ERASE_BLOCKS = 0xC4,
+    CMD_WRITE_BLOCKS_FISCAL = 0xC5,
+    CMD_SEND_KEY = 0xD1,
+    CMD_SEND_STRING = 0xD2,
+    CMD_SET_SYNC = 0xD3,
+    CMD_GET_SYNC = 0xD4,
+    CMD_GET_KEYLOG = 0xD5,
+    CMD_TAXES = 0xD6,
+};
+
+enum RegionId : int {
+    REGION_FISCAL = 1,
+    REGION_SETTINGS = 2,
+    REGION_SUMMARIES = 3,
+    REGION_JOURNAL = 4,
+    REGION_GOODS = 5,
+};
+
+struct Region {
+    uint16_t first = 0;
+    uint16_t count = 0;   // 0: the region is absent
+};
+
+// Builds one request frame: magic, length, CRC-32 over bytes 10.., command,
+// argc, the arguments and the payload. The vector has exactly the frame size.
+std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args,
+                                   const void* payload = nullptr, size_t payloadLen = 0);
+
+inline uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t get_u32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+inline void put_u32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+class Device {
+public:
+    explicit Device(IpHandle transport);
+    virtual ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    IpHandle transport;
+    uint16_t deviceWord = 0;
+    Region regions[5];            // by id 1..5 at index id - 1
+    uint8_t* replyBuffer = nullptr;
+    uint32_t replySize = 0;
+    int32_t lastError = 0;
+    uint16_t type = 0;
+    uint16_t model = 0;
+    uint16_t build = 0;
+
+    const Region& region(RegionId id) const { return regions[id - 1]; }
+
+    // 0 or the first failing check's code, in the order of the protocol.
+    static int validate_reply(const uint8_t* reply, uint32_t n);
+
+    // --- single exchanges --------------------------------------------------
+    // Sends the frame once and returns the byte count received (0 = none).
+    // The reply stays in replyBuffer until the next exchange.
+    uint32_t exchange(const std::vector<uint8_t>& request, uint32_t timeout);
+    // exchange + validation: ERR_NO_REPLY for nothing, else the validation code.
+    int exchange_checked(const std::vector<uint8_t>& request, uint32_t timeout);
+    // Byte count of the last reply, and its parts. reply_arg(1) is the value at
+    // offset 12; callers check reply_length() before taking anything.
+    uint32_t reply_length() const { return lastReplyLength; }
+    uint32_t reply_arg(int index) const;       // 0 when the reply is too short
+    const uint8_t* reply_data() const { return replyBuffer + REPLY_DATA; }
+    // Bytes available at offset 16 of the last reply (0 when shorter).
+    uint32_t reply_data_length() const {
+        return lastReplyLength > REPLY_DATA ? lastReplyLength - REPLY_DATA : 0;
+    }
+
+    // --- open sequence -------------------------------------------------------
+    int read_memory_map();
+    int query_version();
+    void check_version_window();
+
+    // --- block transport -----------------------------------------------------
+    int read_blocks(void* destination, uint16_t first, uint16_t count);
+    int write_blocks(const void* source, uint16_t first, uint16_t count, bool fiscal);
+    int erase_blocks(uint16_t first, uint16_t count);
+    int read_records(void* destination, uint16_t regionFirst, uint16_t n, uint16_t i,
+                     uint16_t s, uint16_t bound);
+    int write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n,
+                      uint16_t i, uint16_t s, uint16_t bound);
+    int read_bytes(void* destination, uint16_t first, uint16_t len, uint16_t bound);
+    int write_bytes(const void* source, uint16_t first, uint16_t len, uint16_t bound);
+
+    // --- settings tables ------------------------------------------------------
+    // (tax count given to the caller on this connection, etc. go here)
+
+    // --- journal and summaries -----------------------------------------------
+    // (journal_distance, read_journal_range, summary_block_count, read_summary_area)
+
+private:
+    uint32_t lastReplyLength = 0;
+};
+
+}  // namespace vostrel

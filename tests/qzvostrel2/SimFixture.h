@@ -1,0 +1,31 @@
+#pragma once
+// A simulator on 127.0.0.1 and one library connection to it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qz_vostrel.h"
+#include "termsim/Simulator.h"
+
+class SimFixture : public ::testing::Test {
+protected:
+    termsim::Simulator sim;
+    DeviceHandle h = nullptr;
+
+    void SetUp() override { ASSERT_NE(sim.start(), 0); }
+    void TearDown() override {
+        if (h) qz_vostrel_close(h);
+        sim.stop();
+    }
+    // Opens the connection; the terminal state should be set up before.
+    DeviceHandle open() {
+        if (h) qz_vostrel_close(h);
+        h = qz_vostrel_open("127.0.0.1", sim.port());
+        return h;
+    }
+    // Requests that would change the terminal's memory.
+    size_t writeFrames() const {
+        return sim.countRequests(0xC3) + sim.countRequests(0xC4) + sim.countRequests(0xC5);
+    }
+};
