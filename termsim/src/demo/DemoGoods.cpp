@@ -1,0 +1,8 @@
+#include "demo/Demo.h"
+
+namespace termsim {
+
+// Filled in by the owner of this region of the demo image.
+void demoGoods(Simulator& /*sim*/) {}
+
+}  // namespace termsim
