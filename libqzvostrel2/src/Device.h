@@ -125,6 +125,10 @@ public:
     // (journal_distance, read_journal_range, summary_block_count, read_summary_area)
 
 private:
+    // One block read or write with its tries; block numbers kept 32-bit.
+    int read_frame(void* destination, uint32_t first, uint32_t count);
+    int write_frame(const void* source, uint32_t first, uint32_t count, bool fiscal);
+
     uint32_t lastReplyLength = 0;
 };
 
