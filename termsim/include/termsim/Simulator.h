@@ -12,6 +12,10 @@ namespace termsim {
 
 constexpr uint32_t kBlockSize = 256;
 constexpr uint32_t kBlockCount = 4096;
+// Argument 1 of the status reply to a request the terminal does not carry out
+// (blocks out of range, a payload that disagrees with its count, an unknown
+// command). Never equal to a block count.
+constexpr uint32_t kStatusRefused = 0xFFFFFFFF;
 
 struct Request {
     uint8_t command = 0;
@@ -82,7 +86,13 @@ public:
     // How many logged requests carry this command.
     size_t countRequests(uint8_t command) const;
 
+    // Keeps no request log when off (a long manual run would grow it forever).
+    void setRequestLogging(bool on);
+
     // --- faults: apply to the next `times` requests (of any connection) ----
+    // Faults queue up in the order injected; every well-formed request takes one.
+    // Refuse and DropConnection leave the request undone; the others carry it
+    // out and then spoil, delay or withhold the reply, as a lost reply would.
     void injectFault(Fault fault, int times = 1, uint32_t param = 0);
     void clearFaults();
 
