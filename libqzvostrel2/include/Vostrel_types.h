@@ -38,5 +38,178 @@ static_assert(offsetof(GoodsRecord, intcode) == sizeof(void*) &&
 #endif
 
 /* @settings-records */
+#include <stddef.h>
+
+/* 64-bit fields on 8-byte boundaries also where the compiler would give them 4. */
+#ifdef __cplusplus
+#  define QZ_SETTINGS_ALIGN8 alignas(8)
+#  define QZ_SETTINGS_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#  define QZ_SETTINGS_ALIGN8 _Alignas(8)
+#  define QZ_SETTINGS_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+/* Limits of the system block. Money and quantities in units of 1/10000. */
+typedef struct LimitsRecord {
+    uint8_t deptCount;               /* number of departments, 1..16 */
+    uint8_t defaultDept;             /* 1-based */
+    QZ_SETTINGS_ALIGN8 uint64_t maxPrice;
+    QZ_SETTINGS_ALIGN8 uint64_t maxDeposit;
+    QZ_SETTINGS_ALIGN8 uint64_t maxQuantity;
+    uint32_t flags;                  /* bit 0 automatic cash collection, bit 1 price editable */
+} LimitsRecord;
+
+/* IPv4 addresses in network byte order: the first byte is the first dotted part. */
+typedef struct NetworkRecord {
+    uint8_t address[4];
+    uint8_t mask[4];
+    uint8_t gateway[4];
+    uint8_t dns[4];
+} NetworkRecord;
+
+/* One job-position name; the buffer holds at least 16 bytes. Arrays of 8. */
+typedef struct _VostrelPosition {
+    char* name;
+} _VostrelPosition;
+
+/* Factory number (buffer of at least 13 bytes) and the connection's version. */
+typedef struct InfoRecord {
+    char* serial;
+    uint8_t type;
+    uint16_t model;
+    uint16_t build;
+} InfoRecord;
+
+/* Department; number 0 marks an empty slot. Name at most 12 characters. */
+typedef struct _VostrelDept {
+    uint8_t number;
+    char* name;
+    uint8_t taxId;
+    uint8_t taxCode;
+} _VostrelDept;
+
+/* Tax; rate in hundredths of a percent. Name at most 19 characters. */
+typedef struct _VostrelTax {
+    uint8_t number;
+    char* name;
+    uint16_t rate;
+    uint8_t inclusive;
+} _VostrelTax;
+
+/* Cashier. barcode: card digits (a reader writes 13 characters);
+   name at most 14 characters; passwordHash is the CRC-32 of the password. */
+typedef struct _VostrelUser {
+    uint8_t number;
+    uint8_t role;
+    uint8_t position;
+    char* barcode;
+    uint8_t flags;
+    char* name;
+    uint32_t passwordHash;
+} _VostrelUser;
+
+/* Organisation data: INN at most 12 characters, name and address at most 110. */
+typedef struct OrgInfoRecord {
+    char* inn;
+    char* name;
+    char* address;
+} OrgInfoRecord;
+
+/* Fiscal data operator settings. address and site at most 63 characters;
+   inn keeps 12 digits (a reader writes up to 12 digits and a NUL). */
+typedef struct _VostrelOFD {
+    char* address;
+    uint16_t port;
+    uint16_t timerC;                 /* seconds, connection to the operator */
+    uint16_t timerQ;                 /* seconds, polling of the fiscal storage */
+    char* site;
+    char* inn;
+} _VostrelOFD;
+
+/* Registration record; opcode 255 marks an empty slot. Year counted from 2000.
+   kktReg at most 20 characters, orgInn 12, fdReg 16. */
+typedef struct _VostrelFiscal {
+    uint8_t opcode;
+    uint8_t day;
+    uint8_t month;
+    uint8_t year;
+    uint8_t hour;
+    uint8_t minute;
+    char* kktReg;
+    char* orgInn;
+    char* fdReg;
+    uint8_t taxCodes;
+    uint8_t workMode;
+    uint8_t closed;
+} _VostrelFiscal;
+
+QZ_SETTINGS_ASSERT(sizeof(LimitsRecord) == 40, "LimitsRecord size");
+QZ_SETTINGS_ASSERT(offsetof(LimitsRecord, defaultDept) == 1, "LimitsRecord.defaultDept");
+QZ_SETTINGS_ASSERT(offsetof(LimitsRecord, maxPrice) == 8, "LimitsRecord.maxPrice");
+QZ_SETTINGS_ASSERT(offsetof(LimitsRecord, maxDeposit) == 16, "LimitsRecord.maxDeposit");
+QZ_SETTINGS_ASSERT(offsetof(LimitsRecord, maxQuantity) == 24, "LimitsRecord.maxQuantity");
+QZ_SETTINGS_ASSERT(offsetof(LimitsRecord, flags) == 32, "LimitsRecord.flags");
+QZ_SETTINGS_ASSERT(sizeof(NetworkRecord) == 16, "NetworkRecord size");
+QZ_SETTINGS_ASSERT(offsetof(NetworkRecord, dns) == 12, "NetworkRecord.dns");
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QZ_SETTINGS_ASSERT(sizeof(_VostrelPosition) == 4, "_VostrelPosition size");
+QZ_SETTINGS_ASSERT(sizeof(InfoRecord) == 12, "InfoRecord size");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, type) == 4, "InfoRecord.type");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, model) == 6, "InfoRecord.model");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, build) == 8, "InfoRecord.build");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelDept) == 12, "_VostrelDept size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, name) == 4, "_VostrelDept.name");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, taxId) == 8, "_VostrelDept.taxId");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, taxCode) == 9, "_VostrelDept.taxCode");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelTax) == 12, "_VostrelTax size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelTax, rate) == 8, "_VostrelTax.rate");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelTax, inclusive) == 10, "_VostrelTax.inclusive");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelUser) == 20, "_VostrelUser size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, barcode) == 4, "_VostrelUser.barcode");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, flags) == 8, "_VostrelUser.flags");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, name) == 12, "_VostrelUser.name");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, passwordHash) == 16, "_VostrelUser.passwordHash");
+QZ_SETTINGS_ASSERT(sizeof(OrgInfoRecord) == 12, "OrgInfoRecord size");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelOFD) == 20, "_VostrelOFD size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, port) == 4, "_VostrelOFD.port");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, timerQ) == 8, "_VostrelOFD.timerQ");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, site) == 12, "_VostrelOFD.site");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, inn) == 16, "_VostrelOFD.inn");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelFiscal) == 24, "_VostrelFiscal size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, kktReg) == 8, "_VostrelFiscal.kktReg");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, fdReg) == 16, "_VostrelFiscal.fdReg");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, taxCodes) == 20, "_VostrelFiscal.taxCodes");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, closed) == 22, "_VostrelFiscal.closed");
+#else
+QZ_SETTINGS_ASSERT(sizeof(_VostrelPosition) == 8, "_VostrelPosition size");
+QZ_SETTINGS_ASSERT(sizeof(InfoRecord) == 16, "InfoRecord size");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, type) == 8, "InfoRecord.type");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, model) == 10, "InfoRecord.model");
+QZ_SETTINGS_ASSERT(offsetof(InfoRecord, build) == 12, "InfoRecord.build");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelDept) == 24, "_VostrelDept size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, name) == 8, "_VostrelDept.name");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, taxId) == 16, "_VostrelDept.taxId");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelDept, taxCode) == 17, "_VostrelDept.taxCode");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelTax) == 24, "_VostrelTax size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelTax, rate) == 16, "_VostrelTax.rate");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelTax, inclusive) == 18, "_VostrelTax.inclusive");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelUser) == 40, "_VostrelUser size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, barcode) == 8, "_VostrelUser.barcode");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, flags) == 16, "_VostrelUser.flags");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, name) == 24, "_VostrelUser.name");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelUser, passwordHash) == 32, "_VostrelUser.passwordHash");
+QZ_SETTINGS_ASSERT(sizeof(OrgInfoRecord) == 24, "OrgInfoRecord size");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelOFD) == 32, "_VostrelOFD size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, port) == 8, "_VostrelOFD.port");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, timerQ) == 12, "_VostrelOFD.timerQ");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, site) == 16, "_VostrelOFD.site");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelOFD, inn) == 24, "_VostrelOFD.inn");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelFiscal) == 40, "_VostrelFiscal size");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, kktReg) == 8, "_VostrelFiscal.kktReg");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, fdReg) == 24, "_VostrelFiscal.fdReg");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, taxCodes) == 32, "_VostrelFiscal.taxCodes");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, closed) == 34, "_VostrelFiscal.closed");
+#endif
 
 /* @journal-records */

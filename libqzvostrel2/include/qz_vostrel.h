@@ -56,6 +56,44 @@ QZ_EXPORT int32_t qz_vostrel_sys_2(DeviceHandle h, uint8_t* buffer, uint16_t blo
 
 /* settings, departments, taxes, cashiers, texts, operator, registration */
 /* @settings-exports */
+QZ_EXPORT int32_t qz_vostrel_read_limits(DeviceHandle h, LimitsRecord* limits);
+QZ_EXPORT int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits);
+QZ_EXPORT int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word);
+QZ_EXPORT int32_t qz_vostrel_write_usercfg(DeviceHandle h, const uint16_t* word);
+QZ_EXPORT int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network);
+QZ_EXPORT int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network);
+/* Arrays of 8 job-position names. */
+QZ_EXPORT int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions);
+QZ_EXPORT int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* positions);
+/* Version fields from the connection, then the factory number (13 bytes written). */
+QZ_EXPORT int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info);
+
+/* Arrays of 16 departments. */
+QZ_EXPORT int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts);
+QZ_EXPORT int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts);
+/* The array given to read_taxes must hold as many records as the count that
+   get_tax_count last reported on the same connection (5 when it was not asked);
+   the library never fills more than that. write_taxes takes 5 records. */
+QZ_EXPORT int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count);
+QZ_EXPORT int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes);
+QZ_EXPORT int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes);
+/* Arrays of 16 cashiers. */
+QZ_EXPORT int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users);
+QZ_EXPORT int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users);
+
+QZ_EXPORT int32_t qz_vostrel_read_orginfo(DeviceHandle h, OrgInfoRecord* org);
+QZ_EXPORT int32_t qz_vostrel_write_orginfo(DeviceHandle h, const OrgInfoRecord* org);
+/* Receipt header and footer: 256 raw bytes each. */
+QZ_EXPORT int32_t qz_vostrel_read_header(DeviceHandle h, char* block);
+QZ_EXPORT int32_t qz_vostrel_read_footer(DeviceHandle h, char* block);
+QZ_EXPORT int32_t qz_vostrel_write_header(DeviceHandle h, const char* block);
+QZ_EXPORT int32_t qz_vostrel_write_footer(DeviceHandle h, const char* block);
+QZ_EXPORT int32_t qz_vostrel_read_ofd(DeviceHandle h, _VostrelOFD* ofd);
+QZ_EXPORT int32_t qz_vostrel_write_ofd(DeviceHandle h, const _VostrelOFD* ofd);
+
+/* Arrays of 16 registration records. */
+QZ_EXPORT int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records);
+QZ_EXPORT int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records);
 
 /* journal, summaries, fiscal-register emulation */
 /* @journal-exports */

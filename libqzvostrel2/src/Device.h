@@ -119,7 +119,10 @@ public:
     int write_bytes(const void* source, uint16_t first, uint16_t len, uint16_t bound);
 
     // --- settings tables ------------------------------------------------------
-    // (tax count given to the caller on this connection, etc. go here)
+    // Tax records the caller's array was last sized for on this connection:
+    // the count qz_vostrel_get_tax_count last reported, 5 (the size of the
+    // settings-block table) until it is asked. A tax read never fills more.
+    uint32_t taxCountGiven = 5;
 
     // --- journal and summaries -----------------------------------------------
     // (journal_distance, read_journal_range, summary_block_count, read_summary_area)
