@@ -12,13 +12,18 @@ QZ_EXTERN_C_BEGIN
 
 // A handle comes back even when the connect failed; qz_ip_getlasterror tells.
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port);
-// 0 = connected; otherwise a negative error of the layer.
+// 0 = connected; otherwise a negative error of the layer: -1 no handle,
+// -2 host not resolved, -3 no socket, -4 refused, -5 connect timed out,
+// -6 not connected.
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);
 // Size of the reply buffer a caller should provide (largest legal single-frame read).
 QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);
 // Sends the whole request and receives one reply frame into the buffer.
-// Returns the bytes received, 0 for none. timeout in milliseconds;
-// 0xFFFFFFFF means the layer's default read timeout.
+// Returns the bytes received, 0 for none. timeout in milliseconds for the
+// whole exchange; 0xFFFFFFFF (and 0) mean the layer's default of 2000 ms.
+// A reply that does not fit the buffer is not read and counts as none. After
+// a timeout or a broken reply the next exchange runs on a new connection, so
+// a late reply never answers a later request.
 QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength,
                                   void* reply, uint32_t replySize, uint32_t timeout);
 QZ_EXPORT int32_t qz_ip_close(IpHandle handle);

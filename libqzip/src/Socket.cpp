@@ -1,0 +1,95 @@
+#include "Socket.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace qzip {
+
+int remainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void closeSocket(int fd) {
+  if (fd != kNoSocket) ::close(fd);
+}
+
+bool setNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+static int waitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, remainingMs(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r;
+    // Hang-up and errors count as ready: the following call reports them.
+    return 1;
+  }
+}
+
+int waitReadable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLIN, deadline); }
+int waitWritable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLOUT, deadline); }
+
+int connectTcp(const std::string& host, uint16_t port, int timeoutMs, int32_t* error) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list) {
+    *error = ERR_IP_RESOLVE;
+    return kNoSocket;
+  }
+
+  *error = ERR_IP_REFUSED;
+  int result = kNoSocket;
+  for (addrinfo* ai = list; ai && result == kNoSocket; ai = ai->ai_next) {
+    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0 || !setNonBlocking(fd)) {
+      closeSocket(fd);
+      *error = ERR_IP_SOCKET;
+      continue;
+    }
+    int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+    if (r != 0 && errno == EINPROGRESS) {
+      r = waitWritable(fd, deadline);
+      if (r == 0) {
+        closeSocket(fd);
+        *error = ERR_IP_CONNECT_TIMEOUT;
+        break;  // the time is used up for the other addresses as well
+      }
+      int soError = 0;
+      socklen_t len = sizeof soError;
+      r = (r > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0) ? 0 : -1;
+    }
+    if (r != 0) {
+      closeSocket(fd);
+      *error = ERR_IP_REFUSED;
+      continue;
+    }
+    // Each exchange is one small request and one reply: without this, Nagle
+    // and delayed acknowledgements add tens of milliseconds per exchange.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    result = fd;
+    *error = 0;
+  }
+  ::freeaddrinfo(list);
+  return result;
+}
+
+}  // namespace qzip
