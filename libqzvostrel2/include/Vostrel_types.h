@@ -213,3 +213,124 @@ QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, closed) == 34, "_VostrelFiscal.close
 #endif
 
 /* @journal-records */
+#include <stddef.h>
+/* One goods or void line of a journal operation. intcode and name are
+   NUL-terminated copies owned with the operation; null when empty. */
+typedef struct ItemRecord {
+    uint8_t kind;          /* 7 goods line, 8 void line */
+    uint8_t dept;
+    uint16_t goodsNumber;
+    char* intcode;
+    char* name;
+    uint64_t quantity;     /* thousandths */
+    uint64_t storno;
+    uint64_t price;        /* hundredths */
+    int64_t discPct;
+    int64_t discount;
+    uint64_t total;        /* hundredths */
+} ItemRecord;
+
+/* One journal operation; allocated by the library, given back with
+   qz_vostrel_free_operation (or with its list). */
+typedef struct OperationRecord {
+    uint8_t kind;
+    uint8_t year;          /* since 2000 */
+    uint8_t month;
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint16_t docNumber;
+    uint16_t globalNumber;
+    uint16_t shiftNumber;
+    uint64_t cash;         /* hundredths */
+    uint64_t credit;       /* hundredths */
+    int64_t discPct;
+    int64_t discount;
+    uint8_t userId;
+    uint8_t osn;
+    uint16_t itemCount;
+    uint32_t size;         /* bytes of the ring the operation occupies */
+    ItemRecord* items;     /* itemCount lines; null when none */
+} OperationRecord;
+
+typedef struct OperationArray {
+    uint16_t count;
+    OperationRecord** items;
+} OperationArray;
+
+/* One shift summary; dates are years since 2000, month, day, hour, minute.
+   Amounts in 1/10000 of the currency unit. */
+typedef struct _VostrelSummary {
+    uint32_t shiftId;
+    uint8_t startDate[5];
+    uint8_t closeDate[5];
+    uint32_t journalStart;
+    uint32_t journalEnd;
+    uint64_t paidCash;
+    uint64_t paidCredit;
+    uint64_t retCash;
+    uint64_t retCredit;
+    uint16_t nRet;
+    uint16_t nSales;
+    uint32_t sSales;
+    uint16_t nDisc;
+    uint32_t sDisc;
+    uint16_t nExtra;
+    uint32_t sExtra;
+    uint16_t nStorno;
+    uint32_t sStorno;
+    uint16_t nWithdraw;
+    uint32_t sWithdraw;
+    uint16_t nDeposit;
+    uint32_t sDeposit;
+    uint16_t nCorrSales;
+    uint32_t sCorrSales;
+    uint16_t nCorrRetn;
+    uint32_t sCorrRetn;
+    uint16_t nCancel;
+    uint16_t nDoc;
+    uint64_t totalCash;
+} _VostrelSummary;
+
+typedef struct SummaryArray {
+    uint16_t count;
+    _VostrelSummary** items;   /* oldest shift first */
+} SummaryArray;
+
+/* One item line for the fiscal-register emulation; the caller's record. */
+typedef struct FremuItemRecord {
+    uint8_t tag;
+    char* intcode;   /* at most 5 characters */
+    char* name;      /* at most 84 characters */
+    int64_t num1;
+    int64_t num2;
+    int64_t num3;
+} FremuItemRecord;
+
+#ifdef __cplusplus
+static_assert(offsetof(OperationRecord, docNumber) == 6 &&
+                  offsetof(OperationRecord, shiftNumber) == 10 &&
+                  offsetof(OperationRecord, userId) == offsetof(OperationRecord, discount) + 8 &&
+                  offsetof(OperationRecord, size) == offsetof(OperationRecord, userId) + 4,
+              "OperationRecord field offsets");
+static_assert(offsetof(ItemRecord, intcode) == sizeof(void*) &&
+                  offsetof(ItemRecord, quantity) == 3 * sizeof(void*),
+              "ItemRecord field offsets");
+static_assert(offsetof(_VostrelSummary, startDate) == 4 &&
+                  offsetof(_VostrelSummary, closeDate) == 9 &&
+                  offsetof(_VostrelSummary, journalStart) == 16 &&
+                  offsetof(_VostrelSummary, paidCash) == 24 &&
+                  offsetof(_VostrelSummary, nRet) == 56 &&
+                  offsetof(_VostrelSummary, sSales) == 60 &&
+                  offsetof(_VostrelSummary, sCorrRetn) == 116 &&
+                  offsetof(_VostrelSummary, nDoc) == 122,
+              "_VostrelSummary field offsets");
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(ItemRecord) == 72, "ItemRecord with 64-bit pointers");
+static_assert(sizeof(OperationRecord) == 64, "OperationRecord with 64-bit pointers");
+static_assert(sizeof(OperationArray) == 16, "OperationArray with 64-bit pointers");
+static_assert(sizeof(_VostrelSummary) == 136, "_VostrelSummary");
+static_assert(sizeof(SummaryArray) == 16, "SummaryArray with 64-bit pointers");
+static_assert(sizeof(FremuItemRecord) == 48, "FremuItemRecord with 64-bit pointers");
+#endif
+#endif

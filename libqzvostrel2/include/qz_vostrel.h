@@ -97,5 +97,37 @@ QZ_EXPORT int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* 
 
 /* journal, summaries, fiscal-register emulation */
 /* @journal-exports */
+/* The operations of the journal range [from, to), offsets as the shift
+   summaries give them. On 0, *out is a new array for
+   qz_vostrel_free_operation_list; on failure *out is untouched. */
+QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to,
+                                                OperationArray** out);
+QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list);
+/* The operation whose header is the record at offset (read as a header
+   whatever its kind). On 0, *out is for qz_vostrel_free_operation. */
+QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset,
+                                           OperationRecord** out);
+QZ_EXPORT void qz_vostrel_free_operation(OperationRecord* record);
+/* The non-empty shift summaries, oldest shift first. */
+QZ_EXPORT int32_t qz_vostrel_get_summary_list(DeviceHandle h, SummaryArray** out);
+QZ_EXPORT void qz_vostrel_free_summary_list(SummaryArray* list);
+/* All 64 summary slots in slot order, empty ones included; dst: 64 records. */
+QZ_EXPORT int32_t qz_vostrel_read_summary(DeviceHandle h, _VostrelSummary* dst);
+
+/* Fiscal-register emulation: each returns the terminal's argument 1 when its
+   reply is valid (any value), else the library's code. */
+QZ_EXPORT int32_t qz_vostrel_fremu_enter(DeviceHandle h);
+QZ_EXPORT int32_t qz_vostrel_fremu_exit(DeviceHandle h);
+QZ_EXPORT int32_t qz_vostrel_fremu_query(DeviceHandle h);
+QZ_EXPORT int32_t qz_vostrel_fremu_open_shift(DeviceHandle h, int b);
+QZ_EXPORT int32_t qz_vostrel_fremu_close_shift(DeviceHandle h, int b);
+QZ_EXPORT int32_t qz_vostrel_fremu_open_doc(DeviceHandle h, int a, int b);
+QZ_EXPORT int32_t qz_vostrel_fremu_close_doc(DeviceHandle h, int64_t a, int64_t b, int64_t c);
+QZ_EXPORT int32_t qz_vostrel_fremu_add_item(DeviceHandle h, const FremuItemRecord* item);
+QZ_EXPORT int32_t qz_vostrel_fremu_cancel_doc(DeviceHandle h);
+QZ_EXPORT int32_t qz_vostrel_fremu_report_x(DeviceHandle h);
+/* 0 and *out = the terminal's cash amount; on failure *out is untouched. */
+QZ_EXPORT int32_t qz_vostrel_fremu_get_money(DeviceHandle h, int64_t* out);
+QZ_EXPORT int32_t qz_vostrel_fremu_print(DeviceHandle h, int b, const char* text);
 
 QZ_EXTERN_C_END

@@ -125,7 +125,24 @@ public:
     uint32_t taxCountGiven = 5;
 
     // --- journal and summaries -----------------------------------------------
-    // (journal_distance, read_journal_range, summary_block_count, read_summary_area)
+    // Journal ring size S in bytes: the journal region's blocks times 256.
+    uint32_t journal_size() const;
+    // Bytes from `from` to `to` going forward round the ring.
+    uint32_t journal_distance(uint32_t from, uint32_t to) const;
+    // The refusals of read_journal_range that need no I/O: ERR_NO_REGION, or
+    // ERR_RANGE for records past the ring's end. After a 0 the distance is at
+    // most the ring size plus one record.
+    int check_journal_range(uint32_t from, uint32_t to) const;
+    // Reads the records of [from, to) into destination, which must hold
+    // journal_distance(from, to) bytes; a wrapped range joins the tail (up to
+    // its first end marker) and the head. *length (when given) receives the
+    // byte count of the joined data.
+    int read_journal_range(uint8_t* destination, uint32_t from, uint32_t to,
+                           uint32_t* length = nullptr);
+    uint16_t summary_block_count() const;
+    // Bytes 0..161 of the first min(blocks, limit) summary blocks into
+    // consecutive 162-byte slots of destination.
+    int read_summary_area(uint8_t* destination, uint32_t limit);
 
 private:
     // One block read or write with its tries; block numbers kept 32-bit.

@@ -1,0 +1,294 @@
+#include "Operations.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "Device.h"
+#include "Utils.h"
+#include "qz_vostrel.h"
+
+namespace vostrel {
+
+namespace {
+
+constexpr uint32_t RECORDS_PER_BLOCK = BLOCK_SIZE / JOURNAL_RECORD_SIZE;
+constexpr size_t TEXT_FIRST = 1;    // text bytes 1..30 of a text record
+constexpr size_t TEXT_LENGTH = 30;
+
+uint32_t journal_records(const Device& device) {
+    return uint32_t(device.region(REGION_JOURNAL).count) * RECORDS_PER_BLOCK;
+}
+
+// The record reader takes 16-bit indexes and counts, so a range is checked
+// here in full width first: anything past the ring is refused before any I/O
+// and before the caller sizes a buffer by it.
+bool records_fit(const Device& device, uint32_t first, uint32_t count) {
+    const uint64_t end = uint64_t(first) + count;
+    return end <= journal_records(device) && end <= std::numeric_limits<uint16_t>::max();
+}
+
+int read_ring_records(Device& device, uint8_t* destination, uint32_t first, uint32_t count) {
+    if (!records_fit(device, first, count)) return ERR_RANGE;
+    const Region& journal = device.region(REGION_JOURNAL);
+    return device.read_records(destination, journal.first, uint16_t(count), uint16_t(first),
+                               uint16_t(JOURNAL_RECORD_SIZE), journal.count);
+}
+
+// Text bytes up to the first NUL among them, all of them when there is none.
+std::string text_until_nul(const uint8_t* text, size_t length) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(text, 0, length));
+    return std::string(reinterpret_cast<const char*>(text),
+                       end ? size_t(end - text) : length);
+}
+
+char* copy_text(const std::string& text) {
+    if (text.empty()) return nullptr;
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+int64_t signed32(const uint8_t* p) { return int64_t(int32_t(get_u32(p))); }
+
+}  // namespace
+
+bool is_header_kind(uint8_t kind) {
+    switch (kind) {
+    case KIND_SHIFT_OPEN:
+    case KIND_SHIFT_CLOSE:
+    case KIND_SALE:
+    case KIND_RETURN:
+    case KIND_DEPOSIT:
+    case KIND_PAYOUT:
+    case KIND_SALE_CORRECTION:
+    case KIND_RETURN_CORRECTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Device: the journal ring ------------------------------------------------
+
+uint32_t Device::journal_size() const {
+    return uint32_t(region(REGION_JOURNAL).count) * BLOCK_SIZE;
+}
+
+uint32_t Device::journal_distance(uint32_t from, uint32_t to) const {
+    return from <= to ? to - from : to + journal_size() - from;
+}
+
+int Device::check_journal_range(uint32_t from, uint32_t to) const {
+    if (region(REGION_JOURNAL).count == 0) return ERR_NO_REGION;
+    if (from == to) return 0;
+    if (from < to) {
+        return records_fit(*this, from / JOURNAL_RECORD_SIZE, (to - from) / JOURNAL_RECORD_SIZE)
+                   ? 0
+                   : ERR_RANGE;
+    }
+    const uint32_t size = journal_size();
+    if (from > size) return ERR_RANGE;
+    if (!records_fit(*this, from / JOURNAL_RECORD_SIZE, (size - from) / JOURNAL_RECORD_SIZE) ||
+        !records_fit(*this, 0, to / JOURNAL_RECORD_SIZE))
+        return ERR_RANGE;
+    return 0;
+}
+
+int Device::read_journal_range(uint8_t* destination, uint32_t from, uint32_t to,
+                               uint32_t* length) {
+    if (length) *length = 0;
+    const int check = check_journal_range(from, to);
+    if (check != 0 || from == to) return check;
+
+    if (from < to) {
+        const uint32_t count = (to - from) / JOURNAL_RECORD_SIZE;
+        const int rc = read_ring_records(*this, destination, from / JOURNAL_RECORD_SIZE, count);
+        if (rc == 0 && length) *length = count * JOURNAL_RECORD_SIZE;
+        return rc;
+    }
+
+    // Wrapped: the tail up to its first end marker, then the head from offset 0.
+    const uint32_t tail = (journal_size() - from) / JOURNAL_RECORD_SIZE;
+    int rc = read_ring_records(*this, destination, from / JOURNAL_RECORD_SIZE, tail);
+    if (rc != 0) return rc;
+    uint32_t place = tail;
+    for (uint32_t k = 0; k < tail; ++k) {
+        if (destination[size_t(k) * JOURNAL_RECORD_SIZE] == JOURNAL_END) {
+            place = k;
+            break;
+        }
+    }
+    const uint32_t head = to / JOURNAL_RECORD_SIZE;
+    rc = read_ring_records(*this, destination + size_t(place) * JOURNAL_RECORD_SIZE, 0, head);
+    if (rc == 0 && length) *length = (place + head) * JOURNAL_RECORD_SIZE;
+    return rc;
+}
+
+// --- OperationItem -------------------------------------------------------------
+
+OperationItem::OperationItem(const uint8_t* source) {
+    std::memcpy(record, source, JOURNAL_RECORD_SIZE);
+}
+
+OperationItem::~OperationItem() = default;
+
+// --- Operation -----------------------------------------------------------------
+
+Operation::Operation() = default;
+
+Operation::Operation(const uint8_t* source) {
+    std::memcpy(header, source, JOURNAL_RECORD_SIZE);
+    size = JOURNAL_RECORD_SIZE * (uint32_t(header[1]) + 1);
+}
+
+Operation::~Operation() = default;
+
+int Operation::read(Device& device, uint32_t offset) {
+    if (device.region(REGION_JOURNAL).count == 0) return ERR_NO_REGION;
+    // A range running past 2^32 cannot lie in the ring; taken as a wrapped
+    // range it would overrun the buffers below.
+    if (uint64_t(offset) + JOURNAL_RECORD_SIZE > std::numeric_limits<uint32_t>::max())
+        return ERR_RANGE;
+    uint8_t record[JOURNAL_RECORD_SIZE];
+    int rc = device.read_journal_range(record, offset, offset + JOURNAL_RECORD_SIZE);
+    if (rc != 0) return rc;
+    std::memcpy(header, record, JOURNAL_RECORD_SIZE);
+    const uint32_t n = header[1];
+    size = JOURNAL_RECORD_SIZE * (n + 1);
+
+    const uint64_t end = uint64_t(offset) + size;
+    if (end > std::numeric_limits<uint32_t>::max()) return ERR_RANGE;
+    std::vector<uint8_t> records(size_t(n) * JOURNAL_RECORD_SIZE, 0);
+    rc = device.read_journal_range(records.data(), offset + JOURNAL_RECORD_SIZE, uint32_t(end));
+    if (rc != 0) return rc;
+    parse_records(records.data(), n);
+    return 0;
+}
+
+void Operation::parse_records(const uint8_t* records, size_t count) {
+    std::unique_ptr<OperationItem> current;
+    unsigned texts = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* record = records + k * JOURNAL_RECORD_SIZE;
+        const uint8_t kind = record[0];
+        if (kind == KIND_GOODS || kind == KIND_STORNO) {
+            if (current) items.push_back(std::move(current));
+            current = std::make_unique<OperationItem>(record);
+            texts = 0;
+        } else if (kind == KIND_TEXT && current) {
+            const uint8_t* text = record + TEXT_FIRST;
+            if (texts == 0) {
+                // "code name": the code ends at the first blank; no blank, no code.
+                const auto* blank = static_cast<const uint8_t*>(std::memchr(text, ' ', TEXT_LENGTH));
+                if (blank) {
+                    const size_t b = size_t(blank - text);
+                    current->code = text_until_nul(text, b);
+                    current->name = text_until_nul(blank + 1, TEXT_LENGTH - b - 1);
+                } else {
+                    current->name = text_until_nul(text, TEXT_LENGTH);
+                }
+            } else {
+                current->name += text_until_nul(text, TEXT_LENGTH);
+            }
+            ++texts;
+        }
+    }
+    if (current) items.push_back(std::move(current));
+}
+
+OperationRecord* Operation::to_record() const {
+    auto* r = static_cast<OperationRecord*>(std::calloc(1, sizeof(OperationRecord)));
+    if (!r) return nullptr;
+    r->kind = header[0];
+    uint8_t date[3];
+    unpack_date(get_u16(header + 2), date);
+    r->year = date[0];
+    r->month = date[1];
+    r->day = date[2];
+    uint8_t time[2];
+    unpack_time(get_u16(header + 4), time);
+    r->hour = time[0];
+    r->minute = time[1];
+    r->docNumber = get_u16(header + 6);
+    r->globalNumber = get_u16(header + 8);
+    r->shiftNumber = get_u16(header + 10);
+    r->cash = get_u32(header + 12);
+    r->credit = get_u32(header + 16);
+    r->discPct = signed32(header + 20);
+    r->discount = signed32(header + 24);
+    r->userId = header[28];
+    r->osn = header[29];
+    r->size = size;
+    if (items.empty()) return r;
+
+    r->items = static_cast<ItemRecord*>(std::calloc(items.size(), sizeof(ItemRecord)));
+    if (!r->items) {
+        std::free(r);
+        return nullptr;
+    }
+    // itemCount grows with every filled line, so a failure half-way frees
+    // exactly what was made.
+    for (const auto& item : items) {
+        ItemRecord& out = r->items[r->itemCount];
+        const uint8_t* rec = item->record;
+        out.kind = rec[0];
+        out.dept = rec[1];
+        out.goodsNumber = get_u16(rec + 2);
+        out.quantity = get_u32(rec + 4);
+        out.storno = get_u32(rec + 8);
+        out.price = get_u32(rec + 12);
+        out.discPct = signed32(rec + 16);
+        out.discount = signed32(rec + 20);
+        out.total = get_u32(rec + 24);
+        out.intcode = copy_text(item->code);
+        out.name = copy_text(item->name);
+        ++r->itemCount;
+        if ((!item->code.empty() && !out.intcode) || (!item->name.empty() && !out.name)) {
+            qz_vostrel_free_operation(r);
+            return nullptr;
+        }
+    }
+    return r;
+}
+
+// --- OperationList ---------------------------------------------------------------
+
+OperationList::~OperationList() = default;
+
+void OperationList::parse(const uint8_t* data, size_t length) {
+    size_t p = 0;
+    // The exported count is 16-bit; a real ring never holds more operations.
+    while (p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) &&
+           operations.size() < std::numeric_limits<uint16_t>::max()) {
+        auto operation = std::make_unique<Operation>(data + p);
+        const size_t n = data[p + 1];
+        const size_t present = (length - p - JOURNAL_RECORD_SIZE) / JOURNAL_RECORD_SIZE;
+        operation->parse_records(data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
+        p += operation->size;
+        operations.push_back(std::move(operation));
+    }
+}
+
+OperationArray* OperationList::to_array() const {
+    auto* a = static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
+    if (!a || operations.empty()) return a;
+    a->items = static_cast<OperationRecord**>(
+        std::calloc(operations.size(), sizeof(OperationRecord*)));
+    if (!a->items) {
+        std::free(a);
+        return nullptr;
+    }
+    for (const auto& operation : operations) {
+        OperationRecord* r = operation->to_record();
+        if (!r) {
+            qz_vostrel_free_operation_list(a);
+            return nullptr;
+        }
+        a->items[a->count++] = r;
+    }
+    return a;
+}
+
+}  // namespace vostrel

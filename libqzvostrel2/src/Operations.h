@@ -1,0 +1,79 @@
+#pragma once
+// The operation journal: splitting the joined records of a journal range into
+// operations and their goods lines, and turning them into exported records.
+// parse and parse_records work on plain byte buffers of any content.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Vostrel_types.h"
+
+namespace vostrel {
+
+class Device;
+
+constexpr uint32_t JOURNAL_RECORD_SIZE = 32;
+
+enum JournalKind : uint8_t {
+    KIND_SHIFT_OPEN = 1,
+    KIND_SHIFT_CLOSE = 2,
+    KIND_SALE = 3,
+    KIND_RETURN = 4,
+    KIND_DEPOSIT = 5,
+    KIND_PAYOUT = 6,
+    KIND_GOODS = 7,
+    KIND_STORNO = 8,
+    KIND_SALE_CORRECTION = 13,
+    KIND_RETURN_CORRECTION = 14,
+    KIND_TEXT = 16,
+    JOURNAL_END = 0x80,
+};
+
+bool is_header_kind(uint8_t kind);
+
+class OperationItem {
+public:
+    explicit OperationItem(const uint8_t* record);
+    virtual ~OperationItem();
+
+    uint8_t record[JOURNAL_RECORD_SIZE];
+    std::string code;
+    std::string name;
+};
+
+class Operation {
+public:
+    Operation();
+    explicit Operation(const uint8_t* header);
+    virtual ~Operation();
+
+    // Reads the record at offset as a header, whatever its kind, and the n
+    // records after it; 0 or the read's code.
+    int read(Device& device, uint32_t offset);
+    // Goods and void lines with their code and name from the text records
+    // after each; other records are skipped.
+    void parse_records(const uint8_t* records, size_t count);
+    // A new record for qz_vostrel_free_operation; null when memory ran out.
+    OperationRecord* to_record() const;
+
+    std::vector<std::unique_ptr<OperationItem>> items;
+    uint8_t header[JOURNAL_RECORD_SIZE] = {};
+    uint32_t size = JOURNAL_RECORD_SIZE;
+};
+
+class OperationList {
+public:
+    virtual ~OperationList();
+
+    // Splits length bytes of joined journal records; stops at the first
+    // record that is no header, and after an operation that runs past the data.
+    void parse(const uint8_t* data, size_t length);
+    // A new array for qz_vostrel_free_operation_list; null when memory ran out.
+    OperationArray* to_array() const;
+
+    std::vector<std::unique_ptr<Operation>> operations;
+};
+
+}  // namespace vostrel
