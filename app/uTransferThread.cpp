@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "platform/Codepage.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -43,7 +45,7 @@ void TransferThread::Launch(const QString& address, uint16_t port, BufferHandle 
 }
 
 bool TransferThread::Connect() {
-    const QByteArray host = FAddress.toLatin1();
+    const QByteArray host = platform::ToAnsi(FAddress);
     FDevice = qz_vostrel_open(host.constData(), FPort);
     FError = qz_vostrel_getlasterror(FDevice);
     if (FError != 0) {
