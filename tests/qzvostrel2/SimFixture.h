@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Device.h"
 #include "qz_vostrel.h"
 #include "termsim/Simulator.h"
 
@@ -24,6 +25,8 @@ protected:
         h = qz_vostrel_open("127.0.0.1", sim.port());
         return h;
     }
+    // The connection object behind the handle.
+    vostrel::Device* device() const { return static_cast<vostrel::Device*>(h); }
     // Requests that would change the terminal's memory.
     size_t writeFrames() const {
         return sim.countRequests(0xC3) + sim.countRequests(0xC4) + sim.countRequests(0xC5);
