@@ -81,6 +81,8 @@ public:
     void setFremuAnswer(uint32_t arg1, uint32_t arg2 = 0);
 
     // --- request log ------------------------------------------------------
+    // Every well-formed request frame, in arrival order. Frames the terminal
+    // throws away (wrong magic, length or CRC) end their connection unlogged.
     std::vector<Request> requests() const;
     void clearRequests();
     // How many logged requests carry this command.
