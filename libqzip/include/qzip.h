@@ -12,7 +12,7 @@ QZ_EXTERN_C_BEGIN
 
 // A handle comes back even when the connect failed; qz_ip_getlasterror tells.
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port);
-// 0 = connected; otherwise a negative error of the layer: -1 no handle,
+// State of the latest connect: 0 = connected; otherwise a negative error of the layer: -1 no handle,
 // -2 host not resolved, -3 no socket, -4 refused, -5 connect timed out,
 // -6 not connected.
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);

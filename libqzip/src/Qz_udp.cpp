@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Socket.h"
 #include "qzip.h"
@@ -87,9 +88,10 @@ QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) {
 
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t used = 0;
-  static thread_local uint8_t datagram[kMaxDatagram];
+  std::vector<uint8_t> storage(kMaxDatagram);
+  uint8_t* datagram = storage.data();
   for (;;) {
-    const ssize_t r = ::recv(s->fd, datagram, sizeof datagram, MSG_DONTWAIT);
+    const ssize_t r = ::recv(s->fd, datagram, kMaxDatagram, MSG_DONTWAIT);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;  // queue empty
     // One line per datagram: its own line ends are replaced by exactly one LF.
