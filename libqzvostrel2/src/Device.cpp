@@ -178,11 +178,15 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t n, ui
         scratch.fill(0);
         const int rc = read_frame(scratch.data(), block, k);
         if (rc != 0) return rc;
-        const uint32_t take = std::min(k * r - skip, left);
-        std::memcpy(out, scratch.data() + skip * s, size_t(take) * s);
-        out += size_t(take) * s;
-        left -= take;
-        skip = 0;
+        // Block by block: records that do not fill a block (24 bytes) leave
+        // a gap at its end that is no part of any record.
+        for (uint32_t b = 0; b < k && left > 0; ++b) {
+            const uint32_t take = std::min(r - skip, left);
+            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * s, size_t(take) * s);
+            out += size_t(take) * s;
+            left -= take;
+            skip = 0;
+        }
         block += k;
         blocks -= k;
     }
@@ -211,9 +215,21 @@ int Device::write_records(const void* source, uint16_t regionFirst, bool fiscal,
         in += size_t(head) * s;
         block += 1;
     }
+    // Records that fill their blocks exactly go straight from the source.
+    // Others (24-byte records) leave a gap at the end of each block that the
+    // source does not hold, so each such block is read and patched instead.
+    const bool exact = r * s == BLOCK_SIZE;
     while (whole > 0) {
-        const uint32_t k = std::min(whole, FRAME_MAX_BLOCKS);
-        const int rc = write_frame(in, block, k, fiscal);
+        const uint32_t k = exact ? std::min(whole, FRAME_MAX_BLOCKS) : 1;
+        int rc = 0;
+        if (exact) {
+            rc = write_frame(in, block, k, fiscal);
+        } else {
+            rc = read_frame(one.data(), block, 1);
+            if (rc != 0) return rc;
+            std::memcpy(one.data(), in, size_t(r) * s);
+            rc = write_frame(one.data(), block, 1, fiscal);
+        }
         if (rc != 0) return rc;
         in += size_t(k) * r * s;
         block += k;

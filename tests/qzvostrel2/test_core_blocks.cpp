@@ -244,6 +244,22 @@ TEST_F(Blocks, RecordWriteUsesFramesOfFourAndTheRegistrationCommand) {
     EXPECT_EQ(mem(goods, 0, 5 * BLOCK_SIZE), src);
 }
 
+TEST_F(Blocks, RecordsThatLeaveAGapTakeOnlyTheirBytesOfEachBlock) {
+    // 24-byte records: 10 to a block, 16 bytes of each block outside any record.
+    const Bytes before = mem(goods, 0, 3 * BLOCK_SIZE);
+    Bytes src(25 * 24);
+    for (size_t k = 0; k < src.size(); ++k) src[k] = uint8_t(k * 5 + 3);
+    ASSERT_EQ(device()->write_records(src.data(), goods, false, 25, 0, 24, 3), 0);
+    Bytes want = before;
+    for (uint32_t j = 0; j < 25; ++j)
+        std::memcpy(want.data() + (j / 10) * BLOCK_SIZE + (j % 10) * 24, src.data() + j * 24, 24);
+    EXPECT_EQ(mem(goods, 0, 3 * BLOCK_SIZE), want);
+
+    Bytes back(src.size());
+    ASSERT_EQ(device()->read_records(back.data(), goods, 25, 0, 24, 3), 0);
+    EXPECT_EQ(back, src);
+}
+
 TEST_F(Blocks, RecordWriteChecksTheWholeRangeBeforeAnyFrame) {
     Bytes src(20 * 128, 0x42);
     EXPECT_EQ(device()->write_records(src.data(), goods, false, 20, 1990, 128, 1000), ERR_RANGE);
