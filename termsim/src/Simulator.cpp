@@ -110,10 +110,24 @@ struct Simulator::Impl {
     // Carries out a request; false when no reply should go out at all.
     bool execute(const Request& r, std::vector<uint8_t>& reply);
     uint16_t buildNumber() const;
+    bool touchesFiscal(uint32_t first, uint32_t count) const;
 };
 
 // ------------------------------------------------------------------------
 // Requests
+
+bool Simulator::Impl::touchesFiscal(uint32_t first, uint32_t count) const {
+    // The region as the map in block 0 names it now; the last entry wins.
+    uint32_t start = 0, size = 0;
+    for (int k = 0; k < 5; ++k) {
+        const uint8_t* e = mem.data() + 6 + 8 * k;
+        if ((getLe16(e) & 0x7FFF) == 1) {
+            start = getLe16(e + 2);
+            size = getLe16(e + 4);
+        }
+    }
+    return size > 0 && count > 0 && first < start + size && start < first + count;
+}
 
 uint16_t Simulator::Impl::buildNumber() const {
     // Old firmware answers its version with a zero high half; the library
@@ -147,6 +161,12 @@ bool Simulator::Impl::execute(const Request& r, std::vector<uint8_t>& reply) {
     case kCmdWriteBlocks:
     case kCmdWriteBlocksFiscal:
         if (!blockRange(first, count) || r.payload.size() != size_t(count) * kBlockSize) {
+            status(kStatusRefused);
+            return true;
+        }
+        // From build 30 the registration records change only through the
+        // fiscal write; a plain write that touches them is turned away whole.
+        if (r.command == kCmdWriteBlocks && buildNumber() >= 30 && touchesFiscal(first, count)) {
             status(kStatusRefused);
             return true;
         }

@@ -113,6 +113,36 @@ TEST_F(SimTest, RefusesWhatItCannotCarryOut) {
     EXPECT_TRUE(sim.strings().empty());
 }
 
+TEST_F(SimTest, RegistrationRecordsNeedTheFiscalWriteFromBuild30) {
+    struct Case {
+        uint16_t build;
+        uint8_t command;
+        uint32_t first, count;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {30, 0xC3, 4, 2, false},  // overlaps the last fiscal block
+        {30, 0xC3, 0, 1, true},   // the map itself
+        {30, 0xC3, 5, 1, true},   // settings
+        {30, 0xC5, 1, 4, true},
+        {29, 0xC3, 1, 4, true},
+    };
+    Client c(sim.port());
+    uint8_t seed = 1;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "build " << k.build << " cmd " << int(k.command)
+                                        << " block " << k.first);
+        sim.setVersion(2, 52, k.build);
+        const auto data = pattern(k.count * 256, seed++);
+        const auto before = sim.read(k.first * 256, k.count * 256);
+        Reply r = c.exchange(frame(k.command, {k.first, k.count}, data));
+        ASSERT_TRUE(r.wellFormed());
+        EXPECT_EQ(r.arg(0), k.accepted ? 0u : termsim::kStatusRefused);
+        EXPECT_EQ(sim.read(k.first * 256, k.count * 256), k.accepted ? data : before);
+        sim.writeStandardMap();
+    }
+}
+
 TEST_F(SimTest, VersionAnswers) {
     Client c(sim.port());
     EXPECT_EQ(c.exchange(frame(0xC1, {0})).arg(0), 0x2034001Eu);
