@@ -1,6 +1,15 @@
 #pragma once
-// libqzvostrel2: the exported functions. Every function taking a DeviceHandle
-// returns 0 without any exchange for a null handle or a null record pointer.
+// libqzvostrel2: the exported functions.
+//
+// Rules every function follows:
+// - A null handle, or a null record, array, buffer or out-value pointer that
+//   the function needs, returns 0 at once, without any exchange.
+// - Writers check the caller's whole table before sending anything; a bad
+//   field returns ERR_RANGE and the terminal receives no frame.
+// - Readers fill the caller's records only after the whole read succeeded.
+// - Results: 0 is success, else one of the codes below. A connection is used
+//   by one thread at a time; different connections may run on different
+//   threads at once.
 #include <stdint.h>
 
 #include "Vostrel_types.h"
@@ -24,10 +33,16 @@
 QZ_EXTERN_C_BEGIN
 
 /* connection */
+/* Connects, reads the memory map and the version; never null. Every failure,
+   and a terminal outside the supported window, is read through
+   qz_vostrel_getlasterror. Close the handle on every path. */
 QZ_EXPORT DeviceHandle qz_vostrel_open(const char* host, uint16_t port);
 QZ_EXPORT int32_t qz_vostrel_close(DeviceHandle h);
+/* The outcome of open: its own code, else the transport's state. */
 QZ_EXPORT int32_t qz_vostrel_getlasterror(DeviceHandle h);
+/* The version learnt at open, without any exchange. */
 QZ_EXPORT PackedVersion qz_vostrel_get_version(DeviceHandle h);
+/* The terminal's version asked now; 0 when it does not answer properly. */
 QZ_EXPORT PackedVersion qz_vostrel_get_version_sw(DeviceHandle h);
 
 /* memory map, goods, raw blocks, keys */
