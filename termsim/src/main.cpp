@@ -13,6 +13,8 @@
 
 namespace {
 
+void onStopSignal(int) {}
+
 void usage(const char* prog) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--image demo|blank] [--udp-port N]\n"
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A shell starts background jobs with SIGINT ignored, and an ignored signal
+    // never reaches sigwait; a handler of our own makes it deliverable again.
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
     // Block the stop signals before any thread starts, so only sigwait sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
