@@ -303,15 +303,18 @@ TEST_F(Journal, FailedReadReturnsItsCodeAndNoList) {
     openClean();
     OperationArray* a = nullptr;
     // Second frame of a plain range of two frames.
-    sim.injectFault(Fault::None);
+    sim.injectFault(Fault::Delay, 1, 0);   // answered as usual
     sim.injectFault(Fault::BadCrc);
     EXPECT_EQ(qz_vostrel_get_operation_list(h, 0, 2048, &a), ERR_CRC);
     EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(reads(), 2u);
+    sim.clearRequests();
     // Head of a wrapped range, after the tail was read.
-    sim.injectFault(Fault::None);
+    sim.injectFault(Fault::Delay, 1, 0);   // answered as usual
     sim.injectFault(Fault::WrongBlockCount);
     EXPECT_EQ(qz_vostrel_get_operation_list(h, kRing - 32, 64, &a), ERR_COUNT_MISMATCH);
     EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(reads(), 2u);
 }
 
 // --- single operations -----------------------------------------------------------
