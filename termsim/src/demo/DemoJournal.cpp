@@ -182,7 +182,7 @@ struct Built {
 
 Built build() {
     Built out;
-    uint32_t pos = kRingSize - 90 * kRecord;
+    uint32_t pos = kRingSize - 100 * kRecord;
     uint32_t slot = kSummaryBlocks - 2;
     uint16_t global = 1200;
 
@@ -303,7 +303,7 @@ Built build() {
             if (!body.empty()) std::memcpy(bytes.data() + kRecord, body.data(), body.size());
             out.ringWrites.push_back({pos, bytes});
             o.offset = pos;
-            pos += size;
+            pos = (pos + size) % kRingSize;
             shift.operations.push_back(o);
         }
         shift.journalEnd = pos;
