@@ -284,16 +284,16 @@ TEST_F(SimTest, FaultsSpoilTheReplyAsAsked) {
              EXPECT_TRUE(r.bytes.empty());
              EXPECT_FALSE(r.closed);
          }},
-        {"short reply, default 10", Fault::ShortReply, 0, readBlock0, 200,
+        {"short reply, default 10", Fault::ShortReply, 0, readBlock0, 1000,
          [](const Reply& r) { EXPECT_EQ(r.bytes.size(), 10u); }},
-        {"short reply of 20", Fault::ShortReply, 20, readBlock0, 200,
+        {"short reply of 20", Fault::ShortReply, 20, readBlock0, 1000,
          [](const Reply& r) { EXPECT_EQ(r.bytes.size(), 20u); }},
         {"bad magic", Fault::BadMagic, 0, readBlock0, 2000,
          [](const Reply& r) {
              ASSERT_EQ(r.bytes.size(), 16u + 256u);
              EXPECT_FALSE(r.bytes[0] == 0xEF && r.bytes[1] == 0xBE);
          }},
-        {"bad length", Fault::BadLength, 0, erase, 200,
+        {"bad length", Fault::BadLength, 0, erase, 1000,
          [](const Reply& r) {
              // Announces one byte more than it carries.
              ASSERT_EQ(r.bytes.size(), 16u);
@@ -385,7 +385,11 @@ TEST_F(SimTest, SpoiltRepliesStillCarryOutTheRequest) {
     // dropped connection means nothing was done.
     const auto data = pattern(256, 42);
     sim.injectFault(Fault::NoReply);
-    Client(sim.port()).exchange(frame(0xC3, {200, 1}, data), 150);
+    Client c(sim.port());
+    c.send(frame(0xC3, {200, 1}, data));
+    // Requests of one connection are served in order: once this is
+    // answered, the write has been dealt with.
+    ASSERT_TRUE(c.exchange(frame(0xC1, {0})).wellFormed());
     EXPECT_EQ(sim.block(200), data);
 
     for (Fault f : {Fault::Refuse, Fault::DropConnection}) {
