@@ -1,6 +1,8 @@
 #include "fMain.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -9,13 +11,18 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <exception>
+#include <memory>
 
+#include "fProgress.h"
+#include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 #include "platform/GridView.h"
 #include "uGoodsCsv.h"
 #include "uParams.h"
 #include "uScanDevices.h"
+#include "uTransferThread.h"
 #include "Vostrel_types.h"
 
 const char* const VersionFormat = "Vostrel Utility v%u.%u.%u";
@@ -90,7 +97,7 @@ void TFmMain::FormCreate() {
 }
 
 void TFmMain::FormDestroy() {
-    // Records a stopped upload left behind are the transfers' to release.
+    EmptyGoodsBuffer();   // records a stopped upload left behind own their texts
     qz_buf_close(FGoodsBuffer);
     FGoodsBuffer = nullptr;
     qz_buf_close(FDumpBuffer);
@@ -123,7 +130,7 @@ void TFmMain::CreateGrid() {
         const int record = dsDataSource->mapToSource(index).row();
         return !IsCellValid(record, bit);
     });
-    connect(uiView, &platform::GridView::AppendRowRequested, this, &TFmMain::pmAppendClick);
+    uiView->SetAppendRow([this] { return dsDataSource->mapFromSource(dsMemTable->index(dsMemTable->AppendRow(), 0)); });
     layout->addWidget(uiView);
     setCentralWidget(client);
 
@@ -373,16 +380,146 @@ void TFmMain::SaveFileAs() {
 
 // ---- goods transfers and the memory dump -------------------------------------
 
+namespace {
+
+constexpr int GoodsChunk = 10;   // goods records per library call
+constexpr int DumpChunk = 4;     // memory blocks per library call
+constexpr int MaxRecordText = 2047;
+
+const char* const SDumpFilter = "Файлы bin (*.bin)|*.bin|Все файлы (*.*)|*.*";
+const char* const SDumpWriteError = "Не удалось записать файл %1";
+
+// A new NUL-terminated ANSI copy of a cell text; the goods buffer's record owns it.
+char* CopyRecordText(const QString& text) {
+    const QByteArray bytes = platform::ToAnsi(text.left(MaxRecordText));
+    char* copy = AllocGoodsString(static_cast<size_t>(bytes.size()) + 1);
+    std::memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return copy;
+}
+
+}  // namespace
+
+void TFmMain::EmptyGoodsBuffer() {
+    GoodsRecord record;
+    while (qz_buf_get(FGoodsBuffer, reinterpret_cast<uint8_t*>(&record), sizeof record, 1) == sizeof record)
+        FreeGoodsStrings(record);
+    qz_buf_discard(FGoodsBuffer, qz_buf_getused(FGoodsBuffer));
+}
+
+int TFmMain::PackGoods() {
+    FRecordCount = 0;
+    EmptyGoodsBuffer();
+    AddZeroRecord();
+    for (int row : DisplayRows()) PackGoodsRow(row);
+    return static_cast<int>(qz_buf_getused(FGoodsBuffer));
+}
+
+void TFmMain::AddZeroRecord() {
+    GoodsRecord zero;
+    std::memset(&zero, 0, sizeof zero);
+    qz_buf_add(FGoodsBuffer, reinterpret_cast<const uint8_t*>(&zero), sizeof zero);
+    FRecordCount = 1;
+}
+
+void TFmMain::PackGoodsRow(int row) {
+    const GoodsRow& values = dsMemTable->Row(row);
+    GoodsRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.number = static_cast<int16_t>(FRecordCount & 0xFFFF);
+    if (FColIntcode != -1 && !values.intcode.isEmpty()) record.intcode = CopyRecordText(values.intcode);
+    if (FColName != -1 && !values.name.isEmpty()) record.name = CopyRecordText(values.name);
+    if (FColBarcode != -1 && !values.barcode.isEmpty()) record.barcode = CopyRecordText(values.barcode);
+    if (FColDept != -1 && values.dept) record.dept = static_cast<uint8_t>(*values.dept);
+    if (FColPrice != -1 && values.price) record.price = *values.price;
+    // A full buffer takes nothing: the row does not travel.
+    if (qz_buf_getfree(FGoodsBuffer) < sizeof record ||
+        qz_buf_add(FGoodsBuffer, reinterpret_cast<const uint8_t*>(&record), sizeof record) != sizeof record)
+        FreeGoodsStrings(record);
+    ++FRecordCount;
+}
+
+void TFmMain::UnpackGoods() {
+    QVector<GoodsRow> rows;
+    GoodsRecord record;
+    while (qz_buf_get(FGoodsBuffer, reinterpret_cast<uint8_t*>(&record), sizeof record, 1) == sizeof record) {
+        if (record.number != 0 && record.number != -1) AppendGoodsRow(record, rows);
+        FreeGoodsStrings(record);
+    }
+    dsMemTable->SetRows(std::move(rows));   // one reset of the grid
+}
+
+void TFmMain::AppendGoodsRow(const GoodsRecord& record, QVector<GoodsRow>& rows) {
+    GoodsRow row;
+    row.intcode = platform::FromAnsi(record.intcode);
+    row.name = platform::FromAnsi(record.name);
+    row.barcode = platform::FromAnsi(record.barcode);
+    row.dept = record.dept;
+    // The terminal's 1/10000 units, so a price read as 12.3449999... shows 12.345.
+    row.price = static_cast<double>(PriceUnits(record.price)) / 10000.0;
+    rows.append(std::move(row));
+}
+
+void TFmMain::SaveDumpAs() {
+    platform::FileDialogOptions options;
+    options.defaultSuffix = QStringLiteral("bin");
+    options.filter = Tr(SDumpFilter);
+    const QString fileName = Dialogs().SaveFileName(this, options);
+    if (!fileName.isEmpty()) SaveDump(fileName);
+}
+
+void TFmMain::SaveDump(const QString& fileName) {
+    QByteArray bytes(static_cast<qsizetype>(qz_buf_getused(FDumpBuffer)), Qt::Uninitialized);
+    qz_buf_get(FDumpBuffer, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
+    QFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) Dialogs().ShowMessage(this, Tr(SDumpWriteError).arg(QDir::toNativeSeparators(fileName)));
+}
+
 void TFmMain::cmDownloadClick() {
-    // Download of the goods from the terminal: arrives with the transfers.
+    EmptyGoodsBuffer();
+    auto progress = std::make_unique<TFmProgress>(this);
+    progress->StartImport(DeviceAddress, static_cast<uint16_t>(DevicePort), FGoodsBuffer, GoodsChunk);
+    progress->exec();
+    if (qz_buf_getused(FGoodsBuffer) > 0) UnpackGoods();
+    if (progress->FAbort)
+        uiInfoPanel->setText(Tr("Загрузка данных прервана пользователем"));
+    else if (progress->FResult != 0)
+        uiInfoPanel->setText(Tr("Ошибка %1 при загрузке данных").arg(progress->FResult));
+    else
+        uiInfoPanel->setText(Tr("Загрузка данных завершена"));
 }
 
 void TFmMain::cmUploadClick() {
-    // Upload of the goods to the terminal: arrives with the transfers.
+    if (!ValidateAll()) {
+        Dialogs().ShowMessage(this, Tr("Есть ошибки!"));
+        return;
+    }
+    PackGoods();
+    auto progress = std::make_unique<TFmProgress>(this);
+    progress->StartExport(DeviceAddress, static_cast<uint16_t>(DevicePort), FGoodsBuffer, GoodsChunk);
+    progress->exec();
+    if (progress->FAbort)
+        uiInfoPanel->setText(Tr("Выгрузка данных прервана пользователем"));
+    else if (progress->FResult != 0)
+        uiInfoPanel->setText(Tr("Ошибка %1 при выгрузке данных").arg(progress->FResult));
+    else
+        uiInfoPanel->setText(Tr("Выгрузка данных завершена"));
 }
 
 void TFmMain::cmDumpClick() {
-    // Memory dump to a file: arrives with the transfers.
+    qz_buf_discard(FDumpBuffer, qz_buf_getused(FDumpBuffer));
+    auto progress = std::make_unique<TFmProgress>(this);
+    progress->StartDump(DeviceAddress, static_cast<uint16_t>(DevicePort), FDumpBuffer, DumpChunk);
+    progress->exec();
+    if (qz_buf_getused(FDumpBuffer) > 0) SaveDumpAs();
+    if (progress->FAbort)
+        uiInfoPanel->setText(Tr("Загрузка данных прервана пользователем"));
+    else if (progress->FResult != 0)
+        uiInfoPanel->setText(Tr("Ошибка %1 при загрузке данных").arg(progress->FResult));
+    else
+        uiInfoPanel->setText(Tr("Загрузка данных завершена"));
 }
 
 // ---- settings windows and other commands ------------------------------------

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "Vostrel_types.h"
 #include "qzutils.h"
 #include "uGoodsTable.h"
 
@@ -51,6 +52,17 @@ public:
 
     // Table rows (model indexes) in the grid's display order.
     QVector<int> DisplayRows() const;
+
+    // Goods records between the table and the goods buffer, and the memory dump.
+    int PackGoods();
+    void AddZeroRecord();
+    void PackGoodsRow(int row);
+    void UnpackGoods();
+    void AppendGoodsRow(const GoodsRecord& record, QVector<GoodsRow>& rows);
+    // Takes every record out of the goods buffer and frees its texts.
+    void EmptyGoodsBuffer();
+    void SaveDumpAs();
+    void SaveDump(const QString& fileName);
 
     // Components.
     QLabel* uiInfoPanel = nullptr;
