@@ -84,7 +84,7 @@ TEST(UnpackDigits, AllFillLeavesDestinationUntouched) {
 
 TEST(UnpackDigits, WithFillByte) {
     const uint8_t packed[2] = {0xF5, 0x12};
-    char out[8];
+    char out[13];   // 2n + 1 for the six bytes below
     std::memset(out, 'x', sizeof out);
     bcd_to_digits_fill(packed, 2, 0xFF, out);
     EXPECT_STREQ(out, "512");
