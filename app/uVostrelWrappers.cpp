@@ -1,0 +1,52 @@
+#include "uVostrelWrappers.h"
+
+namespace {
+
+char* NewTextBuffer() { return new char[RecordStringBufferSize](); }
+
+void FreeText(char*& text) {
+    delete[] text;
+    text = nullptr;
+}
+
+}  // namespace
+
+void VostrelUserAllocator(_VostrelUser* record) {
+    record->barcode = NewTextBuffer();
+    record->name = NewTextBuffer();
+}
+void VostrelUserDeallocator(_VostrelUser* record) {
+    FreeText(record->barcode);
+    FreeText(record->name);
+}
+
+void VostrelDeptAllocator(_VostrelDept* record) { record->name = NewTextBuffer(); }
+void VostrelDeptDeallocator(_VostrelDept* record) { FreeText(record->name); }
+
+void VostrelTaxAllocator(_VostrelTax* record) { record->name = NewTextBuffer(); }
+void VostrelTaxDeallocator(_VostrelTax* record) { FreeText(record->name); }
+
+void VostrelOFDAllocator(_VostrelOFD* record) {
+    record->address = NewTextBuffer();
+    record->site = NewTextBuffer();
+    record->inn = NewTextBuffer();
+}
+void VostrelOFDDeallocator(_VostrelOFD* record) {
+    FreeText(record->address);
+    FreeText(record->site);
+    FreeText(record->inn);
+}
+
+void VostrelFiscalAllocator(_VostrelFiscal* record) {
+    record->kktReg = NewTextBuffer();
+    record->orgInn = NewTextBuffer();
+    record->fdReg = NewTextBuffer();
+}
+void VostrelFiscalDeallocator(_VostrelFiscal* record) {
+    FreeText(record->kktReg);
+    FreeText(record->orgInn);
+    FreeText(record->fdReg);
+}
+
+void VostrelPositionAllocator(_VostrelPosition* record) { record->name = NewTextBuffer(); }
+void VostrelPositionDeallocator(_VostrelPosition* record) { FreeText(record->name); }

@@ -1,0 +1,61 @@
+#pragma once
+// Owners of the library's flat records together with their text buffers.
+// The library copies texts without a terminator, so every buffer is zero-filled
+// and larger than any field.
+#include <cstring>
+
+#include "Vostrel_types.h"
+
+constexpr int RecordStringBufferSize = 2048;
+
+void VostrelUserAllocator(_VostrelUser* record);
+void VostrelUserDeallocator(_VostrelUser* record);
+void VostrelDeptAllocator(_VostrelDept* record);
+void VostrelDeptDeallocator(_VostrelDept* record);
+void VostrelTaxAllocator(_VostrelTax* record);
+void VostrelTaxDeallocator(_VostrelTax* record);
+void VostrelOFDAllocator(_VostrelOFD* record);
+void VostrelOFDDeallocator(_VostrelOFD* record);
+void VostrelFiscalAllocator(_VostrelFiscal* record);
+void VostrelFiscalDeallocator(_VostrelFiscal* record);
+void VostrelPositionAllocator(_VostrelPosition* record);
+void VostrelPositionDeallocator(_VostrelPosition* record);
+
+template <typename T, void (*Alloc)(T*), void (*Dealloc)(T*)>
+class VostrelList {
+public:
+    explicit VostrelList(int count) : Count(count > 0 ? count : 0), Items(new T[Count]()) {
+        for (int i = 0; i < Count; ++i) Alloc(&Items[i]);
+    }
+    virtual ~VostrelList() {
+        for (int i = 0; i < Count; ++i) Dealloc(&Items[i]);
+        delete[] Items;
+    }
+    VostrelList(const VostrelList&) = delete;
+    VostrelList& operator=(const VostrelList&) = delete;
+
+    int Count;
+    T* Items;
+};
+
+template <typename T, void (*Alloc)(T*), void (*Dealloc)(T*)>
+class VostrelItem {
+public:
+    VostrelItem() {
+        std::memset(&Item, 0, sizeof Item);
+        Alloc(&Item);
+    }
+    virtual ~VostrelItem() { Dealloc(&Item); }
+    VostrelItem(const VostrelItem&) = delete;
+    VostrelItem& operator=(const VostrelItem&) = delete;
+
+    T Item;
+};
+
+using VostrelUserList = VostrelList<_VostrelUser, &VostrelUserAllocator, &VostrelUserDeallocator>;
+using VostrelDeptList = VostrelList<_VostrelDept, &VostrelDeptAllocator, &VostrelDeptDeallocator>;
+using VostrelTaxList = VostrelList<_VostrelTax, &VostrelTaxAllocator, &VostrelTaxDeallocator>;
+using VostrelFiscalList = VostrelList<_VostrelFiscal, &VostrelFiscalAllocator, &VostrelFiscalDeallocator>;
+using VostrelPositionList =
+    VostrelList<_VostrelPosition, &VostrelPositionAllocator, &VostrelPositionDeallocator>;
+using VostrelOFDItem = VostrelItem<_VostrelOFD, &VostrelOFDAllocator, &VostrelOFDDeallocator>;
