@@ -149,8 +149,7 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         column = step(column, +1);
         if (column < 0) {
             if (row + 1 >= model()->rowCount()) {
-                emit AppendRowRequested();
-                const QModelIndex added = currentIndex();
+                const QModelIndex added = FAppendRow ? FAppendRow() : QModelIndex();
                 return added.isValid() ? model()->index(added.row(), first) : current;
             }
             ++row;

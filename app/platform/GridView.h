@@ -48,6 +48,10 @@ public:
     explicit GridView(QWidget* parent = nullptr);
 
     void SetCellErrorRule(CellErrorRule rule) { FErrorRule = std::move(rule); }
+    // Tab or Enter past the last cell of the last row appends a row through
+    // this function, which returns the new row's view index; the grid then
+    // moves to its first cell.
+    void SetAppendRow(std::function<QModelIndex()> append) { FAppendRow = std::move(append); }
     bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
@@ -62,11 +66,6 @@ public:
     int FirstVisibleColumn() const;
     int LastVisibleColumn() const;
 
-signals:
-    // Tab or Enter past the last cell of the last row: a new row is wanted;
-    // the receiver appends it and makes it current.
-    void AppendRowRequested();
-
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,6 +77,7 @@ private:
     void FitColumns();
 
     CellErrorRule FErrorRule;
+    std::function<QModelIndex()> FAppendRow;
     QVector<int> FWeights;
     QVector<int> FInternal;
 };

@@ -1,0 +1,102 @@
+#pragma once
+// Shared pieces of the GUI tests: a dialog provider that records instead of
+// showing, and a fixture whose settings file lies in a temporary folder and
+// points at a simulator on 127.0.0.1.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "fMain.h"
+#include "platform/GridView.h"
+#include "platform/Dialogs.h"
+#include "termsim/Simulator.h"
+#include "uParams.h"
+#include "uScanDevices.h"
+
+namespace apptest {
+
+struct FakeDialogs : platform::DialogProvider {
+    QStringList messages;                        // ShowMessage texts
+    QStringList questions;                       // Ask texts
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    int inputs = 0;
+    bool inputOk = true;
+    QString inputText;                           // the typed answer
+    QString fileName;                            // what the file dialogs return
+
+    void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
+    QMessageBox::StandardButton Ask(QWidget*, const QString& text, const QString& caption,
+                                    QMessageBox::StandardButtons) override {
+        questions.append(caption + QStringLiteral(": ") + text);
+        return answer;
+    }
+    bool InputQuery(QWidget*, const QString&, const QString&, QString& value) override {
+        ++inputs;
+        if (inputOk) value = inputText;
+        return inputOk;
+    }
+    QString OpenFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
+    QString SaveFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
+};
+
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A temporary settings folder and the default device, restored afterwards.
+class AppFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    termsim::Simulator sim;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        DeviceAddress = QStringLiteral("192.168.0.115");
+        DevicePort = 8080;
+        SetConfigFileName(ConfigPath());
+        platform::SetDialogs(&dialogs);
+        SetPingHostFunction([](const QString&) {
+            ADD_FAILURE() << "unexpected ping";
+            return false;
+        });
+    }
+    void TearDown() override {
+        platform::SetDialogs(nullptr);
+        SetPingHostFunction({});
+        SetConfigFileName(QString());
+        DeviceAddress = QStringLiteral("192.168.0.115");
+        DevicePort = 8080;
+        sim.stop();
+    }
+    QString ConfigPath() const { return dir.filePath(QStringLiteral("config.ini")); }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    // A settings file aimed at a simulator on the loopback interface.
+    void WriteLoopbackConfig(const QByteArray& extra = QByteArray()) {
+        const uint16_t port = sim.start();
+        ASSERT_NE(port, 0);
+        WriteAll(ConfigPath(), "[device]\r\naddress=127.0.0.1\r\nport=" + QByteArray::number(port) + "\r\n" + extra);
+    }
+    std::unique_ptr<TFmMain> NewMain() {
+        auto w = std::make_unique<TFmMain>();
+        EXPECT_NE(DeviceAddress, QStringLiteral("192.168.0.115")) << "tests must aim at the loopback simulator";
+        return w;
+    }
+};
+
+}  // namespace apptest

@@ -1,0 +1,13 @@
+// The GUI tests run inside one QApplication on the offscreen platform, so no
+// test opens a window on a screen or waits for a user.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VostrelUtility2"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

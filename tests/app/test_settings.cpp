@@ -1,0 +1,124 @@
+// The settings file: profile-file semantics of the INI layer, the current
+// device and the saved-connection list, and the program's start-up with and
+// without config.ini.
+#include <QFileInfo>
+
+#include "AppTestSupport.h"
+#include "platform/IniFile.h"
+
+using namespace apptest;
+using platform::IniFile;
+
+namespace {
+
+class Settings : public AppFixture {};
+
+TEST_F(Settings, IniKeepsFileOrderAndIgnoresCase) {
+    WriteAll(ConfigPath(),
+             "; note\r\n[Device]\r\n Address = 10.0.0.9 \r\nPORT=0x1F90\r\n\r\n[connections]\r\nz=3\r\na=1\r\nm=2\r\n");
+    IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadString("device", "address", "x"), "10.0.0.9");
+    EXPECT_EQ(ini.ReadInteger("DEVICE", "port", 1), 8080);
+    EXPECT_EQ(ini.ReadSection("CONNECTIONS"), QStringList({"z", "a", "m"}));
+    EXPECT_EQ(ini.ReadString("missing", "address", "dflt"), "dflt");
+
+    // A new key goes to the end of its section; other lines stay as they were.
+    ini.WriteString("device", "extra", "a,b \"c\"");
+    EXPECT_EQ(ini.ReadString("device", "extra", ""), "a,b \"c\"");
+    const QByteArray text = ReadAll(ConfigPath());
+    EXPECT_TRUE(text.startsWith("; note\r\n[Device]\r\n Address = 10.0.0.9 \r\nPORT=0x1F90\r\nextra=a,b \"c\"\r\n"))
+        << text.constData();
+}
+
+TEST_F(Settings, IniIntegerReading) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {"9000", true, 9000}, {" 42 ", true, 42}, {"0x10", true, 16}, {"-7", true, -7},
+        {"", false, 0},       {"12a", false, 0},  {"0x", false, 0},   {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        int v = 0;
+        EXPECT_EQ(platform::ParseIniInteger(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(Settings, RefusedWriteRaisesUnableToWrite) {
+    const QString path = dir.filePath("no-such-folder/config.ini");
+    IniFile ini(path);
+    try {
+        ini.WriteString("device", "address", "1.2.3.4");
+        FAIL() << "no error";
+    } catch (const platform::IniFileError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Unable to write to " + path);
+    }
+}
+
+TEST_F(Settings, StartWithoutFileKeepsDefaultsAndWritesNothing) {
+    {
+        TFmMain w;   // no device action runs, so the default address is never contacted
+        EXPECT_EQ(DeviceAddress, "192.168.0.115");
+        EXPECT_EQ(DevicePort, 8080);
+        EXPECT_TRUE(w.cmConnect->actions().isEmpty());
+        EXPECT_EQ(w.windowTitle(), "Vostrel Utility v3.0.34 [ 192.168.0.115 : 8080 ]");
+    }
+    EXPECT_FALSE(QFileInfo::exists(ConfigPath()));
+}
+
+TEST_F(Settings, GarbageFileGivesDefaults) {
+    WriteAll(ConfigPath(), QByteArray("\x00\xff[device\r\nport=abc\r\n=x\r\n[device]\r\nport=\xd0\xff\r\n\x01\x02", 40));
+    TFmMain w;
+    EXPECT_EQ(DeviceAddress, "192.168.0.115");
+    EXPECT_EQ(DevicePort, 8080);
+    EXPECT_TRUE(w.cmConnect->actions().isEmpty());
+}
+
+TEST_F(Settings, PortIsWrittenBackUnchangedWhenADeviceIsPicked) {
+    WriteLoopbackConfig("[connections]\r\nconnection1=127.0.0.1 (5)\r\n");
+    WriteAll(ConfigPath(), ReadAll(ConfigPath()).replace(QByteArray("port=") + QByteArray::number(sim.port()),
+                                                         "port=9000"));
+    auto w = NewMain();
+    EXPECT_EQ(DevicePort, 9000);
+    SetPingHostFunction([](const QString&) { return true; });
+    w->OnConnect(w->cmConnect->actions().at(0));
+    IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadString("device", "port", ""), "9000");
+    EXPECT_EQ(ini.ReadString("device", "address", ""), "127.0.0.1");
+}
+
+TEST_F(Settings, ConnectionsReadInFileOrderAndRewrittenNumbered) {
+    WriteAll(ConfigPath(), "[connections]\r\na=10.0.0.1 (1)\r\nconnection7=10.0.0.2 (2)\r\n[other]\r\nk=v\r\n");
+    QStringList list;
+    LoadConnections(list);
+    EXPECT_EQ(list, QStringList({"10.0.0.1 (1)", "10.0.0.2 (2)"}));
+
+    SaveConnections(list);
+    IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadSection("connections"), QStringList({"connection1", "connection2"}));
+    EXPECT_EQ(ini.ReadString("connections", "connection2", ""), "10.0.0.2 (2)");
+    EXPECT_EQ(ini.ReadString("other", "k", ""), "v");
+
+    SaveConnections({});
+    EXPECT_FALSE(IniFile(ConfigPath()).SectionExists("connections"));
+    EXPECT_FALSE(ReadAll(ConfigPath()).contains("connections"));
+}
+
+TEST_F(Settings, SavingAnEmptyListWithoutFileWritesNothing) {
+    SaveConnections({});
+    EXPECT_FALSE(QFileInfo::exists(ConfigPath()));
+}
+
+TEST_F(Settings, CheckModeCodeDefaultsTo5927) {
+    EXPECT_EQ(LoadCheckModeCode(), "5927");
+    WriteAll(ConfigPath(), "[service]\r\nCheckModeCode=1234\r\n");
+    EXPECT_EQ(LoadCheckModeCode(), "1234");
+    WriteAll(ConfigPath(), "[service]\r\nCheckModeCode=\r\n");
+    EXPECT_EQ(LoadCheckModeCode(), "5927");
+}
+
+}  // namespace
