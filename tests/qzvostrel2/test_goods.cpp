@@ -200,6 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NullName", "3", nullptr}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.what); });
 
+TEST_F(GoodsTest, PriceWithoutA64BitCountIsRefusedWithoutAFrame) {
+    for (double price : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e17, -1e17}) {
+        SCOPED_TRACE(price);
+        Goods g(1, 1, "1", "a", "", price);
+        EXPECT_EQ(qz_vostrel_write_goods(h, &g.rec, 0, 1), ERR_RANGE);
+    }
+    EXPECT_TRUE(sim.requests().empty());
+    // A price near the limit still goes through.
+    Goods big(1, 1, "1", "a", "", 9.0e14);
+    EXPECT_EQ(qz_vostrel_write_goods(h, &big.rec, 0, 1), 0);
+    EXPECT_EQ(le64(slot(0), 101), 9000000000000000000u);
+}
+
 TEST_F(GoodsTest, LongestFieldsAreAccepted) {
     const std::string name(84, '\xC0');
     Goods g(1, 1, "12345", name.c_str(), "", 1);
