@@ -99,8 +99,6 @@ struct Simulator::Impl {
     std::thread udpThread;
     std::string discoveryLine;
 
-    ~Impl() = default;
-
     void stopDiscovery();
     void acceptLoop();
     void serve(int id, int fd);
