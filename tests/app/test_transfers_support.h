@@ -2,6 +2,7 @@
 // Helpers of the transfer tests: goods slots written straight into the
 // simulator's memory, records taken out of a goods buffer, and a bounded run
 // of the modal progress window.
+#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -113,5 +114,31 @@ inline uint16_t closedPort() {
     s.stop();
     return port;
 }
+
+}  // namespace transfers_test
+
+namespace transfers_test {
+
+// While a command runs its modal progress window, asks a worker that is still
+// running after the time limit to end, so a broken transfer fails the test
+// instead of hanging it.
+class TransferWatchdog {
+public:
+    explicit TransferWatchdog(int limitMs = 60000) {
+        QObject::connect(&FTimer, &QTimer::timeout, [] {
+            auto* p = qobject_cast<TFmProgress*>(QApplication::activeModalWidget());
+            if (!p) return;
+            ADD_FAILURE() << "transfer did not finish in time";
+            for (QThread* t : {static_cast<QThread*>(p->FImportThread), static_cast<QThread*>(p->FExportThread),
+                               static_cast<QThread*>(p->FDumpThread)})
+                if (t) t->requestInterruption();
+        });
+        FTimer.setSingleShot(true);
+        FTimer.start(limitMs);
+    }
+
+private:
+    QTimer FTimer;
+};
 
 }  // namespace transfers_test
