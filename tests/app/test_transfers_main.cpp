@@ -65,22 +65,41 @@ protected:
 
 TEST_F(TransfersMain, DownloadOfTheDemoImageGivesItsGoodsInSlotOrder) {
     struct Expected {
-        int slot;
-        QString name;
+        uint32_t slot;
+        QString intcode, name;
+        int dept;
+        int64_t priceUnits;
     };
     std::vector<Expected> expected;
     for (uint32_t s = 0; s < 2000; ++s) {
         const uint16_t n = slotNumber(sim, s);
-        if (n != 0 && n != 0xFFFF) expected.push_back({int(s), platform::FromAnsi(slotName(sim, s).c_str())});
+        if (n == 0 || n == 0xFFFF) continue;
+        const auto b = SlotBytes(sim, s);
+        int64_t units = 0;
+        for (int i = 0; i < 8; ++i) units |= int64_t(b[101 + i]) << (8 * i);
+        expected.push_back({s, platform::FromAnsi(QByteArray(reinterpret_cast<const char*>(&b[3]), int(strnlen(reinterpret_cast<const char*>(&b[3]), 5)))),
+                            platform::FromAnsi(slotName(sim, s).c_str()), b[2], units});
     }
+    ASSERT_GT(expected.size(), 10u);
     w->dsMemTable->AppendRow(MakeRow("1", "old row", "", 1, 1.0));
 
     Download();
 
     EXPECT_EQ(Status(), QStringLiteral("Загрузка данных завершена"));
     ASSERT_EQ(w->dsMemTable->rowCount(), int(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(w->dsMemTable->Row(int(i)).name, expected[i].name) << "slot " << expected[i].slot;
+    bool sawPrice12345 = false;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(expected[i].slot));
+        const GoodsRow& row = w->dsMemTable->Row(int(i));
+        EXPECT_EQ(row.intcode, expected[i].intcode);
+        EXPECT_EQ(row.name, expected[i].name);
+        EXPECT_EQ(row.dept, expected[i].dept);
+        ASSERT_TRUE(row.price.has_value());
+        EXPECT_EQ(*row.price, double(expected[i].priceUnits) / 10000.0);
+        sawPrice12345 = sawPrice12345 || expected[i].priceUnits == 123450;
+        EXPECT_EQ(row.valid, 0);
+    }
+    EXPECT_TRUE(sawPrice12345) << "the demo image should hold a price of 12.345";
     EXPECT_EQ(qz_buf_getused(w->FGoodsBuffer), 0u);
 }
 
