@@ -500,6 +500,10 @@ TEST(SimLifecycle, StopsWithPeersConnectedAndStartsAgain) {
     sim.injectFault(Fault::Delay, 1, 60000);
     Client waiting(p);
     waiting.send(frame(0xC1, {0}));
+    // A peer that asks for megabytes and never reads leaves the terminal
+    // stuck in a send.
+    Client deaf(p);
+    for (int i = 0; i < 20; ++i) deaf.send(frame(0xC2, {0, 4096}));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sim.stop();
     EXPECT_EQ(sim.port(), 0);
