@@ -1,10 +1,14 @@
 // The settings file: profile-file semantics of the INI layer, the current
 // device and the saved-connection list, and the program's start-up with and
 // without config.ini.
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "AppTestSupport.h"
 #include "platform/IniFile.h"
+#include "platform/Translations.h"
 
 using namespace apptest;
 using platform::IniFile;
@@ -119,6 +123,17 @@ TEST_F(Settings, CheckModeCodeDefaultsTo5927) {
     EXPECT_EQ(LoadCheckModeCode(), "1234");
     WriteAll(ConfigPath(), "[service]\r\nCheckModeCode=\r\n");
     EXPECT_EQ(LoadCheckModeCode(), "5927");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Translations, QtDialogsSpeakRussian) {
+    ASSERT_TRUE(platform::InstallRussianTranslator(*QCoreApplication::instance()));
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Отмена"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QString::fromUtf8("Да"));
 }
 
 }  // namespace
