@@ -314,7 +314,7 @@ static_assert(offsetof(OperationRecord, docNumber) == 6 &&
                   offsetof(OperationRecord, size) == offsetof(OperationRecord, userId) + 4,
               "OperationRecord field offsets");
 static_assert(offsetof(ItemRecord, intcode) == sizeof(void*) &&
-                  offsetof(ItemRecord, quantity) == 3 * sizeof(void*),
+                  offsetof(ItemRecord, name) == 2 * sizeof(void*),
               "ItemRecord field offsets");
 static_assert(offsetof(_VostrelSummary, startDate) == 4 &&
                   offsetof(_VostrelSummary, closeDate) == 9 &&
