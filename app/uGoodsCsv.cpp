@@ -12,7 +12,6 @@
 namespace {
 
 const int kCsvFields[] = {FieldIntcode, FieldName, FieldBarcode, FieldDept, FieldPrice};
-constexpr int kCsvFieldCount = 5;
 
 QString QuoteCell(const QString& text) {
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
