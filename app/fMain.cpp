@@ -15,6 +15,8 @@
 #include <exception>
 #include <memory>
 
+#include "fDepts.h"
+#include "fLimits.h"
 #include "fProgress.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -22,7 +24,9 @@
 #include "uGoodsCsv.h"
 #include "uParams.h"
 #include "uScanDevices.h"
+#include "uDeviceAction.h"
 #include "uTransferThread.h"
+#include "uVostrelWrappers.h"
 #include "Vostrel_types.h"
 
 const char* const VersionFormat = "Vostrel Utility v%u.%u.%u";
@@ -525,11 +529,30 @@ void TFmMain::cmDumpClick() {
 // ---- settings windows and other commands ------------------------------------
 
 void TFmMain::cmUsersClick() {}
-void TFmMain::cmDeptsClick() {}
+void TFmMain::cmDeptsClick() {
+    // The window reads the terminal itself and opens whatever that read gave.
+    TFmDepts form(this);
+    form.LoadFromDevice();
+    form.exec();
+}
 void TFmMain::cmPositionsClick() {}
 void TFmMain::cmTaxesClick() {}
 void TFmMain::cmTextsClick() {}
-void TFmMain::cmLimitsClick() {}
+void TFmMain::cmLimitsClick() {
+    LimitsRecord limits{};
+    VostrelDeptList depts(DeptRecordCount);
+    if (!ReadLimits(limits, depts.Items)) return;
+    TFmLimits form(this);
+    form.SetData(limits, depts.Items);
+    form.exec();
+}
+
+bool TFmMain::ReadLimits(LimitsRecord& limits, _VostrelDept* depts) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    if (!action.Loaded(qz_vostrel_read_limits(action.Handle(), &limits))) return false;
+    return action.Loaded(qz_vostrel_read_depts(action.Handle(), depts));
+}
 void TFmMain::cmNetworkClick() {}
 void TFmMain::cmOFDClick() {}
 void TFmMain::cmShiftLogClick() {}

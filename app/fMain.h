@@ -112,6 +112,9 @@ public:
     int FRecordCount = 0;
     QStringList FAddresses;
 
+    // Reads of the settings commands, each one connection; false after its message.
+    bool ReadLimits(LimitsRecord& limits, _VostrelDept* depts);
+
 public slots:
     // Номенклатура
     void cmOpenFileClick();

@@ -12,6 +12,7 @@
 
 #include "qz_vostrel.h"
 #include "qzutils.h"
+#include "uVostrelWrappers.h"
 
 using TTransferProgressEvent = std::function<void(int done, bool& stop)>;
 using TTransferDoneEvent = std::function<void(int error)>;
@@ -25,8 +26,7 @@ void FreeGoodsString(char* text);
 void FreeGoodsStrings(GoodsRecord& record);
 long LiveGoodsStrings();
 
-// Zero-filled buffer size for every text a goods read may fill.
-constexpr std::size_t RecordStringBufferSize = 2048;
+// Zero-filled buffer size for every text a goods read may fill: RecordStringBufferSize.
 
 class TransferThread : public QThread {
 public:
