@@ -1,0 +1,493 @@
+// One table of timings against the simulator on 127.0.0.1, each beside its
+// floor: for the network items a raw socket client (TCP_NODELAY) that sends
+// exactly the frames the library sent, to the same simulator in the same run.
+// Nothing here asserts anything about time.
+//
+//   vostrel_bench [--repeat N]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Operations.h"
+#include "qz_vostrel.h"
+#include "qzutils.h"
+#include "termsim/Simulator.h"
+
+#ifdef VOSTREL_BENCH_APP
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "fProgress.h"
+#include "uGoodsCsv.h"
+#include "uGoodsTable.h"
+#include "uTransferThread.h"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Median time of `repeat` runs of fn, in milliseconds.
+double TimeMedian(int repeat, const std::function<void()>& fn) {
+    std::vector<double> times;
+    for (int k = 0; k < repeat; ++k) {
+        const auto start = Clock::now();
+        fn();
+        times.push_back(MsSince(start));
+    }
+    return Median(times);
+}
+
+// ---- raw client --------------------------------------------------------------
+
+using Frame = std::vector<uint8_t>;
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The frame a logged request arrived in.
+Frame ToFrame(const termsim::Request& r) {
+    const uint32_t body = 2 + 4 * uint32_t(r.args.size()) + uint32_t(r.payload.size());
+    Frame f(10 + body);
+    f[0] = 0xEF;
+    f[1] = 0xBE;
+    PutU32(&f[2], body);
+    f[10] = r.command;
+    f[11] = uint8_t(r.args.size());
+    for (size_t k = 0; k < r.args.size(); ++k) PutU32(&f[12 + 4 * k], r.args[k]);
+    std::copy(r.payload.begin(), r.payload.end(), f.begin() + 12 + 4 * long(r.args.size()));
+    PutU32(&f[6], qz_crc32(&f[10], int32_t(body)));
+    return f;
+}
+
+class RawClient {
+public:
+    explicit RawClient(uint16_t port) : reply(16 + 4096 * 256) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            std::perror("raw client connect");
+            std::exit(1);
+        }
+    }
+    ~RawClient() { close(fd); }
+
+    // Sends the frame and reads one whole reply.
+    void Exchange(const Frame& f) {
+        size_t sent = 0;
+        while (sent < f.size()) {
+            const ssize_t k = send(fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL);
+            if (k <= 0) Die("send");
+            sent += size_t(k);
+        }
+        Recv(reply.data(), 10);
+        const uint32_t body = GetU32(reply.data() + 2);
+        if (body > reply.size() - 10) Die("reply length");
+        Recv(reply.data() + 10, body);
+    }
+
+    void Replay(const std::vector<Frame>& frames) {
+        for (const Frame& f : frames) Exchange(f);
+    }
+
+private:
+    void Recv(uint8_t* p, size_t n) {
+        while (n > 0) {
+            const ssize_t k = recv(fd, p, n, 0);
+            if (k <= 0) Die("recv");
+            p += k;
+            n -= size_t(k);
+        }
+    }
+    [[noreturn]] static void Die(const char* what) {
+        std::fprintf(stderr, "raw client: %s failed\n", what);
+        std::exit(1);
+    }
+
+    int fd = -1;
+    std::vector<uint8_t> reply;
+};
+
+// ---- the table -----------------------------------------------------------------
+
+struct Row {
+    std::string what;
+    double time = 0;
+    std::optional<double> floor;
+    std::string floorIs;
+};
+
+std::vector<Row> rows;
+
+void Add(const std::string& what, double time, std::optional<double> floor, const std::string& floorIs) {
+    rows.push_back({what, time, floor, floorIs});
+    std::fprintf(stderr, "  done: %s\n", what.c_str());
+}
+
+void PrintTable() {
+    std::printf("\n%-66s %10s %10s %7s  %s\n", "what", "time ms", "floor ms", "ratio", "floor");
+    for (const Row& r : rows) {
+        if (r.floor) {
+            std::printf("%-66s %10.3f %10.3f %7.2f  %s\n", r.what.c_str(), r.time, *r.floor,
+                        *r.floor > 0 ? r.time / *r.floor : 0.0, r.floorIs.c_str());
+        } else {
+            std::printf("%-66s %10.3f %10s %7s  %s\n", r.what.c_str(), r.time, "n/a", "n/a",
+                        r.floorIs.c_str());
+        }
+    }
+}
+
+// ---- terminal contents -----------------------------------------------------------
+
+struct MapRegion {
+    uint32_t first = 0, count = 0;
+};
+
+MapRegion RegionOf(const termsim::Simulator& sim, uint16_t id) {
+    const auto map = sim.block(0);
+    for (int k = 0; k < 5; ++k) {
+        const uint8_t* e = map.data() + 6 + 8 * k;
+        if (((e[0] | (e[1] << 8)) & 0x7FFF) == id)
+            return {uint32_t(e[2] | (e[3] << 8)), uint32_t(e[4] | (e[5] << 8))};
+    }
+    return {};
+}
+
+// 2000 goods with names, bar codes and prices in every slot of the region.
+void FillGoods(termsim::Simulator& sim, const MapRegion& goods) {
+    for (uint32_t slot = 0; slot < goods.count * 2 && slot < 2000; ++slot) {
+        uint8_t rec[128] = {};
+        const uint16_t number = uint16_t(slot + 1);
+        rec[0] = uint8_t(number);
+        rec[1] = uint8_t(number >> 8);
+        rec[2] = uint8_t(1 + slot % 16);
+        std::snprintf(reinterpret_cast<char*>(rec + 3), 6, "%05u", unsigned(number));
+        // 13 bar-code digits packed two to a byte, the last half-byte filled.
+        const std::string digits = "46" + std::to_string(1000000000 + slot) + "0";
+        for (size_t k = 0; k < 7; ++k) {
+            const uint8_t hi = uint8_t(digits[2 * k] - '0');
+            const uint8_t lo = 2 * k + 1 < digits.size() ? uint8_t(digits[2 * k + 1] - '0') : 0xF;
+            rec[9 + k] = uint8_t(hi << 4 | lo);
+        }
+        std::snprintf(reinterpret_cast<char*>(rec + 16), 85, "\xD2\xEE\xE2\xE0\xF0 %u", unsigned(number));
+        const uint64_t price = uint64_t(1000 + slot) * 10000 / 7 * 100;
+        for (int k = 0; k < 8; ++k) rec[101 + k] = uint8_t(price >> (8 * k));
+        uint8_t x = 0;
+        for (int k = 0; k < 127; ++k) x ^= rec[k];
+        rec[127] = x;
+        sim.write(goods.first * 256 + slot * 128, rec, sizeof rec);
+    }
+}
+
+// The whole ring filled with copies of the demo's first operations, cut at an
+// operation boundary; the rest is end markers.
+void FillJournal(termsim::Simulator& sim, const MapRegion& journal) {
+    const uint32_t size = journal.count * 256;
+    std::vector<uint8_t> sample = sim.read(journal.first * 256, 4096);
+    // Keep whole operations only: header n, then n records.
+    size_t used = 0;
+    while (used + 32 <= sample.size()) {
+        const uint8_t kind = sample[used];
+        if (!vostrel::is_header_kind(kind)) break;
+        const size_t len = 32 * (size_t(sample[used + 1]) + 1);
+        if (used + len > sample.size()) break;
+        used += len;
+    }
+    if (used == 0) return;
+    sample.resize(used);
+    std::vector<uint8_t> ring(size, vostrel::JOURNAL_END);
+    for (size_t at = 0; at + used <= size; at += used) std::copy(sample.begin(), sample.end(), ring.begin() + long(at));
+    sim.write(journal.first * 256, ring.data(), size);
+}
+
+// ---- network items -----------------------------------------------------------------
+
+struct Bench {
+    termsim::Simulator sim;
+    uint16_t port = 0;
+    DeviceHandle h = nullptr;
+    int repeat = 7;
+
+    // The frames fn makes the library send.
+    std::vector<Frame> Capture(const std::function<void()>& fn) {
+        sim.setRequestLogging(true);
+        sim.clearRequests();
+        fn();
+        const auto requests = sim.requests();
+        sim.setRequestLogging(false);
+        sim.clearRequests();
+        std::vector<Frame> frames;
+        for (const auto& r : requests) frames.push_back(ToFrame(r));
+        return frames;
+    }
+
+    // The library call against a raw replay of its frames; both medians of `runs`.
+    void Compare(const std::string& what, int runs, const std::function<void()>& fn) {
+        const auto frames = Capture(fn);
+        RawClient raw(port);
+        fn();                  // warm both paths once
+        raw.Replay(frames);
+        const double lib = TimeMedian(runs, fn);
+        const double floor = TimeMedian(runs, [&] { raw.Replay(frames); });
+        Add(what + " [" + std::to_string(frames.size()) + " frames]", lib, floor,
+            "raw client, same frames");
+    }
+};
+
+// Round trips are timed one by one; their median.
+void SingleExchanges(Bench& b) {
+    constexpr int kRuns = 2001;
+    auto perCall = [&](const std::string& what, const std::function<void()>& fn) {
+        const auto frames = b.Capture(fn);
+        RawClient raw(b.port);
+        const double lib = TimeMedian(kRuns, fn);
+        const double floor = TimeMedian(kRuns, [&] { raw.Replay(frames); });
+        Add(what, lib, floor, "raw client, same frame");
+    };
+    perCall("exchange round trip (version query, median)", [&] { qz_vostrel_get_version_sw(b.h); });
+    std::vector<uint8_t> blocks(4 * 256);
+    perCall("one 4-block read (median)", [&] { qz_vostrel_sys_2(b.h, blocks.data(), 100, 4); });
+}
+
+struct GoodsBuffers {
+    std::vector<GoodsRecord> records;
+    std::vector<char> texts;
+    explicit GoodsBuffers(size_t n) : records(n), texts(n * (6 + 85 + 15)) {
+        for (size_t k = 0; k < n; ++k) {
+            char* t = texts.data() + k * 106;
+            records[k].intcode = t;
+            records[k].name = t + 6;
+            records[k].barcode = t + 91;
+        }
+    }
+};
+
+void Transfers(Bench& b, const MapRegion& journal) {
+    GoodsBuffers goods(2000);
+    b.Compare("1000-block range read (goods 0..1999, one call)", b.repeat, [&] {
+        if (qz_vostrel_read_goods(b.h, goods.records.data(), 0, 2000) != 0) std::exit(1);
+    });
+    b.Compare("2000-goods download (200 calls of 10)", b.repeat, [&] {
+        for (int k = 0; k < 200; ++k)
+            if (qz_vostrel_read_goods(b.h, goods.records.data() + 10 * k, uint16_t(10 * k), 10) != 0)
+                std::exit(1);
+    });
+    std::vector<uint8_t> dump(4096 * 256);
+    b.Compare("4096-block dump (1024 calls of sys_2, 4 blocks)", b.repeat, [&] {
+        for (int k = 0; k < 1024; ++k)
+            if (qz_vostrel_sys_2(b.h, dump.data() + k * 1024, uint16_t(4 * k), 4) != 0) std::exit(1);
+    });
+    const uint32_t ring = journal.count * 256;
+    b.Compare("full journal read (get_operation_list, " + std::to_string(journal.count) + " blocks)",
+              b.repeat, [&] {
+                  OperationArray* list = nullptr;
+                  if (qz_vostrel_get_operation_list(b.h, 0, ring, &list) != 0) std::exit(1);
+                  qz_vostrel_free_operation_list(list);
+              });
+    // The in-memory part of the same read: splitting and converting the ring.
+    const std::vector<uint8_t> bytes = b.sim.read(journal.first * 256, ring);
+    size_t operations = 0;
+    const double split = TimeMedian(b.repeat, [&] {
+        vostrel::OperationList list;
+        list.parse(bytes.data(), bytes.size());
+        OperationArray* array = list.to_array();
+        operations = array ? array->count : 0;
+        qz_vostrel_free_operation_list(array);
+    });
+    const double copy = TimeMedian(b.repeat, [&] {
+        std::vector<uint8_t> again(bytes);
+        if (again.size() != bytes.size()) std::exit(1);
+    });
+    Add("  of which split and convert in memory (" + std::to_string(operations) + " ops)", split, copy,
+        "copy of the same bytes");
+}
+
+#ifdef VOSTREL_BENCH_APP
+// ---- goods table and CSV ---------------------------------------------------------
+
+QVector<GoodsRow> SampleRows() {
+    QVector<GoodsRow> rows;
+    for (int k = 0; k < 2000; ++k) {
+        GoodsRow r;
+        r.intcode = QString::number(k + 1).rightJustified(5, QLatin1Char('0'));
+        r.name = QStringLiteral("Товар номер %1; \"хороший\"").arg(k + 1);
+        r.barcode = k % 3 ? QStringLiteral("4600000000008") : QString();
+        r.dept = 1 + k % 16;
+        r.price = 10.5 + k;
+        rows.append(r);
+    }
+    return rows;
+}
+
+void TableAndCsv(int repeat) {
+    const QVector<GoodsRow> rows = SampleRows();
+    GoodsTableModel model;
+    model.SetRows(rows);
+    // The main window's whole-table check: every row, its mask, one repaint.
+    const double check = TimeMedian(repeat, [&] {
+        for (int r = 0; r < model.rowCount(); ++r) model.SetValid(r, ValidateGoodsRow(model.Row(r)));
+        model.RefreshAll();
+    });
+    Add("2000-row whole-table check", check, std::nullopt, "n/a");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("goods.csv"));
+    const QString plain = dir.filePath(QStringLiteral("plain.csv"));
+    QString error;
+    const double save = TimeMedian(repeat, [&] {
+        if (!SaveGoodsCsv(file, rows, error)) std::exit(1);
+    });
+    const QByteArray bytes = FormatGoodsCsv(rows);
+    const double write = TimeMedian(repeat, [&] {
+        QSaveFile f(plain);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) std::exit(1);
+    });
+    Add("2000-row CSV save", save, write, "writing the same bytes");
+
+    QVector<GoodsRow> loaded;
+    const double load = TimeMedian(repeat, [&] {
+        if (!LoadGoodsCsv(file, loaded, error) || loaded.size() != rows.size()) std::exit(1);
+    });
+    long cells = 0;
+    const double scan = TimeMedian(repeat, [&] {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) std::exit(1);
+        const QByteArray data = f.readAll();
+        cells = std::count(data.begin(), data.end(), ';') + std::count(data.begin(), data.end(), '\n');
+    });
+    Add("2000-row CSV load", load, scan, "reading the same bytes, counting cells");
+}
+
+// ---- worker threads ----------------------------------------------------------------
+
+void Workers(Bench& b) {
+    const int repeat = std::max(3, b.repeat / 2);
+    BufferHandle goodsBuffer = qz_buf_open(Bounded, uint32_t(2000 * sizeof(GoodsRecord)));
+    const double worker = TimeMedian(repeat, [&] {
+        TFmProgress progress(nullptr);
+        progress.StartImport(QStringLiteral("127.0.0.1"), b.port, goodsBuffer, 10);
+        progress.exec();
+        if (progress.FResult != 0) std::exit(1);
+        GoodsRecord r;
+        while (qz_buf_get(goodsBuffer, reinterpret_cast<uint8_t*>(&r), sizeof r, 1) == sizeof r)
+            FreeGoodsStrings(r);
+    });
+    // The same transfer through the library alone: connect, 200 calls, close.
+    GoodsBuffers goods(10);
+    const double library = TimeMedian(repeat, [&] {
+        DeviceHandle h = qz_vostrel_open("127.0.0.1", b.port);
+        for (int k = 0; k < 200; ++k)
+            if (qz_vostrel_read_goods(h, goods.records.data(), uint16_t(10 * k), 10) != 0) std::exit(1);
+        qz_vostrel_close(h);
+    });
+    Add("2000-goods download, worker and progress window", worker, library,
+        "library alone, connect to close (worker pauses 100 ms after closing)");
+    qz_buf_close(goodsBuffer);
+
+    BufferHandle dumpBuffer = qz_buf_open(Bounded, 4096 * 256);
+    const double dumpWorker = TimeMedian(repeat, [&] {
+        TFmProgress progress(nullptr);
+        progress.StartDump(QStringLiteral("127.0.0.1"), b.port, dumpBuffer, 4);
+        progress.exec();
+        if (progress.FResult != 0) std::exit(1);
+        qz_buf_discard(dumpBuffer, qz_buf_getused(dumpBuffer));
+    });
+    std::vector<uint8_t> blocks(4 * 256);
+    const double dumpLibrary = TimeMedian(repeat, [&] {
+        DeviceHandle h = qz_vostrel_open("127.0.0.1", b.port);
+        for (int k = 0; k < 1024; ++k)
+            if (qz_vostrel_sys_2(h, blocks.data(), uint16_t(4 * k), 4) != 0) std::exit(1);
+        qz_vostrel_close(h);
+    });
+    Add("4096-block dump, worker and progress window", dumpWorker, dumpLibrary,
+        "library alone, connect to close (worker pauses 100 ms after closing)");
+    qz_buf_close(dumpBuffer);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeat = 7;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++k]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--repeat N]\n", argv[0]);
+            return 2;
+        }
+    }
+#ifdef VOSTREL_BENCH_APP
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#endif
+
+    Bench b;
+    b.repeat = repeat;
+    termsim::loadDemoImage(b.sim);
+    b.sim.setRequestLogging(false);
+    const MapRegion goods = RegionOf(b.sim, 5);
+    const MapRegion journal = RegionOf(b.sim, 4);
+    FillGoods(b.sim, goods);
+    FillJournal(b.sim, journal);
+    b.port = b.sim.start(0);
+    if (b.port == 0) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return 1;
+    }
+    b.h = qz_vostrel_open("127.0.0.1", b.port);
+    if (qz_vostrel_getlasterror(b.h) != 0) {
+        std::fprintf(stderr, "connect failed: %d\n", qz_vostrel_getlasterror(b.h));
+        return 1;
+    }
+    std::fprintf(stderr, "simulator on 127.0.0.1:%u, %d runs per item\n", unsigned(b.port), repeat);
+
+    SingleExchanges(b);
+    Transfers(b, journal);
+    qz_vostrel_close(b.h);
+#ifdef VOSTREL_BENCH_APP
+    TableAndCsv(repeat);
+    Workers(b);
+#else
+    Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");
+#endif
+    b.sim.stop();
+    PrintTable();
+    return 0;
+}
