@@ -17,6 +17,10 @@
 
 #include "fDepts.h"
 #include "fLimits.h"
+#include "fNetConfig.h"
+#include "fOFDParams.h"
+#include "fPositions.h"
+#include "fTaxes.h"
 #include "fProgress.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -535,8 +539,32 @@ void TFmMain::cmDeptsClick() {
     form.LoadFromDevice();
     form.exec();
 }
-void TFmMain::cmPositionsClick() {}
-void TFmMain::cmTaxesClick() {}
+void TFmMain::cmPositionsClick() {
+    VostrelPositionList positions(PositionCount);
+    if (!ReadPositions(positions.Items)) return;
+    TFmPositions form(this);
+    form.SetData(positions.Items);
+    form.exec();
+}
+
+bool TFmMain::ReadPositions(_VostrelPosition* positions) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    return action.Loaded(qz_vostrel_read_positions(action.Handle(), positions));
+}
+void TFmMain::cmTaxesClick() {
+    std::unique_ptr<VostrelTaxList> taxes;
+    if (!ReadTaxes(taxes)) return;
+    TFmTaxes form(this);
+    form.SetData(taxes->Items);
+    form.exec();
+}
+
+bool TFmMain::ReadTaxes(std::unique_ptr<VostrelTaxList>& taxes) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    return action.Loaded(ReadTaxTable(action.Handle(), taxes));
+}
 void TFmMain::cmTextsClick() {}
 void TFmMain::cmLimitsClick() {
     LimitsRecord limits{};
@@ -553,8 +581,32 @@ bool TFmMain::ReadLimits(LimitsRecord& limits, _VostrelDept* depts) {
     if (!action.Loaded(qz_vostrel_read_limits(action.Handle(), &limits))) return false;
     return action.Loaded(qz_vostrel_read_depts(action.Handle(), depts));
 }
-void TFmMain::cmNetworkClick() {}
-void TFmMain::cmOFDClick() {}
+void TFmMain::cmNetworkClick() {
+    NetworkRecord network{};
+    if (!ReadNetwork(network)) return;
+    TFmNetConfig form(this);
+    form.SetData(network);
+    form.exec();
+}
+
+bool TFmMain::ReadNetwork(NetworkRecord& network) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    return action.Loaded(qz_vostrel_read_network(action.Handle(), &network));
+}
+void TFmMain::cmOFDClick() {
+    VostrelOFDItem ofd;
+    if (!ReadOfd(ofd.Item)) return;
+    TFmOFDParams form(this);
+    form.SetData(ofd.Item);
+    form.exec();
+}
+
+bool TFmMain::ReadOfd(_VostrelOFD& ofd) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    return action.Loaded(qz_vostrel_read_ofd(action.Handle(), &ofd));
+}
 void TFmMain::cmShiftLogClick() {}
 void TFmMain::cmAboutClick() {}
 

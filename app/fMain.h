@@ -7,9 +7,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "Vostrel_types.h"
 #include "qzutils.h"
 #include "uGoodsTable.h"
+#include "uVostrelWrappers.h"
 
 class QAction;
 class QLabel;
@@ -114,6 +117,11 @@ public:
 
     // Reads of the settings commands, each one connection; false after its message.
     bool ReadLimits(LimitsRecord& limits, _VostrelDept* depts);
+    bool ReadPositions(_VostrelPosition* positions);
+    // Sized by the terminal's tax count, at least five records.
+    bool ReadTaxes(std::unique_ptr<VostrelTaxList>& taxes);
+    bool ReadNetwork(NetworkRecord& network);
+    bool ReadOfd(_VostrelOFD& ofd);
 
 public slots:
     // Номенклатура
