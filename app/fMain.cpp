@@ -21,6 +21,8 @@
 #include "fOFDParams.h"
 #include "fPositions.h"
 #include "fTaxes.h"
+#include "fText.h"
+#include "fUsers.h"
 #include "fProgress.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -532,7 +534,12 @@ void TFmMain::cmDumpClick() {
 
 // ---- settings windows and other commands ------------------------------------
 
-void TFmMain::cmUsersClick() {}
+void TFmMain::cmUsersClick() {
+    // The window reads the terminal itself and opens even when that read failed.
+    TFmUsers form(this);
+    form.LoadFromDevice();
+    form.exec();
+}
 void TFmMain::cmDeptsClick() {
     // The window reads the terminal itself and opens whatever that read gave.
     TFmDepts form(this);
@@ -565,7 +572,19 @@ bool TFmMain::ReadTaxes(std::unique_ptr<VostrelTaxList>& taxes) {
     if (!action.Connected()) return false;
     return action.Loaded(ReadTaxTable(action.Handle(), taxes));
 }
-void TFmMain::cmTextsClick() {}
+void TFmMain::cmTextsClick() {
+    OrgTexts texts;
+    if (!ReadTexts(texts)) return;
+    TFmText form(this);
+    form.FillControls(texts.inn, texts.name, texts.address, texts.header, texts.footer);
+    form.exec();
+}
+
+bool TFmMain::ReadTexts(OrgTexts& texts) {
+    DeviceAction action(this);
+    if (!action.Connected()) return false;
+    return action.Loaded(ReadOrgTexts(action.Handle(), texts));
+}
 void TFmMain::cmLimitsClick() {
     LimitsRecord limits{};
     VostrelDeptList depts(DeptRecordCount);

@@ -122,6 +122,7 @@ public:
     bool ReadTaxes(std::unique_ptr<VostrelTaxList>& taxes);
     bool ReadNetwork(NetworkRecord& network);
     bool ReadOfd(_VostrelOFD& ofd);
+    bool ReadTexts(struct OrgTexts& texts);
 
 public slots:
     // Номенклатура
