@@ -23,6 +23,7 @@
 #include "fTaxes.h"
 #include "fText.h"
 #include "fUsers.h"
+#include "fValidation.h"
 #include "fProgress.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
@@ -646,5 +647,6 @@ void TFmMain::cmValidationClick() {
 }
 
 void TFmMain::RunCheckWizard() {
-    // The check wizard window plugs in here.
+    TFmValidation wizard(this);
+    wizard.exec();
 }
