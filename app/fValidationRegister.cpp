@@ -1,0 +1,7 @@
+// Placeholder until the page is built: its title and the page protocol's
+// starting state (Next disabled), nothing else.
+#include "fValidation.h"
+
+TValidationPage* NewRegisterPage(TFmValidation* wizard) {
+    return new TValidationPage(wizard, QString::fromUtf8("Регистрационная информация"), SubtitleRed(), false);
+}
