@@ -36,11 +36,11 @@ int read_ring_records(Device& device, uint8_t* destination, uint32_t first, uint
                                uint16_t(JOURNAL_RECORD_SIZE), journal.count);
 }
 
-// Text bytes up to the first NUL among them, all of them when there is none.
-std::string text_until_nul(const uint8_t* text, size_t length) {
+// Appends the text bytes up to the first NUL among them, all of them when
+// there is none.
+void append_until_nul(std::string& to, const uint8_t* text, size_t length) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(text, 0, length));
-    return std::string(reinterpret_cast<const char*>(text),
-                       end ? size_t(end - text) : length);
+    to.append(reinterpret_cast<const char*>(text), end ? size_t(end - text) : length);
 }
 
 char* copy_text(const std::string& text) {
@@ -168,14 +168,20 @@ int Operation::read(Device& device, uint32_t offset) {
 }
 
 void Operation::parse_records(const uint8_t* records, size_t count) {
-    std::unique_ptr<OperationItem> current;
+    size_t lines = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t kind = records[k * JOURNAL_RECORD_SIZE];
+        lines += kind == KIND_GOODS || kind == KIND_STORNO;
+    }
+    items.reserve(items.size() + lines);
+    OperationItem* current = nullptr;   // the last line of items
     unsigned texts = 0;
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* record = records + k * JOURNAL_RECORD_SIZE;
         const uint8_t kind = record[0];
         if (kind == KIND_GOODS || kind == KIND_STORNO) {
-            if (current) items.push_back(std::move(current));
-            current = std::make_unique<OperationItem>(record);
+            items.emplace_back(record);
+            current = &items.back();
             texts = 0;
         } else if (kind == KIND_TEXT && current) {
             const uint8_t* text = record + TEXT_FIRST;
@@ -184,18 +190,17 @@ void Operation::parse_records(const uint8_t* records, size_t count) {
                 const auto* blank = static_cast<const uint8_t*>(std::memchr(text, ' ', TEXT_LENGTH));
                 if (blank) {
                     const size_t b = size_t(blank - text);
-                    current->code = text_until_nul(text, b);
-                    current->name = text_until_nul(blank + 1, TEXT_LENGTH - b - 1);
+                    append_until_nul(current->code, text, b);
+                    append_until_nul(current->name, blank + 1, TEXT_LENGTH - b - 1);
                 } else {
-                    current->name = text_until_nul(text, TEXT_LENGTH);
+                    append_until_nul(current->name, text, TEXT_LENGTH);
                 }
             } else {
-                current->name += text_until_nul(text, TEXT_LENGTH);
+                append_until_nul(current->name, text, TEXT_LENGTH);
             }
             ++texts;
         }
     }
-    if (current) items.push_back(std::move(current));
 }
 
 OperationRecord* Operation::to_record() const {
@@ -230,9 +235,9 @@ OperationRecord* Operation::to_record() const {
     }
     // itemCount grows with every filled line, so a failure half-way frees
     // exactly what was made.
-    for (const auto& item : items) {
+    for (const OperationItem& item : items) {
         ItemRecord& out = r->items[r->itemCount];
-        const uint8_t* rec = item->record;
+        const uint8_t* rec = item.record;
         out.kind = rec[0];
         out.dept = rec[1];
         out.goodsNumber = get_u16(rec + 2);
@@ -242,10 +247,10 @@ OperationRecord* Operation::to_record() const {
         out.discPct = signed32(rec + 16);
         out.discount = signed32(rec + 20);
         out.total = get_u32(rec + 24);
-        out.intcode = copy_text(item->code);
-        out.name = copy_text(item->name);
+        out.intcode = copy_text(item.code);
+        out.name = copy_text(item.name);
         ++r->itemCount;
-        if ((!item->code.empty() && !out.intcode) || (!item->name.empty() && !out.name)) {
+        if ((!item.code.empty() && !out.intcode) || (!item.name.empty() && !out.name)) {
             qz_vostrel_free_operation(r);
             return nullptr;
         }
@@ -262,12 +267,12 @@ void OperationList::parse(const uint8_t* data, size_t length) {
     // The exported count is 16-bit; a real ring never holds more operations.
     while (p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) &&
            operations.size() < std::numeric_limits<uint16_t>::max()) {
-        auto operation = std::make_unique<Operation>(data + p);
+        operations.emplace_back(data + p);
+        Operation& operation = operations.back();
         const size_t n = data[p + 1];
         const size_t present = (length - p - JOURNAL_RECORD_SIZE) / JOURNAL_RECORD_SIZE;
-        operation->parse_records(data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
-        p += operation->size;
-        operations.push_back(std::move(operation));
+        operation.parse_records(data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
+        p += operation.size;
     }
 }
 
@@ -280,8 +285,8 @@ OperationArray* OperationList::to_array() const {
         std::free(a);
         return nullptr;
     }
-    for (const auto& operation : operations) {
-        OperationRecord* r = operation->to_record();
+    for (const Operation& operation : operations) {
+        OperationRecord* r = operation.to_record();
         if (!r) {
             qz_vostrel_free_operation_list(a);
             return nullptr;

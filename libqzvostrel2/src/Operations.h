@@ -4,7 +4,6 @@
 // parse and parse_records work on plain byte buffers of any content.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,8 @@ class OperationItem {
 public:
     explicit OperationItem(const uint8_t* record);
     virtual ~OperationItem();
+    OperationItem(OperationItem&&) noexcept = default;
+    OperationItem& operator=(OperationItem&&) noexcept = default;
 
     uint8_t record[JOURNAL_RECORD_SIZE];
     std::string code;
@@ -48,6 +49,8 @@ public:
     Operation();
     explicit Operation(const uint8_t* header);
     virtual ~Operation();
+    Operation(Operation&&) noexcept = default;
+    Operation& operator=(Operation&&) noexcept = default;
 
     // Reads the record at offset as a header, whatever its kind, and the n
     // records after it; 0 or the read's code.
@@ -58,7 +61,9 @@ public:
     // A new record for qz_vostrel_free_operation; null when memory ran out.
     OperationRecord* to_record() const;
 
-    std::vector<std::unique_ptr<OperationItem>> items;
+    // Held by value: a ring of thousands of operations is split without an
+    // allocation per record.
+    std::vector<OperationItem> items;
     uint8_t header[JOURNAL_RECORD_SIZE] = {};
     uint32_t size = JOURNAL_RECORD_SIZE;
 };
@@ -73,7 +78,7 @@ public:
     // A new array for qz_vostrel_free_operation_list; null when memory ran out.
     OperationArray* to_array() const;
 
-    std::vector<std::unique_ptr<Operation>> operations;
+    std::vector<Operation> operations;
 };
 
 }  // namespace vostrel

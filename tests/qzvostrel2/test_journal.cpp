@@ -388,8 +388,8 @@ TEST(JournalParse, NeverReadsPastTheData) {
     OperationList list;
     list.parse(ring.data(), ring.size());
     ASSERT_EQ(list.operations.size(), 1u);
-    EXPECT_EQ(list.operations[0]->size, 32u * 256);
-    EXPECT_EQ(list.operations[0]->items.size(), 1u);
+    EXPECT_EQ(list.operations[0].size, 32u * 256);
+    EXPECT_EQ(list.operations[0].items.size(), 1u);
 }
 
 }  // namespace
