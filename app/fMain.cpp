@@ -25,6 +25,7 @@
 #include "fUsers.h"
 #include "fValidation.h"
 #include "fProgress.h"
+#include "fShiftLog.h"
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
 #include "platform/GridView.h"
@@ -75,15 +76,6 @@ TFmMain::TFmMain(QWidget* owner) : QMainWindow(owner) {
 
 TFmMain::~TFmMain() {
     FormDestroy();
-}
-
-template <typename Fn>
-void TFmMain::Guarded(Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Dialogs().ShowMessage(this, QString::fromUtf8(e.what()));
-    }
 }
 
 void TFmMain::FormCreate() {
@@ -197,12 +189,6 @@ void TFmMain::CreateMenu() {
 
     cmHelp = bar->addMenu(Tr("Справка"));
     cmAbout = cmHelp->addAction(Tr("О программе"), this, &TFmMain::cmAboutClick);
-
-    // Commands whose windows are not in the program yet stay greyed out;
-    // each is enabled together with its window.
-    for (QAction* pending : {cmUsers, cmDepts, cmPositions, cmTaxes, cmTexts, cmLimits, cmNetwork, cmOFD,
-                             cmParams, cmShiftLog, cmAbout})
-        pending->setEnabled(false);
 }
 
 void TFmMain::CacheColumns() {
@@ -627,7 +613,12 @@ bool TFmMain::ReadOfd(_VostrelOFD& ofd) {
     if (!action.Connected()) return false;
     return action.Loaded(qz_vostrel_read_ofd(action.Handle(), &ofd));
 }
-void TFmMain::cmShiftLogClick() {}
+void TFmMain::cmShiftLogClick() {
+    // The window reads the summaries itself and opens whatever that read gave.
+    TFmShiftLog form(this);
+    form.LoadFromDevice();
+    form.exec();
+}
 void TFmMain::cmAboutClick() {}
 
 void TFmMain::cmParamsClick() {
