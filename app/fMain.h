@@ -166,7 +166,4 @@ private:
     void CreateMenu();
     void CreateGrid();
     void CacheColumns();
-    // Runs a command; an exception ends it with its message shown.
-    template <typename Fn>
-    void Guarded(Fn&& fn);
 };

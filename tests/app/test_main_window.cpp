@@ -1,6 +1,8 @@
 // The main window: menu, captions, the connect menu and OnConnect, the
 // check-mode gate, the popup menu and the whole-table check with its colours.
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -234,6 +236,16 @@ TEST_F(MainWindow, TabMovesAcrossRowsAndAppendsAtTheEnd) {
     EXPECT_EQ(w->uiView->currentIndex(), w->dsDataSource->index(1, FieldIntcode));
     QTest::keyClick(w->uiView, Qt::Key_Backtab);
     EXPECT_EQ(w->uiView->currentIndex(), w->dsDataSource->index(0, FieldPrice));
+
+    // Typing starts the editor; Enter stores the text and moves on.
+    w->uiView->setCurrentIndex(w->dsDataSource->index(0, FieldDept));
+    QTest::keyClicks(w->uiView, "7");
+    auto* editor = w->uiView->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(w->dsMemTable->Row(0).dept, 7);
+    EXPECT_EQ(w->uiView->currentIndex().column(), int(FieldPrice));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 }  // namespace
