@@ -160,8 +160,9 @@ TFmLimits::TFmLimits(QWidget* owner) : QDialog(owner) {
     addRow("Максимальная цена:", uiMaxPrice, uiMaxValidPrice);
     addRow("Максим. внесение:", uiMaxDeposit, uiMaxValidDepo);
     addRow("Максим. кол-во:", uiMaxQuant, uiMaxValidQuant);
-    grid->addWidget(uiAutoIncass, row++, 0, 1, 2, Qt::AlignLeft);
-    grid->addWidget(uiEditPrice, row++, 0, 1, 2, Qt::AlignLeft);
+    // Captions on the left of their boxes, the boxes under the editors' column.
+    grid->addWidget(uiAutoIncass, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignAbsolute);
+    grid->addWidget(uiEditPrice, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignAbsolute);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 180);
 
