@@ -55,7 +55,8 @@ TFmPositions::TFmPositions(QWidget* owner) : QDialog(owner) {
     uiPositionList->header()->setStretchLastSection(false);
     uiPositionList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::SelectedClicked);
-    uiPositionList->installEventFilter(this);
+    // The client area follows every resize of the list, scroll bars included.
+    uiPositionList->viewport()->installEventFilter(this);
 
     uiLoad = new QPushButton(Tr("Загрузить"), this);
     uiSave = new QPushButton(Tr("Выгрузить"), this);
@@ -76,7 +77,7 @@ TFmPositions::TFmPositions(QWidget* owner) : QDialog(owner) {
 }
 
 bool TFmPositions::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == uiPositionList && event->type() == QEvent::Resize) uiPositionListResize();
+    if (watched == uiPositionList->viewport() && event->type() == QEvent::Resize) uiPositionListResize();
     return QDialog::eventFilter(watched, event);
 }
 
