@@ -104,6 +104,8 @@ TFmDepts::TFmDepts(QWidget* owner) : QDialog(owner) {
     uiApply = new QPushButton(Tr("Применить"));
     uiLoad = new QPushButton(Tr("Загрузить"));
     uiSave = new QPushButton(Tr("Выгрузить"));
+    // Enter in the name must not press "Загрузить" and drop what was not applied.
+    for (QPushButton* button : {uiApply, uiLoad, uiSave}) button->setAutoDefault(false);
 
     for (const char* name : TaxCodeNames) uiTaxcode->addItem(Tr(name));
     uiTaxcode->setCurrentIndex(-1);

@@ -146,6 +146,8 @@ TFmLimits::TFmLimits(QWidget* owner) : QDialog(owner) {
     uiLoad = new QPushButton(Tr("Загрузить"));
     uiSave = new QPushButton(Tr("Выгрузить"));
     uiClose = new QPushButton(Tr("Закрыть"));
+    // Enter finishes an entry; it must not press "Загрузить" and drop the edits.
+    for (QPushButton* button : {uiLoad, uiSave, uiClose}) button->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     int row = 0;

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <cmath>
 #include <cstring>
@@ -371,6 +373,36 @@ TEST_F(LimitsWindow, LoweringTheCountMovesTheDefault) {
     dialogs.messages.clear();
     w->uiMaxDept->setValue(1);
     EXPECT_EQ(w->uiDefDept->currentIndex(), 11);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(LimitsWindow, StoredCountOutsideItsRangeIsWrittenAsTheSpinShowsIt) {
+    const struct {
+        uint8_t stored;
+        int shown;
+    } cases[] = {{0, 1}, {255, 16}, {16, 16}};
+    for (const auto& c : cases) {
+        PutByte(33, c.stored);
+        auto w = Loaded();
+        EXPECT_EQ(w->uiMaxDept->value(), c.shown) << int(c.stored);
+        dialogs.messages.clear();
+        w->uiSaveClick();
+        EXPECT_EQ(System()[33], c.shown) << int(c.stored);
+        dialogs.messages.clear();
+    }
+}
+
+TEST_F(LimitsWindow, EnterFinishesAnEntryWithoutPressingAButton) {
+    auto w = Loaded();
+    w->show();
+    w->activateWindow();
+    w->uiMaxPrice->setFocus();
+    w->uiMaxPrice->selectAll();
+    sim.clearRequests();
+    QTest::keyClicks(w->uiMaxPrice, "7");
+    QTest::keyClick(w->uiMaxPrice, Qt::Key_Return);
+    EXPECT_EQ(w->uiMaxPrice->Value(), 7.0);
+    EXPECT_TRUE(sim.requests().empty());   // "Загрузить" would have reloaded the 100000
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
