@@ -254,6 +254,28 @@ TEST_F(DeptsWindow, TaxNumberZeroShowsNoTaxAndIsWrittenAsZero) {
     EXPECT_EQ(Slot(1)[15], 0);
 }
 
+TEST_F(DeptsWindow, TaxPositionCountsOnlyTheListedTaxes) {
+    // Records 1 A, (empty), 3 C, 4 D: a department with tax number 3 shows the
+    // third listed tax, D.
+    std::vector<uint8_t> table(4 * 24, 0);
+    const char* names[] = {"A", "", "C", "D"};
+    for (int k = 0; k < 4; ++k) {
+        table[24 * k] = k == 1 ? 0 : uint8_t(k + 1);
+        table[24 * k + 1] = uint8_t(names[k][0]);
+        table[24 * k + 21] = uint8_t(100 * (k + 1));
+    }
+    sim.setTaxTable(table);
+    PutSlot(0, 1, "Dept", 3, 1);
+    TFmDepts w(nullptr);
+    w.LoadFromDevice();
+    ASSERT_EQ(w.uiTax->count(), 3);
+    EXPECT_EQ(w.uiTax->currentText(), "D");
+    // Applying unchanged writes the position + 1 back.
+    w.uiApplyClick();
+    w.uiSaveClick();
+    EXPECT_EQ(Slot(0)[14], 3);
+}
+
 TEST_F(DeptsWindow, EmptyTerminalListsNothingAndApplyDoesNothing) {
     sim.fill(DeptBlockNo * termsim::kBlockSize, termsim::kBlockSize, 0xFF);
     TFmDepts w(nullptr);
