@@ -15,7 +15,10 @@
 #include <exception>
 #include <memory>
 
+#include "fAbout.h"
+#include "fConnectParams.h"
 #include "fDepts.h"
+#include "fMacros.h"
 #include "fLimits.h"
 #include "fNetConfig.h"
 #include "fOFDParams.h"
@@ -619,7 +622,16 @@ void TFmMain::cmShiftLogClick() {
     form.LoadFromDevice();
     form.exec();
 }
-void TFmMain::cmAboutClick() {}
+void TFmMain::cmAboutClick() {
+    TFmAboutBox box(this);
+    box.SetVersion(FormatVersion());
+    box.exec();
+}
+
+void TFmMain::cmMacrosClick() {
+    TFmMacros form(this);
+    form.exec();
+}
 
 void TFmMain::cmParamsClick() {
     EditConnectParams();
@@ -628,6 +640,10 @@ void TFmMain::cmParamsClick() {
 void TFmMain::EditConnectParams() {
     // The connection settings window saves its list when it closes; the menu
     // then follows the file.
+    {
+        TFmConnectParams form(this);
+        form.exec();
+    }
     BuildConnectMenu();
 }
 

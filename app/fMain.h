@@ -146,6 +146,8 @@ public slots:
     void cmValidationClick();
     void cmDumpClick();
     void cmAboutClick();
+    // The key-macro window; no menu item offers it in this build.
+    void cmMacrosClick();
     // Popup menu of the grid
     void pmAppendClick();
     void pmDeleteClick();
