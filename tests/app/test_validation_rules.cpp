@@ -173,10 +173,11 @@ TEST(ValidationRules, FirmwareGate) {
     for (const auto& c : cases) {
         QString message = QStringLiteral("untouched");
         EXPECT_EQ(FirmwareVersionGate(c.version, &message), c.ok) << c.version;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(message, "untouched");
-        else
+        } else {
             EXPECT_EQ(message, QString::fromUtf8("Некорректная версия ПО: ") + QLatin1String(c.shown));
+        }
     }
     EXPECT_FALSE(FirmwareVersionGate(v(2, 50, 40)));
 }
