@@ -1,7 +1,6 @@
 #include "fValidation.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -389,11 +390,9 @@ QString LimitText(uint64_t stored) {
 
 QLineEdit* NewCalcEdit(QWidget* parent) {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
-    auto* validator = new QDoubleValidator(edit);
-    validator->setLocale(QLocale::c());
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
-    edit->setMaxLength(24);
+    // A plain decimal number; either separator, no grouping.
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]{0,15}([.,][0-9]{0,15})?")), edit));
     return edit;
 }
 

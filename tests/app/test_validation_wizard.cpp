@@ -418,6 +418,7 @@ TEST_F(ValidationWizard, CommonPageWritesTwelveDigitsDhcpAndNoFlags) {
     p.uiFactoryNumEdit->setText(QStringLiteral("123456789012"));
     for (QLineEdit* e : {p.uiAddr, p.uiMask, p.uiGate}) e->setText(QStringLiteral("0.0.0.0"));
     p.uiMaxPrice->setText(QStringLiteral("12.3456"));
+    p.uiMaxDeposit->setText(QStringLiteral("100,25"));   // the Russian decimal comma
     p.uiAutoIncass->setChecked(false);
     p.uiCommonSaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
@@ -429,6 +430,9 @@ TEST_F(ValidationWizard, CommonPageWritesTwelveDigitsDhcpAndNoFlags) {
     uint64_t price = 0;
     std::memcpy(&price, b.data() + 44, 8);
     EXPECT_EQ(price, 123456u);
+    uint64_t deposit = 0;
+    std::memcpy(&deposit, b.data() + 60, 8);
+    EXPECT_EQ(deposit, 1002500u);
     p.uiCommonPageEnterPage();
     EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("12.34"));
 }
