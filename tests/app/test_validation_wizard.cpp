@@ -1,6 +1,8 @@
 // The check wizard's frame, welcome, system and common pages against the
 // simulator on 127.0.0.1.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +174,32 @@ TEST_F(ValidationWizard, WelcomeWithoutTerminalOrWithUnsupportedOneStopsTheWizar
         EXPECT_FALSE(NextEnabledInWizard(w)) << c.name;
         EXPECT_TRUE(Writes().empty()) << c.name;
     }
+}
+
+TEST_F(ValidationWizard, CheckModeCommandOpensTheWizardModally) {
+    apptest::WriteAll(ConfigPath(), "[device]\r\naddress=127.0.0.1\r\nport=" + QByteArray::number(DevicePort) + "\r\n");
+    auto main = NewMain();
+    dialogs.inputText = QStringLiteral("5927");
+    QString seen;
+    QWidget* owner = nullptr;
+    // Closes the modal wizard as soon as its loop runs; retries until it is there.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<TFmValidation*>(QApplication::activeModalWidget())) {
+            seen = w->CurrentPage()->Subtitle();
+            owner = w->parentWidget();
+            w->reject();
+        }
+    });
+    closer.start(10);
+    sim.clearRequests();
+    main->cmValidationClick();
+    closer.stop();
+    EXPECT_EQ(seen, U("Проверка подключения по адресу 127.0.0.1...\nАппарат подключен"));
+    EXPECT_EQ(owner, main.get());
+    EXPECT_FALSE(sim.requests().empty());
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // ---- system page ------------------------------------------------------------------
