@@ -158,6 +158,11 @@ TFmText::TFmText(QWidget* owner) : QDialog(owner) {
     uiImportBtn = new QPushButton(Tr("Загрузить"));
     uiExportBtn = new QPushButton(Tr("Выгрузить"));
 
+    // Enter in a line presses no button (the first one would clear the name).
+    for (QPushButton* b :
+         {uiClearNameBtn, uiClearAddrBtn, uiClearHeaderBtn, uiClearFooterBtn, uiImportBtn, uiExportBtn})
+        b->setAutoDefault(false);
+
     auto group = [](QVBoxLayout* column, const char* label, const QVector<QLineEdit*>& edits, QPushButton* clear) {
         column->addWidget(new QLabel(Tr(label)));
         for (QLineEdit* e : edits) column->addWidget(e);

@@ -115,6 +115,9 @@ TFmUsers::TFmUsers(QWidget* owner) : QDialog(owner) {
     uiLoad = new QPushButton(Tr("Загрузить"));
     uiSave = new QPushButton(Tr("Выгрузить"));
 
+    // Enter in an editor presses no button.
+    for (QPushButton* b : {uiPwdBtn, uiApply, uiLoad, uiSave}) b->setAutoDefault(false);
+
     auto* pwdRow = new QHBoxLayout;
     pwdRow->addWidget(uiPassword, 1);
     pwdRow->addWidget(uiPwdBtn);
@@ -222,7 +225,8 @@ void TFmUsers::LoadFromDevice() {
     if (uiUserList->topLevelItemCount() > 0) {
         {
             const QSignalBlocker block(uiUserList);
-            uiUserList->setCurrentItem(uiUserList->topLevelItem(0));
+            uiUserList->setCurrentItem(uiUserList->topLevelItem(0), 0,
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
         ShowSelectedUser();
     }

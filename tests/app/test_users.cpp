@@ -190,7 +190,8 @@ protected:
         return out;
     }
     void Select(TFmUsers& w, int row) {
-        w.uiUserList->setCurrentItem(w.uiUserList->topLevelItem(row));
+        w.uiUserList->setCurrentItem(w.uiUserList->topLevelItem(row), 0,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         w.uiUserListClick();
     }
     void Load(TFmUsers& w) {
