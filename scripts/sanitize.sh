@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables: readable reports, and a quicker build than -O2 -g.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DVOSTREL_SANITIZERS=address,undefined -DVOSTREL_BUILD_APP=OFF \
     -DVOSTREL_BUILD_BENCH=OFF -DVOSTREL_BUILD_FUZZ=OFF -DVOSTREL_BUILD_TESTS=ON
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
