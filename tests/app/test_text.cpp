@@ -122,6 +122,18 @@ TEST(TextRules, TypingStopsAtTheLineWidthButLoadedLinesStayWhole) {
     EXPECT_EQ(line->text(), QString(ReceiptLineLength, 'q'));
 }
 
+TEST(TextRules, EnterInALinePressesNoButton) {
+    TFmText w(nullptr);
+    w.FillControls("1", "n1\nn2", "a1", "h1", "f1");
+    w.show();
+    for (QLineEdit* line : {w.uiOrgInn, w.uiOrgName[1], w.uiFooter[0]}) {
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    EXPECT_EQ(Texts(w.uiOrgName), QStringList({"n1", "n2", "", "", ""}));
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST(TextRules, ClearButtonsEmptyTheirOwnGroupOnly) {
     const struct {
         const char* what;
