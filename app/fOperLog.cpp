@@ -58,55 +58,8 @@ MemField Field(const char* name, MemFieldKind kind, const char* caption = "", in
     return f;
 }
 
-// Sums under the columns of a grid, recomputed whenever its rows change.
-class GridFooter : public QWidget {
-public:
-    using Summary = std::function<QString(const QAbstractItemModel&, int column)>;
-
-    GridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), FGrid(grid) {
-        setFixedHeight(fontMetrics().height() + 8);
-        QHeaderView* header = grid->horizontalHeader();
-        connect(header, &QHeaderView::sectionResized, this, [this] { update(); });
-        connect(header, &QHeaderView::sectionMoved, this, [this] { update(); });
-        connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    }
-    void SetModel(QAbstractItemModel* model) {
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { update(); });
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { update(); });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { update(); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { update(); });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { update(); });
-    }
-    void AddSummary(int column, Summary summary) { FSummaries.append({column, std::move(summary)}); }
-    QString Text(int column) const {
-        for (const auto& s : FSummaries)
-            if (s.first == column && FGrid->model()) return s.second(*FGrid->model(), column);
-        return QString();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Button));
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawLine(0, 0, width(), 0);
-        p.setPen(palette().color(QPalette::ButtonText));
-        const QHeaderView* header = FGrid->horizontalHeader();
-        const int x0 = FGrid->viewport()->x();
-        for (const auto& s : FSummaries) {
-            if (FGrid->isColumnHidden(s.first)) continue;
-            const QRect cell(x0 + header->sectionViewportPosition(s.first), 0, header->sectionSize(s.first), height());
-            p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(s.first));
-        }
-    }
-
-private:
-    QTableView* FGrid;
-    QVector<QPair<int, Summary>> FSummaries;
-};
-
 // Sum of a currency column over the rows the grid shows.
-GridFooter::Summary CurrencySum(int decimals) {
+TGridFooter::Summary CurrencySum(int decimals) {
     return [decimals](const QAbstractItemModel& model, int column) {
         int64_t sum = 0;
         for (int r = 0; r < model.rowCount(); ++r) sum += model.index(r, column).data(MemDataSet::RawRole).toLongLong();
@@ -114,7 +67,7 @@ GridFooter::Summary CurrencySum(int decimals) {
     };
 }
 
-GridFooter::Summary ValueCount() {
+TGridFooter::Summary ValueCount() {
     return [](const QAbstractItemModel& model, int column) {
         int n = 0;
         for (int r = 0; r < model.rowCount(); ++r)
@@ -124,6 +77,47 @@ GridFooter::Summary ValueCount() {
 }
 
 }  // namespace
+
+// ---- footer ---------------------------------------------------------------------
+
+TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), FGrid(grid) {
+    setFixedHeight(fontMetrics().height() + 8);
+    QHeaderView* header = grid->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this] { update(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { update(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+void TGridFooter::SetModel(QAbstractItemModel* model) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { update(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { update(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { update(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { update(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { update(); });
+}
+
+void TGridFooter::AddSummary(int column, Summary summary) { FSummaries.append({column, std::move(summary)}); }
+
+QString TGridFooter::Text(int column) const {
+    for (const auto& s : FSummaries)
+        if (s.first == column && FGrid->model()) return s.second(*FGrid->model(), column);
+    return QString();
+}
+
+void TGridFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::ButtonText));
+    const QHeaderView* header = FGrid->horizontalHeader();
+    const int x0 = FGrid->viewport()->x();
+    for (const auto& s : FSummaries) {
+        if (FGrid->isColumnHidden(s.first)) continue;
+        const QRect cell(x0 + header->sectionViewportPosition(s.first), 0, header->sectionSize(s.first), height());
+        p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(s.first));
+    }
+}
 
 // Lines of the focused operation only, through the window's filter rule.
 class TBodyFilter : public QSortFilterProxyModel {
@@ -375,10 +369,10 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiOperView->setSelectionMode(QAbstractItemView::SingleSelection);
     uiOperView->verticalHeader()->hide();
     uiOperView->SetColumnWeights({45, 110, 70, 65, 80, 80, 85, 85, 90, 70, 45, 50, 110});
-    auto* operFooter = new GridFooter(uiOperView, panel2);
-    operFooter->SetModel(dsOper);
-    operFooter->AddSummary(memOper->FieldIndex(QStringLiteral("SALES")), CurrencySum(2));
-    operFooter->AddSummary(memOper->FieldIndex(QStringLiteral("CREDIT")), CurrencySum(2));
+    uiOperFooter = new TGridFooter(uiOperView, panel2);
+    uiOperFooter->SetModel(dsOper);
+    uiOperFooter->AddSummary(memOper->FieldIndex(QStringLiteral("SALES")), CurrencySum(2));
+    uiOperFooter->AddSummary(memOper->FieldIndex(QStringLiteral("CREDIT")), CurrencySum(2));
     uiExportReceiptCsvBth = new QPushButton(Tr("Выгрузка в CSV"));
     auto* panel4 = new QHBoxLayout;
     panel4->addWidget(uiExportReceiptCsvBth);
@@ -387,7 +381,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     upper->setContentsMargins(0, 0, 0, 0);
     upper->setSpacing(0);
     upper->addWidget(uiOperView, 1);
-    upper->addWidget(operFooter);
+    upper->addWidget(uiOperFooter);
     upper->addSpacing(4);
     upper->addLayout(panel4);
 
@@ -403,15 +397,15 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("STORNO")));
     uiBodyView->SetColumnWeights({0, 45, 65, 230, 50, 60, 50, 0, 65, 80, 80, 70, 45, 45, 70});
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
-    auto* bodyFooter = new GridFooter(uiBodyView, panel3);
-    bodyFooter->SetModel(dsBody);
-    bodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("TOTAL")), CurrencySum(2));
-    bodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), ValueCount());
+    uiBodyFooter = new TGridFooter(uiBodyView, panel3);
+    uiBodyFooter->SetModel(dsBody);
+    uiBodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("TOTAL")), CurrencySum(2));
+    uiBodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), ValueCount());
     auto* middle = new QVBoxLayout(panel3);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     middle->addWidget(uiBodyView, 1);
-    middle->addWidget(bodyFooter);
+    middle->addWidget(uiBodyFooter);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(panel2);

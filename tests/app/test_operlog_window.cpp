@@ -1,0 +1,254 @@
+// The operation journal window against the simulator: a small journal
+// written into the terminal's memory, the demo shifts, both CSV exports byte
+// for byte, and the failures of each read.
+#include <QDir>
+#include <QFile>
+#include <QSortFilterProxyModel>
+
+#include <gtest/gtest.h>
+
+#include "fOperLog.h"
+#include "fShiftLog.h"
+#include "platform/GridView.h"
+#include "test_operlog_support.h"
+#include "uDeviceAction.h"
+
+namespace {
+
+using namespace journaltest;
+
+// Somewhere in the middle of the ring, away from the demo's shifts.
+constexpr uint32_t Start = 100000;
+
+// Departments 1..5 pay tax 2 (10 %) and 6..8 tax 1 (20 %) in the demo terminal.
+std::vector<RawOperation> SmallJournal() {
+    RawOperation sale;
+    sale.doc = 7;
+    sale.global = 1201;
+    sale.cash = 15000;   // 150.00 paid for 90.00
+    sale.lines = {
+        {7, 1, 5, 2000, 3000, 0, 0, 6000, "1001 Хлеб; белый"},
+        {7, 6, 9, 1500, 2667, 0, 0, 4000, "Морс\"Клюква\""},
+        {8, 1, 5, 1000, 1000, 0, 0, 1000, "1001 Хлеб; белый"},
+    };
+    RawOperation deposit;
+    deposit.kind = 5;
+    deposit.day = 0;   // no valid date
+    deposit.doc = 8;
+    deposit.global = 1202;
+    deposit.cash = 50000;
+    RawOperation ret;
+    ret.kind = 4;
+    ret.hour = 16;
+    ret.minute = 30;
+    ret.doc = 9;
+    ret.global = 1203;
+    ret.cash = 5000;
+    ret.lines = {{7, 20, 3, 1000, 5000, 5, -3, 5000, ""}};
+    RawOperation split;
+    split.hour = 17;
+    split.minute = 0;
+    split.doc = 10;
+    split.global = 1204;
+    split.cash = 2000;
+    split.credit = 8000;
+    split.lines = {{7, 2, 4, 1000, 10000, 0, 0, 10000, "2001 Молоко"}};
+    return {sale, deposit, ret, split};
+}
+
+const char* const ExpectedItems =
+    "SHIFT_ID;REC_TYPE;REC_NUMBER;REC_DATE;REC_TIME;REC_OSN;POS_TYPE;DEPT_ID;INTCODE;NAME;QUANTITY;PRICE;"
+    "DISC_PCT;DISCOUNT;TOTAL;TAX_ID;TAX_VALUE\r\n"
+    "41;3;7;2017-08-25;15:04:00;1;7;1;1001;\"Хлеб; белый\";2;30;0;0;60;2;5.4545\r\n"
+    "41;3;7;2017-08-25;15:04:00;1;7;6;;\"Морс\"\"Клюква\"\"\";1.5;26.67;0;0;40;1;6.6666\r\n"
+    "41;3;7;2017-08-25;15:04:00;1;8;1;1001;\"Хлеб; белый\";1;10;0;0;-10;2;-0.909\r\n"
+    "41;4;9;2017-08-25;16:30:00;1;7;20;;;1;50;5;-3;50;0;0\r\n"
+    "41;3;10;2017-08-25;17:00:00;1;7;2;2001;Молоко;1;100;0;0;100;2;9.0909\r\n";
+
+const char* const ExpectedReceipts =
+    "SHIFT_ID;REC_TYPE;REC_NUMBER;REC_DATE;REC_TIME;REC_OSN;CASH;CREDIT;TOTAL\r\n"
+    "41;3;7;2017-08-25;15:04:00;1;90;0;\r\n"
+    "41;5;8;;;1;500;0;\r\n"
+    "41;4;9;2017-08-25;16:30:00;1;-50;0;\r\n"
+    "41;3;10;2017-08-25;17:00:00;1;20;80;\r\n";
+
+QByteArray Ansi(const char* utf8) { return platform::ToAnsi(QString::fromUtf8(utf8)); }
+
+class OperLogWindow : public JournalFixture {
+protected:
+    uint32_t end = 0;
+
+    void SetUp() override {
+        JournalFixture::SetUp();
+        termsim::loadDemoImage(sim);
+        end = WriteJournal(sim, Start, SmallJournal());
+        WriteLoopbackConfig();
+        DeviceAddress = QStringLiteral("127.0.0.1");
+        DevicePort = sim.port();
+    }
+    // Texts of a grid column in display order.
+    static QStringList Column(const QAbstractItemModel* model, int column) {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r) out.append(model->index(r, column).data().toString());
+        return out;
+    }
+    static void Focus(TFmOperLog& w, int row) {
+        w.uiOperView->setCurrentIndex(w.dsOper->index(row, w.uiOperView->FirstVisibleColumn()));
+    }
+};
+
+TEST_F(OperLogWindow, SmallJournalFillsBothGrids) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+    ASSERT_EQ(w.memOper->rowCount(), 4);
+    ASSERT_EQ(w.memBody->rowCount(), 5);
+
+    const int cash = w.memOper->FieldIndex("CASH"), sales = w.memOper->FieldIndex("SALES");
+    const int credit = w.memOper->FieldIndex("CREDIT"), when = w.memOper->FieldIndex("DATE_TIME");
+    EXPECT_EQ(Column(w.dsOper, cash), QStringList({"90.00", "500.00", "-50.00", "20.00"}));
+    EXPECT_EQ(Column(w.dsOper, credit), QStringList({"0.00", "0.00", "0.00", "80.00"}));
+    EXPECT_EQ(Column(w.dsOper, sales), QStringList({"90.00", "", "", "100.00"}));
+    EXPECT_EQ(Column(w.dsOper, when), QStringList({"25.08.2017 15:04", "", "25.08.2017 16:30", "25.08.2017 17:00"}));
+    EXPECT_EQ(Column(w.dsOper, w.memOper->FieldIndex("TYPE_NAME")),
+              QStringList({QString::fromUtf8("Продажа"), QString::fromUtf8("Внесение"), QString::fromUtf8("Возврат"),
+                           QString::fromUtf8("Продажа")}));
+    EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("190.00"));
+    EXPECT_EQ(w.uiOperFooter->Text(credit), QStringLiteral("80.00"));
+    EXPECT_EQ(w.uiOperFooter->Text(cash), QString());
+
+    // The first operation is focused: its three lines, names descending.
+    EXPECT_EQ(w.FocusedOperationId().toInt(), 1201);
+    const int name = w.memBody->FieldIndex("GOODS_NAME"), total = w.memBody->FieldIndex("TOTAL");
+    const int dept = w.memBody->FieldIndex("DEPT_ID"), tax = w.memBody->FieldIndex("TAX_VALUE");
+    EXPECT_EQ(Column(w.dsBody, name), QStringList({QString::fromUtf8("Хлеб; белый"), QString::fromUtf8("Хлеб; белый"),
+                                                   QString::fromUtf8("Морс\"Клюква\"")}));
+    EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("90.00"));
+    EXPECT_EQ(w.uiBodyFooter->Text(dept), QStringLiteral("3"));
+    EXPECT_TRUE(Column(w.dsBody, tax).contains(QStringLiteral("-0.9090")));
+
+    Focus(w, 1);   // the deposit has no lines
+    EXPECT_EQ(w.dsBody->rowCount(), 0);
+    EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("0.00"));
+    EXPECT_EQ(w.uiBodyFooter->Text(dept), QStringLiteral("0"));
+    Focus(w, 3);
+    EXPECT_EQ(Column(w.dsBody, tax), QStringList({QStringLiteral("9.0909")}));
+    EXPECT_EQ(Column(w.dsBody, w.memBody->FieldIndex("GOODS_INTCODE")), QStringList({QStringLiteral("2001")}));
+}
+
+TEST_F(OperLogWindow, ExportsAreWrittenByteForByte) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+    Focus(w, 2);   // the files hold every row whichever operation is focused
+
+    dialogs.fileName = Path("out/sub/items.csv");   // missing folders are made
+    w.uiExportCsvBtnClick();
+    EXPECT_EQ(apptest::ReadAll(dialogs.fileName), Ansi(ExpectedItems));
+    EXPECT_EQ(w.uiSaveDlg.fileName, dialogs.fileName);   // the next export starts here
+
+    dialogs.fileName = Path("receipts.csv");
+    apptest::WriteAll(dialogs.fileName, QByteArray(5000, 'x'));   // replaced, not appended to
+    w.uiExportReceiptCsvBthClick();
+    EXPECT_EQ(apptest::ReadAll(dialogs.fileName), Ansi(ExpectedReceipts));
+    w.uiExportReceiptCsvBthClick();
+    EXPECT_EQ(apptest::ReadAll(dialogs.fileName), Ansi(ExpectedReceipts));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+TEST_F(OperLogWindow, CancelledOrUnwritableExport) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+
+    dialogs.fileName.clear();   // cancelled
+    w.uiExportCsvBtnClick();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(w.uiSaveDlg.fileName, QStringLiteral("*.csv"));
+
+    // A folder where the file should be cannot be replaced by it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.csv"));
+    dialogs.fileName = Path("taken.csv");
+    w.uiExportReceiptCsvBthClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0],
+              QString::fromUtf8("Не удалось записать файл %1").arg(QDir::toNativeSeparators(dialogs.fileName)));
+}
+
+TEST_F(OperLogWindow, DemoShiftsIncludingTheWrappedOne) {
+    TFmShiftLog shifts(nullptr);
+    shifts.LoadFromDevice();
+    ASSERT_EQ(shifts.FSummaries.size(), 5u);
+    const std::pair<int, int> operationsPerShift[] = {{41, 9}, {42, 7}, {43, 7}, {44, 5}, {45, 3}};
+    for (const auto& s : operationsPerShift) {
+        const _VostrelSummary& summary = shifts.FSummaries.at(s.first);
+        TFmOperLog w(nullptr);
+        w.LoadOperations(summary.journalStart, summary.journalEnd);
+        EXPECT_EQ(w.memOper->rowCount(), s.second) << s.first;
+        EXPECT_EQ(w.csvReceiptData.RowCount(), s.second) << s.first;
+        EXPECT_EQ(w.csvData.RowCount(), w.memBody->rowCount()) << s.first;
+        for (int r = 0; r < w.memOper->rowCount(); ++r)
+            EXPECT_EQ(w.memOper->Value(r, "D_NUMBER").toInt() - w.memOper->Value(0, "D_NUMBER").toInt(), r) << s.first;
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+
+    // Shift 41: deposit, four sales (one by card, one with a discount, one
+    // with a void line), a return and a payout.
+    const _VostrelSummary& s41 = shifts.FSummaries.at(41);
+    TFmOperLog w(nullptr);
+    w.LoadOperations(s41.journalStart, s41.journalEnd);
+    const int cash = w.memOper->FieldIndex("CASH"), sales = w.memOper->FieldIndex("SALES");
+    const int credit = w.memOper->FieldIndex("CREDIT");
+    EXPECT_EQ(Column(w.dsOper, cash), QStringList({"0.00", "5000.00", "234.30", "0.00", "813.20", "84.99", "-84.99",
+                                                   "-1200.00", "0.00"}));
+    EXPECT_EQ(Column(w.dsOper, credit).at(3), QStringLiteral("742.63"));
+    EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("1875.12"));
+    EXPECT_EQ(w.uiOperFooter->Text(credit), QStringLiteral("742.63"));
+
+    Focus(w, 2);   // bread in department 1 and milk in department 2, both at 10 %
+    const int total = w.memBody->FieldIndex("TOTAL"), tax = w.memBody->FieldIndex("TAX_VALUE");
+    EXPECT_EQ(Column(w.dsBody, total), QStringList({"54.50", "179.80"}));
+    EXPECT_EQ(Column(w.dsBody, tax), QStringList({"4.9545", "16.3454"}));
+    EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("234.30"));
+    Focus(w, 5);   // a void line cancels the loaf
+    EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("84.99"));
+    EXPECT_EQ(w.uiBodyFooter->Text(w.memBody->FieldIndex("DEPT_ID")), QStringLiteral("3"));
+}
+
+TEST_F(OperLogWindow, EmptyRangeShowsNothing) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, Start);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(w.memOper->rowCount(), 0);
+    EXPECT_FALSE(w.FocusedOperationId().isValid());
+    EXPECT_EQ(w.dsBody->rowCount(), 0);
+    dialogs.fileName = Path("empty.csv");
+    w.uiExportCsvBtnClick();
+    EXPECT_EQ(apptest::ReadAll(dialogs.fileName), QByteArray(ExpectedItems).left(QByteArray(ExpectedItems).indexOf('\n') + 1));
+}
+
+TEST_F(OperLogWindow, EachFailedReadShowsItsMessageAndLeavesTheWindowEmpty) {
+    // Departments, tax count, the taxes (count again, then the table), the journal range.
+    for (int request = 0; request < 5; ++request) {
+        SCOPED_TRACE(request);
+        dialogs.messages.clear();
+        FailActionRequest(sim, request);
+        TFmOperLog w(nullptr);
+        w.LoadOperations(Start, end);
+        EXPECT_EQ(dialogs.messages, QStringList({FormatCode(SLoadError, ERR_CRC)}));
+        EXPECT_EQ(w.memOper->rowCount(), 0);
+        EXPECT_EQ(w.memBody->rowCount(), 0);
+        EXPECT_EQ(w.csvData.RowCount(), 0);
+        EXPECT_EQ(w.csvReceiptData.RowCount(), 0);
+        sim.clearFaults();
+    }
+
+    dialogs.messages.clear();
+    sim.stop();
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
+    EXPECT_NE(dialogs.messages[0], QString::fromUtf8("Ошибка подключения 0"));
+    EXPECT_EQ(w.memOper->rowCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The shift summaries window against the simulator: cards in shift order,
+// their values, the journal range a double-click opens, the main window's
+// command and the failures of the read.
+#include <QLabel>
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "fOperLog.h"
+#include "fShiftLog.h"
+#include "test_operlog_support.h"
+#include "uDeviceAction.h"
+
+namespace {
+
+using namespace journaltest;
+
+class ShiftLogWindow : public JournalFixture {
+protected:
+    void Connect() {
+        WriteLoopbackConfig();
+        DeviceAddress = QStringLiteral("127.0.0.1");
+        DevicePort = sim.port();
+    }
+    static QStringList Shifts(const TFmShiftLog& w) {
+        QStringList out;
+        for (int r = 0; r < w.memLog->rowCount(); ++r) out.append(w.memLog->DisplayText(r, 0));
+        return out;
+    }
+    static QString Text(const TFmShiftLog& w, int row, const char* field) {
+        return w.memLog->DisplayText(row, w.memLog->FieldIndex(QString::fromLatin1(field)));
+    }
+};
+
+TEST_F(ShiftLogWindow, DemoShiftsOldestFirst) {
+    termsim::loadDemoImage(sim);
+    Connect();
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+    // The demo's summary slots wrap round the end of the region.
+    EXPECT_EQ(Shifts(w), QStringList({"41", "42", "43", "44", "45"}));
+    EXPECT_EQ(w.uiLogView->CardCount(), 5);
+    EXPECT_EQ(w.memLog->columnCount(), 27);
+
+    EXPECT_EQ(Text(w, 0, "START_DATE"), QStringLiteral("10.12.2026 09:02"));
+    EXPECT_FALSE(Text(w, 0, "CLOSE_DATE").isEmpty());
+    EXPECT_EQ(Text(w, 0, "PAID_CASH"), QStringLiteral("1132.4900"));
+    EXPECT_EQ(Text(w, 0, "PAID_CREDIT"), QStringLiteral("742.6300"));
+    EXPECT_EQ(Text(w, 0, "RET_CASH"), QStringLiteral("84.9900"));
+    EXPECT_EQ(Text(w, 0, "N_SALES"), QStringLiteral("4"));
+    EXPECT_EQ(Text(w, 0, "S_SALES"), QStringLiteral("1875.1200"));
+    EXPECT_EQ(Text(w, 0, "N_WITHDRAW"), QStringLiteral("1"));
+    EXPECT_EQ(Text(w, 0, "S_WITHDRAW"), QStringLiteral("1200.0000"));
+    EXPECT_EQ(Text(w, 0, "N_DOC"), QStringLiteral("9"));
+    // The open shift has no close date-time.
+    EXPECT_TRUE(Text(w, 4, "CLOSE_DATE").isEmpty());
+    EXPECT_FALSE(w.memLog->Value(4, "CLOSE_DATE").isValid());
+    EXPECT_FALSE(Text(w, 4, "START_DATE").isEmpty());
+
+    // Every card shows the 27 captions with their values.
+    const QList<QLabel*> labels = w.uiLogView->Card(0)->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 54);
+    EXPECT_EQ(labels[0]->text(), QString::fromUtf8("Номер смены:"));
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("41"));
+    EXPECT_EQ(labels[53]->text(), Text(w, 0, "TOTAL_CASH"));
+}
+
+TEST_F(ShiftLogWindow, CardValuesAndTheRangeADoubleClickOpens) {
+    // Two summaries of shift 7 and one of shift 9; the rest of the slots empty.
+    RawSummary a{7, 0, 64};
+    a.open = PackSummaryDateTime(26, 12, 1, 8, 0);
+    a.close = PackSummaryDateTime(26, 12, 1, 20, 15);
+    RawSummary b{7, 64, 128};
+    RawSummary c{9, 128, 320};
+    c.open = PackSummaryDateTime(26, 2, 30, 8, 0);   // 30 February: no date
+    c.paidCash = 123456;
+    c.nSales = 65535;
+    c.sSales = 0xFFFFFFFFu;
+    c.totalCash = 0x8000000000000000ull;   // beyond the grid's range: held at its top
+    WriteSummary(sim, 0, a);
+    WriteSummary(sim, 1, b);
+    WriteSummary(sim, 2, c);
+    Connect();
+
+    TFmShiftLog w(nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> opened;
+    w.FOpenOperations = [&](uint32_t from, uint32_t to) { opened.push_back({from, to}); };
+    w.LoadFromDevice();
+    EXPECT_EQ(Shifts(w), QStringList({"7", "7", "9"}));
+    EXPECT_EQ(w.FSummaries.size(), 2u);
+    EXPECT_EQ(Text(w, 0, "START_DATE"), QStringLiteral("01.12.2026 08:00"));
+    EXPECT_EQ(Text(w, 0, "CLOSE_DATE"), QStringLiteral("01.12.2026 20:15"));
+    EXPECT_TRUE(Text(w, 1, "START_DATE").isEmpty());   // all zero: day 0
+    EXPECT_TRUE(Text(w, 2, "START_DATE").isEmpty());
+    EXPECT_EQ(Text(w, 2, "PAID_CASH"), QStringLiteral("12.3456"));
+    EXPECT_EQ(Text(w, 2, "N_SALES"), QStringLiteral("65535"));
+    EXPECT_EQ(Text(w, 2, "S_SALES"), QStringLiteral("429496.7295"));
+    EXPECT_EQ(w.memLog->Value(2, "TOTAL_CASH").toLongLong(), std::numeric_limits<int64_t>::max());
+
+    // Both cards of shift 7 open the range of the later summary.
+    for (int card : {0, 1, 2}) {
+        w.uiLogView->SetFocusedCard(card);
+        w.uiLogViewDblClick();
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{64, 128}, {64, 128}, {128, 320}};
+    EXPECT_EQ(opened, expected);
+
+    w.uiLogView->SetFocusedCard(-1);   // no card: nothing opens
+    w.uiLogViewDblClick();
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+TEST_F(ShiftLogWindow, DoubleClickOpensTheJournalOfThatShift) {
+    termsim::loadDemoImage(sim);
+    Connect();
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    ASSERT_EQ(w.uiLogView->CardCount(), 5);
+    w.uiLogView->SetFocusedCard(3);   // shift 44: open, deposit, two sales, close
+    QStringList documents;
+    EXPECT_EQ(RunWithModal([&] { w.uiLogViewDblClick(); },
+                           [&](QWidget* shown) {
+                               auto* log = qobject_cast<TFmOperLog*>(shown);
+                               ASSERT_NE(log, nullptr);
+                               EXPECT_EQ(log->parentWidget(), &w);
+                               for (int r = 0; r < log->memOper->rowCount(); ++r)
+                                   documents.append(log->memOper->DisplayText(r, log->memOper->FieldIndex("TYPE_NAME")));
+                           }),
+              1);
+    EXPECT_EQ(documents, QStringList({QString::fromUtf8("Открытие смены"), QString::fromUtf8("Внесение"),
+                                      QString::fromUtf8("Продажа"), QString::fromUtf8("Продажа"),
+                                      QString::fromUtf8("Закрытие смены")}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+TEST_F(ShiftLogWindow, EmptyTerminalShowsNoCardsAndNoMessage) {
+    Connect();   // erased memory: every summary slot empty
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(w.uiLogView->CardCount(), 0);
+    w.uiLogViewDblClick();   // nothing focused: nothing happens
+}
+
+TEST_F(ShiftLogWindow, FailuresShowTheirMessageAndLeaveNoCards) {
+    termsim::loadDemoImage(sim);
+    Connect();
+    // The summaries are read in several frames; the last one fails.
+    FailActionRequest(sim, 15);
+    {
+        TFmShiftLog w(nullptr);
+        w.LoadFromDevice();
+        EXPECT_EQ(dialogs.messages, QStringList({FormatCode(SLoadError, ERR_CRC)}));
+        EXPECT_EQ(w.uiLogView->CardCount(), 0);
+        EXPECT_TRUE(w.FSummaries.empty());
+    }
+    sim.clearFaults();
+    dialogs.messages.clear();
+    sim.stop();
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
+    EXPECT_NE(dialogs.messages[0], QString::fromUtf8("Ошибка подключения 0"));
+    EXPECT_EQ(w.uiLogView->CardCount(), 0);
+}
+
+TEST_F(ShiftLogWindow, MainCommandOpensTheWindowWhateverTheLoadGave) {
+    termsim::loadDemoImage(sim);
+    WriteLoopbackConfig();
+    auto main = NewMain();
+    int cards = -1;
+    EXPECT_EQ(RunWithModal([&] { main->cmShiftLogClick(); },
+                           [&](QWidget* shown) {
+                               auto* log = qobject_cast<TFmShiftLog*>(shown);
+                               ASSERT_NE(log, nullptr);
+                               EXPECT_EQ(log->parentWidget(), main.get());
+                               cards = log->uiLogView->CardCount();
+                           }),
+              1);
+    EXPECT_EQ(cards, 5);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    sim.stop();
+    EXPECT_EQ(RunWithModal([&] { main->cmShiftLogClick(); }, nullptr), 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
+}
+
+}  // namespace
