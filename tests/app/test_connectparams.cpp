@@ -1,0 +1,314 @@
+// The connection settings window: the saved list and config.ini, typed
+// addresses checked against the simulator, the discovery wait, the take-over
+// of results, and the main window's "Настройки" command.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "AppTestSupport.h"
+#include "fConnectParams.h"
+#include "platform/IniFile.h"
+#include "test_connectparams_support.h"
+#include "uDeviceAction.h"
+
+namespace {
+
+using apptest::ReadAll;
+using apptest::WriteAll;
+
+TEST(ConnectionList, KeyIsTheTextBeforeTheFirstBlank) {
+    const struct {
+        const char* entry;
+        const char* key;
+    } cases[] = {
+        {"10.0.0.5 (777)", "10.0.0.5"},
+        {"10.0.0.5", "10.0.0.5"},
+        {"10.0.0.5  (1) (2)", "10.0.0.5"},
+        {"", ""},
+        {" (1)", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ConnectionKey(c.entry), c.key) << c.entry;
+}
+
+TEST(ConnectionList, SameKeyReplacedInPlaceOthersAppended) {
+    const struct {
+        QStringList before;
+        QString entry;
+        QStringList after;
+    } cases[] = {
+        {{}, "10.0.0.1 (1)", {"10.0.0.1 (1)"}},
+        {{"10.0.0.1 (1)", "10.0.0.2 (2)"}, "10.0.0.1 (9)", {"10.0.0.1 (9)", "10.0.0.2 (2)"}},
+        {{"10.0.0.1 (1)"}, "10.0.0.10 (3)", {"10.0.0.1 (1)", "10.0.0.10 (3)"}},
+        // Only the first of two entries with the same key is replaced.
+        {{"10.0.0.1 (1)", "10.0.0.1 (2)"}, "10.0.0.1", {"10.0.0.1", "10.0.0.1 (2)"}},
+        // Keys are compared as case-sensitive text.
+        {{"host (1)"}, "HOST (2)", {"host (1)", "HOST (2)"}},
+    };
+    for (const auto& c : cases) {
+        QStringList list = c.before;
+        AddOrReplaceConnection(list, c.entry);
+        EXPECT_EQ(list, c.after) << c.entry.toStdString();
+    }
+}
+
+class ConnectParams : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        // No test here may probe a real interface.
+        SetBroadcastAddressFunction([] { return QStringList{QStringLiteral("127.0.0.1")}; });
+    }
+    void TearDown() override {
+        SetBroadcastAddressFunction({});
+        SetDiscoveryPorts(DiscoveryPort, DiscoveryPort);
+        AppFixture::TearDown();
+    }
+    // A settings file with the simulator as device and these saved entries.
+    void WriteConfig(const QStringList& entries) {
+        QByteArray extra = "[connections]\r\n";
+        for (int i = 0; i < entries.size(); ++i)
+            extra += "connection" + QByteArray::number(i + 1) + "=" + entries[i].toUtf8() + "\r\n";
+        WriteLoopbackConfig(entries.isEmpty() ? QByteArray() : extra);
+        LoadDeviceParams();
+    }
+    QStringList SavedEntries() {
+        QStringList list;
+        LoadConnections(list);
+        return list;
+    }
+    void PingAnswers(bool answers) {
+        SetPingHostFunction([this, answers](const QString& address) {
+            pinged.append(address);
+            return answers;
+        });
+    }
+    QStringList pinged;
+};
+
+TEST_F(ConnectParams, ListIsReadOnCreationAndWrittenRenumberedOnDestruction) {
+    WriteLoopbackConfig("[connections]\r\na=10.0.0.1 (1)\r\nconnection7=10.0.0.2 (2)\r\n[other]\r\nk=v\r\n");
+    {
+        TFmConnectParams form(nullptr);
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Настройка подключения"));
+        EXPECT_EQ(form.Addresses(), QStringList({"10.0.0.1 (1)", "10.0.0.2 (2)"}));
+        EXPECT_EQ(form.uiAddrEdit->text(), "0.0.0.0");
+        EXPECT_TRUE(form.uiProgressBar->isHidden());
+        form.AddOrReplaceAddress("10.0.0.3 (3)");
+    }
+    platform::IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadSection("connections"), QStringList({"connection1", "connection2", "connection3"}));
+    EXPECT_EQ(SavedEntries(), QStringList({"10.0.0.1 (1)", "10.0.0.2 (2)", "10.0.0.3 (3)"}));
+    EXPECT_EQ(ini.ReadString("other", "k", ""), "v");
+    EXPECT_EQ(ini.ReadString("device", "address", ""), "127.0.0.1");
+}
+
+TEST_F(ConnectParams, DeleteSelectedThenAllLeavesNoSection) {
+    WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)", "10.0.0.3 (3)"});
+    {
+        TFmConnectParams form(nullptr);
+        form.pmDeleteAddrClick();   // nothing selected: nothing deleted
+        EXPECT_EQ(form.Addresses().size(), 3);
+        form.uiAddrList->setCurrentRow(1);
+        form.pmDeleteAddrClick();
+        EXPECT_EQ(form.Addresses(), QStringList({"10.0.0.1 (1)", "10.0.0.3 (3)"}));
+    }
+    EXPECT_EQ(SavedEntries(), QStringList({"10.0.0.1 (1)", "10.0.0.3 (3)"}));
+    {
+        TFmConnectParams form(nullptr);
+        form.pmDeleteAllClick();
+        EXPECT_TRUE(form.Addresses().isEmpty());
+    }
+    EXPECT_FALSE(platform::IniFile(ConfigPath()).SectionExists("connections"));
+    EXPECT_FALSE(ReadAll(ConfigPath()).contains("connection"));
+}
+
+TEST_F(ConnectParams, TypedAddressThatAnswersIsAddedWithItsFactoryNumber) {
+    WriteConfig({"10.0.0.1 (1)"});
+    termsim::loadDemoImage(sim);
+    PingAnswers(true);
+    TFmConnectParams form(nullptr);
+    form.uiAddrEdit->setText("127.0.0.1");
+    form.uiNewAddrBtnClick();
+    EXPECT_EQ(pinged, QStringList({"127.0.0.1"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_EQ(form.Addresses(), QStringList({"10.0.0.1 (1)", "127.0.0.1 (00106703417)"}));
+}
+
+TEST_F(ConnectParams, TypedAddressAlreadySavedIsSelectedWithoutConnecting) {
+    WriteConfig({"10.0.0.1 (1)", "127.0.0.1 (42)"});
+    PingAnswers(true);
+    TFmConnectParams form(nullptr);
+    form.uiAddrEdit->setText("127.0.0.1");
+    form.uiNewAddrBtnClick();
+    EXPECT_EQ(form.uiAddrList->currentRow(), 1);
+    EXPECT_TRUE(form.uiAddrList->item(1)->isSelected());
+    EXPECT_EQ(form.Addresses(), QStringList({"10.0.0.1 (1)", "127.0.0.1 (42)"}));
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ConnectParams, TypedAddressFailuresShowTheirMessageAndAddNothing) {
+    WriteConfig({"10.0.0.1 (1)"});
+    TFmConnectParams form(nullptr);
+    form.uiAddrEdit->setText("127.0.0.1");
+
+    PingAnswers(false);
+    form.uiNewAddrBtnClick();
+    EXPECT_EQ(dialogs.messages, QStringList({QString::fromUtf8("Ошибка подключения!")}));
+    EXPECT_TRUE(sim.requests().empty());
+
+    // Answers the echo, but the terminal refuses the information read.
+    dialogs.messages.clear();
+    PingAnswers(true);
+    sim.injectFault(termsim::Fault::Refuse, 100, 7);
+    form.uiNewAddrBtnClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения -"))) << dialogs.messages[0].toStdString();
+
+    // Nothing listens on the port any more.
+    dialogs.messages.clear();
+    sim.clearFaults();
+    sim.stop();
+    form.uiNewAddrBtnClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const TypedDeviceInfo info = ReadTypedDevice("127.0.0.1", DevicePort);
+    EXPECT_NE(info.code, 0);
+    EXPECT_EQ(dialogs.messages[0], FormatCode(SConnectError, info.code));
+    EXPECT_EQ(form.Addresses(), QStringList({"10.0.0.1 (1)"}));
+}
+
+TEST_F(ConnectParams, DiscoveryWaitsTwentyFiveTicksThenShowsTheResults) {
+    WriteConfig({});
+    const uint16_t udp = sim.startDiscovery(0, "555 00:1A:2B:3C:4D:5E 127.0.0.1\n");
+    ASSERT_NE(udp, 0);
+    SetDiscoveryPorts(0, udp);
+    TFmConnectParams form(nullptr);
+    form.uiWifiAddrList->addItem("old result");
+
+    form.uiWifiScanBtnClick();
+    ASSERT_NE(form.ScanHandle, nullptr);
+    const UdpHandle scan = form.ScanHandle;
+    EXPECT_FALSE(form.uiProgressBar->isHidden());
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 200);
+    EXPECT_EQ(form.uiProgressBar->maximum(), 5000);
+
+    form.uiWifiScanBtnClick();   // a second click while waiting changes nothing
+    EXPECT_EQ(form.ScanHandle, scan);
+
+    for (int tick = 1; tick < 25; ++tick) form.Timer1Timer();
+    EXPECT_EQ(form.ScanHandle, scan);
+    EXPECT_EQ(form.uiProgressBar->value(), 24 * 200);
+    EXPECT_EQ(form.WifiAddresses(), QStringList({"old result"}));
+
+    form.Timer1Timer();
+    EXPECT_EQ(form.ScanHandle, nullptr);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.uiProgressBar->isHidden());
+    EXPECT_EQ(form.WifiAddresses(), QStringList({"127.0.0.1 (555)"}));
+}
+
+TEST_F(ConnectParams, DiscoveryThatCannotOpenItsPortDoesNothing) {
+    WriteConfig({});
+    const uint16_t udp = sim.startDiscovery(0, "555 00:1A:2B:3C:4D:5E 127.0.0.1\n");
+    ASSERT_NE(udp, 0);
+    SetDiscoveryPorts(udp, udp);   // held by the responder
+    TFmConnectParams form(nullptr);
+    form.uiWifiAddrList->addItem("old result");
+    form.uiWifiScanBtnClick();
+    EXPECT_EQ(form.ScanHandle, nullptr);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.uiProgressBar->isHidden());
+    EXPECT_EQ(form.WifiAddresses(), QStringList({"old result"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A UDP port on 127.0.0.1 that nobody holds, bound exclusively while `fd` is open.
+int BindExclusive(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t FreeUdpPort() {
+    const int fd = BindExclusive(0);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(ConnectParams, ClosingDuringTheWaitFreesTheDiscoveryPort) {
+    WriteConfig({});
+    const uint16_t udp = sim.startDiscovery(0, "555 00:1A:2B:3C:4D:5E 127.0.0.1\n");
+    ASSERT_NE(udp, 0);
+    const uint16_t local = FreeUdpPort();
+    SetDiscoveryPorts(local, udp);
+    {
+        TFmConnectParams form(nullptr);
+        form.uiWifiScanBtnClick();
+        ASSERT_NE(form.ScanHandle, nullptr);
+        const int probe = BindExclusive(local);
+        EXPECT_LT(probe, 0) << "the scan should hold its port while waiting";
+        if (probe >= 0) ::close(probe);
+    }
+    const int fd = BindExclusive(local);
+    EXPECT_GE(fd, 0) << "the port stayed taken after the window closed";
+    if (fd >= 0) ::close(fd);
+}
+
+TEST_F(ConnectParams, TakingOverResultsReplacesSavedKeysAndAppendsTheRest) {
+    WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)", "10.0.0.3 (3)"});
+    TFmConnectParams form(nullptr);
+    form.uiWifiAddrList->addItems({"10.0.0.9 (90)", "10.0.0.2 (77)", "10.0.0.8 (80)"});
+    form.uiAddWifiBtnClick();
+    const QStringList expected = {"10.0.0.1 (1)", "10.0.0.2 (77)", "10.0.0.3 (3)", "10.0.0.9 (90)", "10.0.0.8 (80)"};
+    EXPECT_EQ(form.Addresses(), expected);
+    form.uiAddWifiBtnClick();
+    EXPECT_EQ(form.Addresses(), expected);
+}
+
+TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
+    WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)"});
+    auto w = NewMain();
+    ASSERT_EQ(w->cmConnect->actions().size(), 2);
+    const int shown = apptest::RunClosingModals([&] { w->cmParamsClick(); }, [](QWidget* modal) {
+        auto* form = qobject_cast<TFmConnectParams*>(modal);
+        ASSERT_NE(form, nullptr);
+        form->uiAddrList->setCurrentRow(0);
+        form->pmDeleteAddrClick();
+        form->AddOrReplaceAddress("10.0.0.7 (7)");
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(SavedEntries(), QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
+    QStringList captions;
+    for (QAction* a : w->cmConnect->actions()) captions.append(a->text());
+    EXPECT_EQ(captions, QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
+}
+
+TEST_F(ConnectParams, Picture) {
+    WriteConfig({"127.0.0.1 (00106703417)", "10.0.0.2 (2)"});
+    TFmConnectParams form(nullptr);
+    form.uiWifiAddrList->addItems({"192.168.1.50 (1234)", "10.0.0.7 (77)"});
+    form.uiProgressBar->setRange(0, 5000);
+    form.uiProgressBar->setValue(2000);
+    form.uiProgressBar->show();
+    apptest::SaveShot(form, "connectparams");
+}
+
+}  // namespace
