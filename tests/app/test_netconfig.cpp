@@ -1,5 +1,6 @@
 // The network settings window: the address rule, the launcher, load, the
 // check before writing and the 16 bytes written into the system block.
+#include <QAction>
 #include <QLineEdit>
 
 #include "fNetConfig.h"
@@ -67,7 +68,7 @@ class NetConfig : public SettingsWindowTest {};
 TEST_F(NetConfig, CommandReadsTheRecordAndHandsItOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmNetworkClick(); }, [&](QWidget* modal) {
+    const int windows = RunWithModal([&] { w->cmNetwork->trigger(); }, [&](QWidget* modal) {
         auto* form = qobject_cast<TFmNetConfig*>(modal);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), "Настройка сети");

@@ -1,6 +1,7 @@
 // The fiscal data operator settings dialog: the check before writing, the
 // timers' own entry check, whole numbers from typed decimals, the launcher
 // and the operator block written on the terminal.
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
@@ -110,7 +111,7 @@ protected:
 TEST_F(Ofd, CommandReadsTheRecordAndHandsItOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmOFDClick(); }, [&](QWidget* modal) {
+    const int windows = RunWithModal([&] { w->cmOFD->trigger(); }, [&](QWidget* modal) {
         auto* form = qobject_cast<TFmOFDParams*>(modal);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), "Настройки ОФД");

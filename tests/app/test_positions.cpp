@@ -1,5 +1,6 @@
 // The job titles window: the length rule on trimmed ANSI titles, the
 // launcher, the eight names written into the system block and failures.
+#include <QAction>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -58,7 +59,7 @@ protected:
 TEST_F(Positions, CommandReadsTheTitlesAndHandsThemOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmPositionsClick(); }, [&](QWidget* modal) {
+    const int windows = RunWithModal([&] { w->cmPositions->trigger(); }, [&](QWidget* modal) {
         auto* form = qobject_cast<TFmPositions*>(modal);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), "Должности");

@@ -1,6 +1,7 @@
 // The taxes window: the editors' check, the rate conversion, the entries and
 // their merge into the re-read table, the launcher's table sized by the
 // terminal's tax count, and the save on firmware that takes no tax table.
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -102,13 +103,15 @@ protected:
 TEST_F(Taxes, CommandHandsOverTheFirstFiveOfALongerTable) {
     auto w = DemoMain();   // build 30: six taxes through the tax command
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmTaxesClick(); }, [&](QWidget* modal) {
+    const int windows = RunWithModal([&] { w->cmTaxes->trigger(); }, [&](QWidget* modal) {
         auto* form = qobject_cast<TFmTaxes*>(modal);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), "Налоги");
         EXPECT_EQ(form->parentWidget(), w.get());
         shown = Items(*form);
-        EXPECT_EQ(form->uiTaxList->currentRow(), -1);
+        // Focus may make a row current; none is selected or shown until clicked.
+        EXPECT_TRUE(form->uiTaxList->selectedItems().isEmpty());
+        EXPECT_TRUE(form->uiName->text().isEmpty());
     });
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(shown, DemoTaxNames);
