@@ -8,9 +8,10 @@
 // in EnterPage() (once, when the wizard first shows it) and in the handler of
 // its WriteButton(). The base carries the page protocol: Connected() for the
 // open and the firmware gate, Loaded()/Written() for the outcome, every
-// message in the page's own subtitle; Next is the page's isComplete(). TFmValidation creates the page through
-// its factory function below (NewCompanyPage, ...), one line each, in page
-// order; the factory lives in the page's unit.
+// message in the page's own subtitle; Next is the page's isComplete().
+// TFmValidation creates the page through its factory function below
+// (NewCompanyPage, ...), one line each, in page order; the factory lives in
+// the page's unit.
 #include <QByteArray>
 #include <QColor>
 #include <QList>
