@@ -75,10 +75,16 @@ protected:
             ADD_FAILURE() << "unexpected ping";
             return false;
         });
+        // A discovery scan must never reach a real interface's broadcast address.
+        SetBroadcastAddressFunction([] {
+            ADD_FAILURE() << "unexpected discovery scan";
+            return QStringList();
+        });
     }
     void TearDown() override {
         platform::SetDialogs(nullptr);
         SetPingHostFunction({});
+        SetBroadcastAddressFunction({});
         SetConfigFileName(QString());
         DeviceAddress = QStringLiteral("192.168.0.115");
         DevicePort = 8080;
