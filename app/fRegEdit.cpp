@@ -1,0 +1,267 @@
+#include "fRegEdit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "fValidation.h"
+#include "platform/Codepage.h"
+#include "platform/Dialogs.h"
+#include "uVostrelWrappers.h"
+
+namespace {
+
+QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool DigitsOnly(const QByteArray& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Table entry i: the register after eight shift steps from i << 8.
+std::array<uint16_t, 256> MakeCrc16Table() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[i] = crc;
+    }
+    return table;
+}
+
+QByteArray Padded(const QByteArray& text, int width) {
+    return QByteArray(std::max<qsizetype>(0, width - text.size()), '0') + text;
+}
+
+QByteArray RecordText(const char* text) {
+    return text ? QByteArray(text, static_cast<qsizetype>(qstrnlen(text, RecordStringBufferSize)))
+                : QByteArray();
+}
+
+void PutText(char* buffer, const QByteArray& text) {
+    if (!buffer) return;
+    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
+    std::memset(buffer, 0, RecordStringBufferSize);
+    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
+}
+
+const char* const TaxCaptions[6] = {"Общая",
+                                    "Упрощенная Доход",
+                                    "Упрощенная Доход минус Расход",
+                                    "Единый налог на вмененный доход",
+                                    "Единый сельскохозяйственный налог",
+                                    "Патентная система"};
+const char* const ModeCaptions[6] = {"Шифрование",          "Автономный режим",         "Автоматический режим",
+                                     "Применение в сфере услуг", "Режим БСО", "Применение в интернет"};
+
+}  // namespace
+
+FiscalEntry FiscalEntryFromRecord(const _VostrelFiscal& r) {
+    FiscalEntry e;
+    e.opcode = r.opcode;
+    e.day = r.day;
+    e.month = r.month;
+    e.year = r.year;
+    e.hour = r.hour;
+    e.minute = r.minute;
+    e.kktReg = RecordText(r.kktReg);
+    e.orgInn = RecordText(r.orgInn);
+    e.fdReg = RecordText(r.fdReg);
+    e.taxCodes = r.taxCodes;
+    e.workMode = r.workMode;
+    e.closed = r.closed;
+    return e;
+}
+
+void PutFiscalEntry(const FiscalEntry& e, _VostrelFiscal& r) {
+    r.opcode = e.opcode;
+    r.day = e.day;
+    r.month = e.month;
+    r.year = e.year;
+    r.hour = e.hour;
+    r.minute = e.minute;
+    PutText(r.kktReg, e.kktReg);
+    PutText(r.orgInn, e.orgInn);
+    PutText(r.fdReg, e.fdReg);
+    r.taxCodes = e.taxCodes;
+    r.workMode = e.workMode;
+    r.closed = e.closed;
+}
+
+uint16_t Crc16Ccitt(const uint8_t* data, unsigned count) {
+    static const std::array<uint16_t, 256> table = MakeCrc16Table();
+    uint16_t crc = 0xFFFF;
+    for (unsigned i = 0; i < count; ++i)
+        crc = static_cast<uint16_t>(table[((crc >> 8) ^ data[i]) & 0xFF] ^ (crc << 8));
+    return crc;
+}
+
+bool CheckRegNumber(const QByteArray& regNumber, const QByteArray& inn, const QByteArray& factoryNumber) {
+    if (regNumber.size() != 16) return false;
+    const QByteArray checked = regNumber.left(10) + Padded(inn, 12) + Padded(factoryNumber, 20);
+    const uint16_t crc =
+        Crc16Ccitt(reinterpret_cast<const uint8_t*>(checked.constData()), static_cast<unsigned>(checked.size()));
+    bool ok = false;
+    const unsigned value = regNumber.mid(10, 6).toUInt(&ok);
+    // The whole six-digit value must equal the checksum: comparing only its
+    // low 16 bits would let numbers 65536 apart pass as well.
+    return ok && value == crc;
+}
+
+QDateTime ZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+
+QDate FiscalDate(const FiscalEntry& e) {
+    const QDate date(2000 + e.year, e.month, e.day);
+    return date.isValid() ? date : ZeroDateTime().date();
+}
+
+QTime FiscalTime(const FiscalEntry& e) {
+    const QTime time(e.hour, e.minute, 0);
+    return time.isValid() ? time : QTime(0, 0);
+}
+
+QString CheckRegistration(const QByteArray& regKkt, const QByteArray& orgInn, const QByteArray& fdReg,
+                          const QByteArray& factoryNumber, const QDateTime& moment, const QDateTime& minDate,
+                          const QDateTime& maxDate) {
+    if (regKkt.size() < 16 || !DigitsOnly(regKkt)) return Tr("Некорректный рег. номер ККМ");
+    if (orgInn.isEmpty()) return Tr("Не заполнено поле ИНН");
+    if (!DigitsOnly(orgInn)) return Tr("Некорректный ИНН");
+    if (!CheckRegNumber(regKkt, orgInn, factoryNumber)) return Tr("Некорректный рег. номер ККМ");
+    if (fdReg.isEmpty()) return Tr("Не заполнено поле рег. номер ФН");
+    if (!DigitsOnly(fdReg)) return Tr("Некорректный рег. номер ФН");
+    if (minDate.isValid() && moment < minDate) return Tr("Некорректные дата/время");
+    if (maxDate.isValid() && moment > maxDate) return Tr("Некорректные дата/время");
+    return QString();
+}
+
+// ---- window -------------------------------------------------------------------
+
+TFmRegEdit::TFmRegEdit(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(Tr("Регистрационная запись"));
+
+    uiDate = new QDateEdit;
+    uiDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    uiDate->setCalendarPopup(true);
+    uiDate->setMinimumDate(ZeroDateTime().date());
+    uiDate->setDate(ZeroDateTime().date());
+    uiTime = new QTimeEdit(QTime(0, 0));
+    uiTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    uiRegKKT = new QLineEdit;
+    uiRegKKT->setMaxLength(20);
+    uiOrgInn = new QLineEdit;
+    uiOrgInn->setMaxLength(12);
+    uiFDReg = new QLineEdit;
+    uiFDReg->setMaxLength(16);
+    uiClosed = new QCheckBox(Tr("Закрыто"));
+
+    auto* fields = new QFormLayout;
+    fields->addRow(Tr("Дата:"), uiDate);
+    fields->addRow(Tr("Время:"), uiTime);
+    fields->addRow(Tr("Рег. номер ККМ:"), uiRegKKT);
+    fields->addRow(Tr("ИНН:"), uiOrgInn);
+    fields->addRow(Tr("Рег. номер ФН:"), uiFDReg);
+    fields->addRow(QString(), uiClosed);
+
+    auto* taxGroup = new QGroupBox(Tr("Код налогообложения"));
+    auto* taxLayout = new QVBoxLayout(taxGroup);
+    auto* modeGroup = new QGroupBox(Tr("Режим работы"));
+    auto* modeLayout = new QVBoxLayout(modeGroup);
+    for (int k = 0; k < 6; ++k) {
+        uiR43_T[k] = new QCheckBox(Tr(TaxCaptions[k]));
+        uiR43_T[k]->setObjectName(QStringLiteral("uiR43_T%1").arg(k));
+        taxLayout->addWidget(uiR43_T[k]);
+        uiR43_M[k] = new QCheckBox(Tr(ModeCaptions[k]));
+        uiR43_M[k]->setObjectName(QStringLiteral("uiR43_M%1").arg(k));
+        modeLayout->addWidget(uiR43_M[k]);
+    }
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(taxGroup);
+    groups->addWidget(modeGroup);
+
+    uiSaveBtn = new QPushButton(Tr("Записать"));
+    uiSaveBtn->setDefault(true);
+    uiCloseBtn = new QPushButton(Tr("Закрыть"));
+    connect(uiSaveBtn, &QPushButton::clicked, this, &TFmRegEdit::uiSaveBtnClick);
+    connect(uiCloseBtn, &QPushButton::clicked, this, [this] { done(8); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(uiSaveBtn);
+    buttons->addWidget(uiCloseBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(groups);
+    layout->addLayout(buttons);
+}
+
+TFmRegEdit::~TFmRegEdit() = default;
+
+void TFmRegEdit::SetRecord(const FiscalEntry& r, const QByteArray& factoryNumber, const QDateTime& minDate,
+                           const QDateTime& maxDate) {
+    FMinDate = minDate;
+    FMaxDate = maxDate;
+    FFactoryNumber = factoryNumber;
+    uiDate->setDate(FiscalDate(r));
+    uiTime->setTime(FiscalTime(r));
+    uiRegKKT->setText(platform::FromAnsi(TrimAnsi(r.kktReg)));
+    uiOrgInn->setText(platform::FromAnsi(TrimAnsi(r.orgInn)));
+    uiFDReg->setText(platform::FromAnsi(TrimAnsi(r.fdReg)));
+    uiClosed->setChecked(r.closed != 0);
+    for (int k = 0; k < 6; ++k) {
+        uiR43_T[k]->setChecked((r.taxCodes >> k) & 1);
+        uiR43_M[k]->setChecked((r.workMode >> k) & 1);
+    }
+}
+
+void TFmRegEdit::SetRecord(const _VostrelFiscal& record, const QByteArray& factoryNumber,
+                           const QDateTime& minDate, const QDateTime& maxDate) {
+    SetRecord(FiscalEntryFromRecord(record), factoryNumber, minDate, maxDate);
+}
+
+bool TFmRegEdit::CheckValues() {
+    const QDateTime moment(uiDate->date(), uiTime->time());
+    const QString message =
+        CheckRegistration(platform::ToAnsi(uiRegKKT->text()), platform::ToAnsi(uiOrgInn->text()),
+                          platform::ToAnsi(uiFDReg->text()), FFactoryNumber, moment, FMinDate, FMaxDate);
+    if (message.isEmpty()) return true;
+    platform::Dialogs().ShowMessage(this, message);
+    return false;
+}
+
+void TFmRegEdit::BuildRecord() {
+    FRecord.opcode = RegistrationRecordType;
+    const QDate date = uiDate->date();
+    FRecord.day = static_cast<uint8_t>(date.day());
+    FRecord.month = static_cast<uint8_t>(date.month());
+    FRecord.year = static_cast<uint8_t>((date.year() - 2000) & 0xFF);
+    const QTime time = uiTime->time();
+    FRecord.hour = static_cast<uint8_t>(time.hour());
+    FRecord.minute = static_cast<uint8_t>(time.minute());
+    FRecord.kktReg = platform::ToAnsi(uiRegKKT->text());
+    FRecord.orgInn = platform::ToAnsi(uiOrgInn->text());
+    FRecord.fdReg = platform::ToAnsi(uiFDReg->text());
+    if (FRecord.fdReg.size() < 16) FRecord.fdReg.append(QByteArray(16 - FRecord.fdReg.size(), ' '));
+    FRecord.taxCodes = 0;
+    FRecord.workMode = 0;
+    for (int k = 0; k < 6; ++k) {
+        if (uiR43_T[k]->isChecked()) FRecord.taxCodes |= static_cast<uint8_t>(1u << k);
+        if (uiR43_M[k]->isChecked()) FRecord.workMode |= static_cast<uint8_t>(1u << k);
+    }
+    FRecord.closed = uiClosed->isChecked() ? 1 : 0;
+}
+
+void TFmRegEdit::uiSaveBtnClick() {
+    if (!CheckValues()) return;
+    BuildRecord();
+    done(1);
+}
