@@ -13,12 +13,18 @@ ExchangeFunction& Exchange() {
     return fn;
 }
 
+UdpReceiveFunction& UdpReceive() {
+    static UdpReceiveFunction fn;
+    return fn;
+}
+
 // Any non-null value serves as a handle; nothing is kept per connection.
 int handleTag;
 
 }  // namespace
 
 void SetExchange(ExchangeFunction fn) { Exchange() = std::move(fn); }
+void SetUdpReceive(UdpReceiveFunction fn) { UdpReceive() = std::move(fn); }
 
 }  // namespace fuzzing
 
@@ -45,7 +51,12 @@ int32_t qz_udp_getlasterror(UdpHandle handle) { return handle ? 0 : -1; }
 int32_t qz_udp_sendto(UdpHandle, const char*, uint16_t, const void*, uint32_t length) {
     return int32_t(length);
 }
-int32_t qz_udp_recv(UdpHandle, void*, uint32_t) { return 0; }
+int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) {
+    auto& fn = fuzzing::UdpReceive();
+    if (!handle || !fn || !buffer) return 0;
+    const int32_t n = fn(static_cast<uint8_t*>(buffer), size);
+    return n >= 0 && uint32_t(n) <= size ? n : 0;
+}
 int32_t qz_udp_close(UdpHandle) { return 0; }
 
 QZ_EXTERN_C_END

@@ -14,4 +14,8 @@ using ExchangeFunction =
 // An empty function answers nothing.
 void SetExchange(ExchangeFunction fn);
 
+// Fills at most `size` bytes as one qz_udp_recv would and returns their count.
+using UdpReceiveFunction = std::function<int32_t(uint8_t* buffer, uint32_t size)>;
+void SetUdpReceive(UdpReceiveFunction fn);
+
 }  // namespace fuzzing

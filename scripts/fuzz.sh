@@ -20,10 +20,13 @@ rm -rf "$SEEDS"
 "$BUILD_DIR/bin/make_seeds" "$SEEDS"
 mkdir -p "$SEEDS/goods_csv"
 cp fuzz/corpus/goods_csv/* "$SEEDS/goods_csv/"
+mkdir -p "$SEEDS/discovery"
+cp fuzz/corpus/discovery/* "$SEEDS/discovery/"
 
 declare -A CORPUS=(
     [fuzz_replies]=replies [fuzz_journal]=journal
     [fuzz_summary]=summary [fuzz_goods_csv]=goods_csv
+    [fuzz_discovery]=discovery
 )
 
 run_one() {
@@ -40,7 +43,7 @@ run_one() {
 status=0
 pids=()
 targets=()
-for target in fuzz_replies fuzz_journal fuzz_summary fuzz_goods_csv; do
+for target in fuzz_replies fuzz_journal fuzz_summary fuzz_goods_csv fuzz_discovery; do
     if [ ! -x "$BUILD_DIR/bin/$target" ]; then
         echo "$target: not built, skipped"
         continue
