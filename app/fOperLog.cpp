@@ -49,6 +49,18 @@ QString OneDecimal(const QVariant& v) {
 
 QString WholeNumber(const QVariant& v) { return QString::number(v.toLongLong() / CurrencyScale); }
 
+// Column widths in proportion to what they must show: the header's text or
+// the width a column's values need, whichever is more.
+QVector<int> ColumnWeights(const QTableView* grid, const QVector<int>& valueWidths) {
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    QVector<int> weights;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+        weights.append(qMax(metrics.horizontalAdvance(caption) + 30, valueWidths.value(c)));
+    }
+    return weights;
+}
+
 MemField Field(const char* name, MemFieldKind kind, const char* caption = "", int decimals = 2) {
     MemField f;
     f.name = QString::fromLatin1(name);
@@ -368,7 +380,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiOperView->setSelectionBehavior(QAbstractItemView::SelectRows);
     uiOperView->setSelectionMode(QAbstractItemView::SingleSelection);
     uiOperView->verticalHeader()->hide();
-    uiOperView->SetColumnWeights({45, 110, 70, 65, 80, 80, 85, 85, 90, 70, 45, 50, 110});
+    uiOperView->SetColumnWeights(ColumnWeights(uiOperView, {0, 150, 0, 0, 80, 80, 80, 0, 0, 0, 45, 0, 140}));
     uiOperFooter = new TGridFooter(uiOperView, panel2);
     uiOperFooter->SetModel(dsOper);
     uiOperFooter->AddSummary(memOper->FieldIndex(QStringLiteral("SALES")), CurrencySum(2));
@@ -395,7 +407,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->verticalHeader()->hide();
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("TYPE_ID")));
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("STORNO")));
-    uiBodyView->SetColumnWeights({0, 45, 65, 230, 50, 60, 50, 0, 65, 80, 80, 70, 45, 45, 70});
+    uiBodyView->SetColumnWeights(ColumnWeights(uiBodyView, {0, 0, 0, 280, 0, 0, 0, 0, 70, 0, 0, 70, 45, 0, 0}));
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
     uiBodyFooter = new TGridFooter(uiBodyView, panel3);
     uiBodyFooter->SetModel(dsBody);
@@ -422,7 +434,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     auto* top = new QVBoxLayout(this);
     top->addWidget(splitter, 1);
     top->addLayout(panel1);
-    resize(1000, 640);
+    resize(1280, 640);
 
     uiSaveDlg.defaultSuffix = QStringLiteral("csv");
     uiSaveDlg.fileName = QStringLiteral("*.csv");

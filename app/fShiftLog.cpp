@@ -133,9 +133,6 @@ void TLogCardView::Rebuild() {
     for (int r = 0; r < rows; ++r) {
         auto* card = new QFrame(FClient);
         card->setObjectName(QStringLiteral("card"));
-        card->setAutoFillBackground(true);
-        card->setBackgroundRole(QPalette::Base);
-        card->setFrameShape(QFrame::Box);
         auto* grid = new QGridLayout(card);
         grid->setContentsMargins(CardIndent, 4, CardIndent, 4);
         grid->setHorizontalSpacing(12);
@@ -167,14 +164,10 @@ void TLogCardView::SetFocusedCard(int card) {
 }
 
 void TLogCardView::ShowFocus() {
-    for (int k = 0; k < FCards.size(); ++k) {
-        QFrame* card = FCards[k];
-        QPalette pal = card->palette();
-        const bool focused = k == FFocused;
-        pal.setColor(QPalette::WindowText, focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
-        card->setPalette(pal);
-        card->setLineWidth(focused ? 2 : 1);
-    }
+    static const QString plain = QStringLiteral("QFrame#card { border: 1px solid palette(mid); background: palette(base); }");
+    static const QString focused =
+        QStringLiteral("QFrame#card { border: 2px solid palette(highlight); background: palette(base); }");
+    for (int k = 0; k < FCards.size(); ++k) FCards[k]->setStyleSheet(k == FFocused ? focused : plain);
     if (FFocused >= 0) ensureWidgetVisible(FCards[FFocused], 0, 0);
 }
 
