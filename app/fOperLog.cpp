@@ -366,10 +366,10 @@ TFmOperLog::TFmOperLog(QWidget* owner)
 
     dsOper = new QSortFilterProxyModel(this);
     dsOper->setSourceModel(memOper);
-    dsOper->setSortRole(MemDataSet::RawRole);
+    dsOper->setSortRole(MemDataSet::SortRole);
     auto* bodyFilter = new TBodyFilter(this);
     bodyFilter->setSourceModel(memBody);
-    bodyFilter->setSortRole(Qt::DisplayRole);
+    bodyFilter->setSortRole(MemDataSet::SortRole);
     dsBody = bodyFilter;
 
     // Upper part: the operations and the receipts export.

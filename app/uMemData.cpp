@@ -89,6 +89,9 @@ QVariant MemDataSet::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return DisplayText(index.row(), index.column());
     case RawRole: return Value(index.row(), index.column());
+    case SortRole:
+        if (FFields[index.column()].kind == MemFieldKind::String) return DisplayText(index.row(), index.column());
+        return Value(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (FFields[index.column()].kind == MemFieldKind::Integer ||
             FFields[index.column()].kind == MemFieldKind::Currency)

@@ -48,6 +48,8 @@ public:
     // The stored value (qint64, QDateTime or QByteArray of ANSI text;
     // invalid when null) for sorting and filtering.
     static constexpr int RawRole = Qt::UserRole + 1;
+    // What the grids sort by: the decoded text of a text field, else the raw value.
+    static constexpr int SortRole = Qt::UserRole + 2;
 
     explicit MemDataSet(QVector<MemField> fields, QObject* parent = nullptr);
 
