@@ -576,7 +576,7 @@ void Simulator::setRequestLogging(bool on) {
 }
 
 void Simulator::injectFault(Fault fault, int times, uint32_t param) {
-    if (fault == Fault::None || times <= 0) return;
+    if (times <= 0) return;
     std::lock_guard<std::mutex> lock(impl->mu);
     impl->faults.push_back({fault, times, param});
 }

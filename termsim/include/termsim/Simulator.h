@@ -24,7 +24,7 @@ struct Request {
 };
 
 enum class Fault {
-    None,
+    None,             // answer normally; lets requests through ahead of a later fault
     NoReply,          // read the request, answer nothing (connection kept)
     ShortReply,       // answer `param` bytes of a valid reply (default 10)
     BadMagic,
