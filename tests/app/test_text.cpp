@@ -19,16 +19,6 @@ constexpr uint32_t OrgBlockNo = SystemBlockNo + 1;
 constexpr uint32_t HeaderBlockNo = SystemBlockNo + 7;
 constexpr uint32_t FooterBlockNo = SystemBlockNo + 8;
 
-// Spoils the n-th call of the next action (0 = its first call after the
-// open); the calls before it are answered normally. A refused read fails; a
-// write's status is not looked at, so a write fails through a broken reply
-// (the terminal has carried it out all the same).
-void FailCall(termsim::Simulator& sim, int n, termsim::Fault fault = termsim::Fault::Refuse) {
-    const int skip = OpenRequestCount(sim) + n;
-    if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
-    sim.injectFault(fault, 1, 7);
-}
-
 QByteArray Ansi(const char* utf8) { return platform::ToAnsi(QString::fromUtf8(utf8)); }
 
 QStringList Texts(const QVector<QLineEdit*>& edits) {
@@ -319,7 +309,9 @@ TEST_F(TextWindow, FailuresShowTheirMessageAndKeepTheEditors) {
         w.uiOrgInn->setText("111");
         Type(w.uiHeader, {"H"});
         Type(w.uiFooter, {"F"});
-        FailCall(sim, c.failingCall, c.save ? termsim::Fault::BadCrc : termsim::Fault::Refuse);
+        // A write's status is not looked at: a write fails through a broken
+        // reply (the terminal has carried it out all the same).
+        FailActionCall(sim, c.failingCall, c.save ? termsim::Fault::BadCrc : termsim::Fault::Refuse);
         if (c.save)
             w.uiExportBtnClick();
         else
@@ -347,7 +339,7 @@ TEST_F(TextWindow, PartOfASaveStaysWrittenWhenALaterWriteFails) {
     w.uiOrgInn->setText("7700000001");
     Type(w.uiFooter, {"Новый подвал"});
     const QByteArray footer = Block(FooterBlockNo);
-    FailCall(sim, 1, termsim::Fault::BadCrc);   // the header write
+    FailActionCall(sim, 1, termsim::Fault::BadCrc);   // the header write
     w.uiExportBtnClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Ошибка выгрузки данных -24"}));
     EXPECT_EQ(Block(OrgBlockNo).left(11), QByteArray("7700000001", 11));
@@ -405,7 +397,7 @@ TEST_F(TextWindow, CommandOpensNoWindowWhenItsReadFails) {
     };
     for (const auto& c : cases) {
         if (c.failingCall >= 0)
-            FailCall(sim, c.failingCall);
+            FailActionCall(sim, c.failingCall);
         else
             sim.stop();
         EXPECT_EQ(RunWithModal([&] { main->cmTextsClick(); }, nullptr), 0) << c.what;

@@ -28,16 +28,6 @@ uint32_t Crc(const QByteArray& bytes) {
     return qz_crc32(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<int32_t>(bytes.size()));
 }
 
-// Refuses the n-th call of the next action (0 = its first call after the
-// open); the calls before it are answered normally.
-// A refused read fails; a write's status is not looked at, so a write fails
-// through a broken reply (the terminal has carried it out all the same).
-void FailCall(termsim::Simulator& sim, int n, termsim::Fault fault = termsim::Fault::Refuse) {
-    const int skip = OpenRequestCount(sim) + n;
-    if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
-    sim.injectFault(fault, 1, 7);
-}
-
 // ---- rules -----------------------------------------------------------------
 
 TEST(UserRules, CollectListsVisibleCashiersWithCopiesOfTheirTexts) {
@@ -513,8 +503,10 @@ TEST_F(UsersWindow, FailuresShowTheirMessageAndKeepTheWindow) {
         Select(w, 4);
         const auto before = UserBlocks();
         const auto word = ConfigWord();
+        // A write's status is not looked at: a write fails through a broken
+        // reply (the terminal has carried it out all the same).
         const bool write = c.save && c.failingCall % 2 == 1;
-        FailCall(sim, c.failingCall, write ? termsim::Fault::BadCrc : termsim::Fault::Refuse);
+        FailActionCall(sim, c.failingCall, write ? termsim::Fault::BadCrc : termsim::Fault::Refuse);
         if (c.save)
             w.uiSaveClick();
         else
