@@ -281,6 +281,7 @@ TEST_F(ConnectParams, TakingOverResultsReplacesSavedKeysAndAppendsTheRest) {
     EXPECT_EQ(form.Addresses(), expected);
     form.uiAddWifiBtnClick();
     EXPECT_EQ(form.Addresses(), expected);
+    apptest::SaveShot(form, "connectparams");
 }
 
 TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
@@ -299,16 +300,6 @@ TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
     QStringList captions;
     for (QAction* a : w->cmConnect->actions()) captions.append(a->text());
     EXPECT_EQ(captions, QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
-}
-
-TEST_F(ConnectParams, Picture) {
-    WriteConfig({"127.0.0.1 (00106703417)", "10.0.0.2 (2)"});
-    TFmConnectParams form(nullptr);
-    form.uiWifiAddrList->addItems({"192.168.1.50 (1234)", "10.0.0.7 (77)"});
-    form.uiProgressBar->setRange(0, 5000);
-    form.uiProgressBar->setValue(2000);
-    form.uiProgressBar->show();
-    apptest::SaveShot(form, "connectparams");
 }
 
 }  // namespace
