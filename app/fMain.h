@@ -53,7 +53,8 @@ public:
     void BuildConnectMenu();
     void OnConnect(QAction* item);
 
-    // Table rows (model indexes) in the grid's display order.
+    // Every table row (model indexes): the shown rows in the grid's display
+    // order, then the rows the grid's filter hides, in table order.
     QVector<int> DisplayRows() const;
 
     // Goods records between the table and the goods buffer, and the memory dump.

@@ -1,11 +1,23 @@
 #include "GridView.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -13,13 +25,104 @@ namespace platform {
 namespace {
 
 QHash<GridText, QString>& Texts() {
+    // The layer's built-in texts, until a localisation replaces them.
     static QHash<GridText, QString> texts = {
+        {GridText::GroupByBoxCaption, QStringLiteral("Drag a column header here to group by that column")},
         {GridText::NoDataToDisplay, QStringLiteral("<No data to display>")},
+        {GridText::FilterCustomizeButton, QStringLiteral("Customize...")},
+        {GridText::OpEquals, QStringLiteral("equals")},
+        {GridText::OpNotEquals, QStringLiteral("does not equal")},
+        {GridText::OpLess, QStringLiteral("is less than")},
+        {GridText::OpLessEqual, QStringLiteral("is less than or equal to")},
+        {GridText::OpGreater, QStringLiteral("is greater than")},
+        {GridText::OpGreaterEqual, QStringLiteral("is greater than or equal to")},
+        {GridText::OpLike, QStringLiteral("like")},
+        {GridText::OpNotLike, QStringLiteral("not like")},
+        {GridText::OpBetween, QStringLiteral("between")},
+        {GridText::OpNotBetween, QStringLiteral("not between")},
+        {GridText::OpIn, QStringLiteral("in")},
+        {GridText::OpNotIn, QStringLiteral("not in")},
+        {GridText::OpYesterday, QStringLiteral("is yesterday")},
+        {GridText::OpToday, QStringLiteral("is today")},
+        {GridText::OpTomorrow, QStringLiteral("is tomorrow")},
+        {GridText::OpLastWeek, QStringLiteral("is last week")},
+        {GridText::OpLastMonth, QStringLiteral("is last month")},
+        {GridText::OpLastYear, QStringLiteral("is last year")},
+        {GridText::OpThisWeek, QStringLiteral("is this week")},
+        {GridText::OpThisMonth, QStringLiteral("is this month")},
+        {GridText::OpThisYear, QStringLiteral("is this year")},
+        {GridText::OpNextWeek, QStringLiteral("is next week")},
+        {GridText::OpNextMonth, QStringLiteral("is next month")},
+        {GridText::OpNextYear, QStringLiteral("is next year")},
+        {GridText::FilterAnd, QStringLiteral("and")},
+        {GridText::FilterOr, QStringLiteral("or")},
+        {GridText::FilterNot, QStringLiteral("not")},
+        {GridText::FilterBlank, QStringLiteral("blank")},
+        {GridText::OpBlank, QStringLiteral("is blank")},
+        {GridText::OpNotBlank, QStringLiteral("is not blank")},
+        {GridText::OpBeginsWith, QStringLiteral("begins with")},
+        {GridText::OpNotBeginsWith, QStringLiteral("does not begin with")},
+        {GridText::OpEndsWith, QStringLiteral("ends with")},
+        {GridText::OpNotEndsWith, QStringLiteral("does not end with")},
+        {GridText::OpContains, QStringLiteral("contains")},
+        {GridText::OpNotContains, QStringLiteral("does not contain")},
+        {GridText::FilterAll, QStringLiteral("(All)")},
+        {GridText::FilterCustom, QStringLiteral("(Custom...)")},
+        {GridText::FilterBlanks, QStringLiteral("(Blanks)")},
+        {GridText::FilterNonBlanks, QStringLiteral("(NonBlanks)")},
+        {GridText::BuilderAnd, QStringLiteral("AND")},
+        {GridText::BuilderOr, QStringLiteral("OR")},
+        {GridText::BuilderNotAnd, QStringLiteral("NOT AND")},
+        {GridText::BuilderNotOr, QStringLiteral("NOT OR")},
+        {GridText::BuilderRoot, QStringLiteral("Filter")},
+        {GridText::BuilderAddCondition, QStringLiteral("&Add Condition")},
+        {GridText::BuilderAddGroup, QStringLiteral("Add &Group")},
+        {GridText::BuilderRemoveRow, QStringLiteral("&Remove Row")},
+        {GridText::BuilderClearAll, QStringLiteral("Clear &All")},
+        {GridText::BuilderHint, QStringLiteral("press the button to add a new condition")},
+        {GridText::BuilderGroupHint, QStringLiteral("applies to the following conditions")},
+        {GridText::BuilderRootCaption, QStringLiteral("<root>")},
+        {GridText::BuilderEmptyValue, QStringLiteral("<empty>")},
+        {GridText::BuilderCannotCreate, QStringLiteral("Unable to create filter control")},
+        {GridText::CustomFilterCaption, QStringLiteral("Custom Filter")},
+        {GridText::CustomFilterInvalidValue, QStringLiteral("Invalid value")},
+        {GridText::CustomFilterUse, QStringLiteral("Use")},
+        {GridText::CustomFilterSingleChar, QStringLiteral("to represent any single character")},
+        {GridText::CustomFilterAnyChars, QStringLiteral("to represent any series of characters")},
+        {GridText::CustomFilterAnd, QStringLiteral("&And")},
+        {GridText::CustomFilterOr, QStringLiteral("&Or")},
+        {GridText::CustomFilterShowRows, QStringLiteral("Show rows where:")},
+        {GridText::BuilderCaption, QStringLiteral("Filter builder")},
+        {GridText::BuilderDefaultFileName, QStringLiteral("untitled.flt")},
+        {GridText::BuilderOpenHint, QStringLiteral("Open an existing filter")},
+        {GridText::BuilderSaveHint, QStringLiteral("Save the active filter to file")},
+        {GridText::BuilderSaveAs, QStringLiteral("&Save As...")},
+        {GridText::BuilderOpen, QStringLiteral("&Open...")},
+        {GridText::BuilderApply, QStringLiteral("&Apply")},
+        {GridText::ButtonOk, QStringLiteral("OK")},
+        {GridText::ButtonCancel, QStringLiteral("Cancel")},
+        {GridText::BuilderFileFilter, QStringLiteral("Filters (*.flt)|*.flt")},
+        {GridText::AlignCenter, QStringLiteral("Center")},
+        {GridText::AlignLeft, QStringLiteral("Left")},
+        {GridText::Alignment, QStringLiteral("Alignment")},
+        {GridText::AlignRight, QStringLiteral("Right")},
+        {GridText::SummaryAverage, QStringLiteral("Average")},
+        {GridText::BestFit, QStringLiteral("Best Fit")},
+        {GridText::BestFitAll, QStringLiteral("Best Fit (all columns)")},
+        {GridText::SummaryCount, QStringLiteral("Count")},
+        {GridText::FieldChooser, QStringLiteral("Field Chooser")},
+        {GridText::GroupByBox, QStringLiteral("Group By Box")},
+        {GridText::GroupByThisField, QStringLiteral("Group By This Field")},
+        {GridText::SummaryMax, QStringLiteral("Max")},
+        {GridText::SummaryMin, QStringLiteral("Min")},
+        {GridText::SummaryNone, QStringLiteral("None")},
+        {GridText::HideColumn, QStringLiteral("Remove This Column")},
+        {GridText::Footer, QStringLiteral("Footer")},
+        {GridText::GroupFooters, QStringLiteral("Group Footers")},
         {GridText::SortAscending, QStringLiteral("Sort Ascending")},
         {GridText::SortDescending, QStringLiteral("Sort Descending")},
+        {GridText::SummarySum, QStringLiteral("Sum")},
         {GridText::ClearSorting, QStringLiteral("Clear Sorting")},
-        {GridText::HideColumn, QStringLiteral("Remove This Column")},
-        {GridText::FieldChooser, QStringLiteral("Field Chooser")},
     };
     return texts;
 }
@@ -34,10 +137,327 @@ QString GetGridText(GridText id) {
     return Texts().value(id);
 }
 
+
+// ---- column filters ---------------------------------------------------------
+
+namespace {
+
+GridText OpText(GridFilterOp op) {
+    switch (op) {
+    case GridFilterOp::Equals: return GridText::OpEquals;
+    case GridFilterOp::NotEquals: return GridText::OpNotEquals;
+    case GridFilterOp::Less: return GridText::OpLess;
+    case GridFilterOp::LessEqual: return GridText::OpLessEqual;
+    case GridFilterOp::Greater: return GridText::OpGreater;
+    case GridFilterOp::GreaterEqual: return GridText::OpGreaterEqual;
+    case GridFilterOp::Like: return GridText::OpLike;
+    case GridFilterOp::NotLike: return GridText::OpNotLike;
+    case GridFilterOp::Blank: return GridText::OpBlank;
+    case GridFilterOp::NotBlank: return GridText::OpNotBlank;
+    case GridFilterOp::BeginsWith: return GridText::OpBeginsWith;
+    case GridFilterOp::NotBeginsWith: return GridText::OpNotBeginsWith;
+    case GridFilterOp::EndsWith: return GridText::OpEndsWith;
+    case GridFilterOp::NotEndsWith: return GridText::OpNotEndsWith;
+    case GridFilterOp::Contains: return GridText::OpContains;
+    case GridFilterOp::NotContains: return GridText::OpNotContains;
+    }
+    return GridText::OpEquals;
+}
+
+// A typed number in either the program's locale or the C locale.
+bool ParseNumber(const QString& text, double& out) {
+    bool ok = false;
+    const QString t = text.trimmed();
+    out = QLocale().toDouble(t, &ok);
+    if (!ok) out = QLocale::c().toDouble(t, &ok);
+    if (!ok) out = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    return ok;
+}
+
+bool IsNumber(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return !v.isNull();
+    default: return false;
+    }
+}
+
+// Negative, zero or positive as the cell orders before, with or after the value.
+int Compare(const QString& cell, const QVariant& sortValue, const QString& value) {
+    double number = 0;
+    if (IsNumber(sortValue) && ParseNumber(value, number)) {
+        const double c = sortValue.toDouble();
+        return c < number ? -1 : (c > number ? 1 : 0);
+    }
+    return cell.localeAwareCompare(value);
+}
+
+// "%" any series of characters, "_" any single character; the rest literal.
+bool Like(const QString& cell, const QString& pattern) {
+    QString rx;
+    for (const QChar ch : pattern) {
+        if (ch == QLatin1Char('%'))
+            rx += QLatin1String(".*");
+        else if (ch == QLatin1Char('_'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(ch));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
+                                QRegularExpression::CaseInsensitiveOption |
+                                    QRegularExpression::DotMatchesEverythingOption);
+    return re.match(cell).hasMatch();
+}
+
+}  // namespace
+
+QVector<GridFilterOp> GridFilterOps() {
+    return {GridFilterOp::Equals,     GridFilterOp::NotEquals,     GridFilterOp::Less,
+            GridFilterOp::LessEqual,  GridFilterOp::Greater,       GridFilterOp::GreaterEqual,
+            GridFilterOp::Like,       GridFilterOp::NotLike,       GridFilterOp::Blank,
+            GridFilterOp::NotBlank,   GridFilterOp::BeginsWith,    GridFilterOp::NotBeginsWith,
+            GridFilterOp::EndsWith,   GridFilterOp::NotEndsWith,   GridFilterOp::Contains,
+            GridFilterOp::NotContains};
+}
+
+QString GridFilterOpText(GridFilterOp op) {
+    return GetGridText(OpText(op));
+}
+
+bool GridConditionMatches(const GridCondition& c, const QString& cell, const QVariant& sortValue) {
+    const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
+    switch (c.op) {
+    case GridFilterOp::Equals: return cell == c.value || (!cell.isEmpty() && Compare(cell, sortValue, c.value) == 0);
+    case GridFilterOp::NotEquals: return !(cell == c.value || (!cell.isEmpty() && Compare(cell, sortValue, c.value) == 0));
+    // An empty cell has no order against a value.
+    case GridFilterOp::Less: return !cell.isEmpty() && Compare(cell, sortValue, c.value) < 0;
+    case GridFilterOp::LessEqual: return !cell.isEmpty() && Compare(cell, sortValue, c.value) <= 0;
+    case GridFilterOp::Greater: return !cell.isEmpty() && Compare(cell, sortValue, c.value) > 0;
+    case GridFilterOp::GreaterEqual: return !cell.isEmpty() && Compare(cell, sortValue, c.value) >= 0;
+    case GridFilterOp::Like: return Like(cell, c.value);
+    case GridFilterOp::NotLike: return !Like(cell, c.value);
+    case GridFilterOp::Blank: return cell.isEmpty();
+    case GridFilterOp::NotBlank: return !cell.isEmpty();
+    case GridFilterOp::BeginsWith: return cell.startsWith(c.value, ci);
+    case GridFilterOp::NotBeginsWith: return !cell.startsWith(c.value, ci);
+    case GridFilterOp::EndsWith: return cell.endsWith(c.value, ci);
+    case GridFilterOp::NotEndsWith: return !cell.endsWith(c.value, ci);
+    case GridFilterOp::Contains: return cell.contains(c.value, ci);
+    case GridFilterOp::NotContains: return !cell.contains(c.value, ci);
+    }
+    return true;
+}
+
+bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, const QVariant& sortValue) {
+    if (filter.conditions.isEmpty()) return true;
+    bool result = GridConditionMatches(filter.conditions.first(), cell, sortValue);
+    for (int i = 1; i < filter.conditions.size(); ++i) {
+        const bool next = GridConditionMatches(filter.conditions[i], cell, sortValue);
+        result = filter.orJoin ? (result || next) : (result && next);
+    }
+    return result;
+}
+
+void GridFilterModel::SetColumnFilter(int column, const GridColumnFilter& filter) {
+    if (filter.conditions.isEmpty()) {
+        ClearColumnFilter(column);
+        return;
+    }
+    FFilters[column] = filter;
+    invalidateFilter();
+    emit ColumnFiltersChanged();
+}
+
+void GridFilterModel::ClearColumnFilter(int column) {
+    if (FFilters.remove(column) == 0) return;
+    invalidateFilter();
+    emit ColumnFiltersChanged();
+}
+
+void GridFilterModel::ClearColumnFilters() {
+    if (FFilters.isEmpty()) return;
+    FFilters.clear();
+    invalidateFilter();
+    emit ColumnFiltersChanged();
+}
+
+QStringList GridFilterModel::DistinctValues(int column) const {
+    QStringList values;
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || column < 0 || column >= source->columnCount()) return values;
+    QSet<QString> seen;
+    for (int r = 0; r < source->rowCount(); ++r) {
+        const QString text = source->index(r, column).data(Qt::DisplayRole).toString();
+        if (!text.isEmpty() && !seen.contains(text)) {
+            seen.insert(text);
+            values.append(text);
+        }
+    }
+    // Numbers in number order, texts in the locale's order.
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
+        double x = 0, y = 0;
+        if (ParseNumber(a, x) && ParseNumber(b, y) && x != y) return x < y;
+        return a.localeAwareCompare(b) < 0;
+    });
+    return values;
+}
+
+QVector<int> GridFilterModel::HiddenSourceRows() const {
+    QVector<int> rows;
+    const QAbstractItemModel* source = sourceModel();
+    if (!source) return rows;
+    for (int r = 0; r < source->rowCount(); ++r)
+        if (!mapFromSource(source->index(r, 0)).isValid()) rows.append(r);
+    return rows;
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
+        const QModelIndex cell = sourceModel()->index(sourceRow, it.key(), sourceParent);
+        if (!GridFilterMatches(it.value(), cell.data(Qt::DisplayRole).toString(), cell.data(sortRole())))
+            return false;
+    }
+    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+}
+
+// ---- custom filter ------------------------------------------------------------
+
+GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const QStringList& values,
+                                               const GridColumnFilter& current, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(GetGridText(GridText::CustomFilterCaption));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(GetGridText(GridText::CustomFilterShowRows), this));
+    auto* name = new QLabel(columnName, this);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    layout->addWidget(name);
+
+    auto* grid = new QGridLayout;
+    auto makeOps = [this] {
+        auto* box = new QComboBox(this);
+        box->addItem(QString(), -1);   // no condition
+        for (GridFilterOp op : GridFilterOps()) box->addItem(GridFilterOpText(op), int(op));
+        return box;
+    };
+    auto makeValue = [this, &values] {
+        auto* box = new QComboBox(this);
+        box->setEditable(true);
+        box->addItems(values);
+        box->setCurrentIndex(-1);
+        box->setMinimumWidth(180);
+        return box;
+    };
+    uiOperator1 = makeOps();
+    uiValue1 = makeValue();
+    uiOperator2 = makeOps();
+    uiValue2 = makeValue();
+    uiAnd = new QRadioButton(GetGridText(GridText::CustomFilterAnd), this);
+    uiOr = new QRadioButton(GetGridText(GridText::CustomFilterOr), this);
+    auto* join = new QHBoxLayout;
+    join->addWidget(uiAnd);
+    join->addWidget(uiOr);
+    join->addStretch();
+    grid->addWidget(uiOperator1, 0, 0);
+    grid->addWidget(uiValue1, 0, 1);
+    grid->addLayout(join, 1, 0, 1, 2);
+    grid->addWidget(uiOperator2, 2, 0);
+    grid->addWidget(uiValue2, 2, 1);
+    layout->addLayout(grid);
+
+    const QString use = GetGridText(GridText::CustomFilterUse);
+    layout->addWidget(new QLabel(use + QStringLiteral(" _ ") + GetGridText(GridText::CustomFilterSingleChar), this));
+    layout->addWidget(new QLabel(use + QStringLiteral(" % ") + GetGridText(GridText::CustomFilterAnyChars), this));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(GetGridText(GridText::ButtonOk));
+    buttons->button(QDialogButtonBox::Cancel)->setText(GetGridText(GridText::ButtonCancel));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    // Start from the column's current filter.
+    auto show = [](QComboBox* ops, QComboBox* value, const GridCondition& c) {
+        ops->setCurrentIndex(qMax(0, ops->findData(int(c.op))));
+        value->setCurrentText(c.value);
+    };
+    if (!current.conditions.isEmpty()) show(uiOperator1, uiValue1, current.conditions[0]);
+    else uiOperator1->setCurrentIndex(uiOperator1->findData(int(GridFilterOp::Equals)));
+    if (current.conditions.size() > 1) show(uiOperator2, uiValue2, current.conditions[1]);
+    (current.orJoin ? uiOr : uiAnd)->setChecked(true);
+}
+
+GridColumnFilter GridCustomFilterDialog::Filter() const {
+    GridColumnFilter filter;
+    filter.orJoin = uiOr->isChecked();
+    auto take = [&filter](const QComboBox* ops, const QComboBox* value) {
+        const int op = ops->currentData().toInt();
+        if (op >= 0) filter.conditions.append({GridFilterOp(op), value->currentText()});
+    };
+    take(uiOperator1, uiValue1);
+    take(uiOperator2, uiValue2);
+    return filter;
+}
+
+// ---- header -------------------------------------------------------------------
+
+GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
+
+QRect GridHeader::FilterButtonRect(int logicalIndex) const {
+    const int x = sectionViewportPosition(logicalIndex);
+    const int w = sectionSize(logicalIndex);
+    const int side = qMin(16, height() - 4);
+    return QRect(x + w - side - 2, (height() - side) / 2, side, side);
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    GridFilterModel* filter = FGrid->FilterModel();
+    if (!filter || rect.width() < 40) return;
+    const QRect button = FilterButtonRect(logicalIndex).translated(rect.x() - sectionViewportPosition(logicalIndex), 0);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = button.adjusted(3, 4, -3, -4);
+    // A filtered column shows its button in the highlight colour.
+    if (filter->HasColumnFilter(logicalIndex)) {
+        painter->fillRect(button, palette().color(QPalette::Highlight));
+        arrow.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+    }
+    painter->save();
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
+    painter->restore();
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event) {
+    const int column = logicalIndexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() &&
+        sectionSize(column) >= 40 && FilterButtonRect(column).contains(event->position().toPoint())) {
+        event->accept();
+        emit FilterButtonClicked(column);
+        return;
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (FGrid->FilterModel()) size.rwidth() += 18;   // room for the filter button
+    return size;
+}
+
+// ---- grid ------------------------------------------------------------------------
+
 GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    const Qt::Alignment align = FGrid->ColumnAlignment(index.column());
+    if (align) option->displayAlignment = align | Qt::AlignVCenter;
     if (FGrid->IsErrorCell(index)) {
         option->backgroundBrush = GridView::ErrorColor();
         // Keep the red visible in a selected cell too.
@@ -60,6 +480,9 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
 }
 
 GridView::GridView(QWidget* parent) : QTableView(parent) {
+    auto* header = new GridHeader(this);
+    setHorizontalHeader(header);
+    connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterMenu);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -208,10 +631,33 @@ void GridView::FitColumns() {
     }
 }
 
-void GridView::ShowHeaderMenu(const QPoint& pos) {
+void GridView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    // The header marks filtered columns.
+    if (GridFilterModel* filter = FilterModel())
+        connect(filter, &GridFilterModel::ColumnFiltersChanged, horizontalHeader()->viewport(),
+                qOverload<>(&QWidget::update), Qt::UniqueConnection);
+}
+
+GridFilterModel* GridView::FilterModel() const {
+    return qobject_cast<GridFilterModel*>(model());
+}
+
+void GridView::SetColumnAlignment(int column, Qt::Alignment alignment) {
+    FAlignment[column] = alignment;
+    viewport()->update();
+}
+
+void GridView::BestFit(int column) {
+    FWeights.clear();
+    if (column >= 0)
+        resizeColumnToContents(column);
+    else
+        resizeColumnsToContents();
+}
+
+void GridView::FillHeaderMenu(QMenu& menu, int column) {
     if (!model()) return;
-    const int column = horizontalHeader()->logicalIndexAt(pos);
-    QMenu menu(this);
     if (column >= 0) {
         menu.addAction(GetGridText(GridText::SortAscending), this,
                        [this, column] { SortBy(column, Qt::AscendingOrder); });
@@ -219,6 +665,9 @@ void GridView::ShowHeaderMenu(const QPoint& pos) {
                        [this, column] { SortBy(column, Qt::DescendingOrder); });
     }
     menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
+    menu.addSeparator();
+    // The grid does not group rows; the entry shows where grouping would be.
+    menu.addAction(GetGridText(GridText::GroupByBox))->setEnabled(false);
     menu.addSeparator();
     if (column >= 0 && FirstVisibleColumn() != LastVisibleColumn()) {
         menu.addAction(GetGridText(GridText::HideColumn), this, [this, column] {
@@ -239,7 +688,68 @@ void GridView::ShowHeaderMenu(const QPoint& pos) {
             FitColumns();
         });
     }
+    if (column >= 0) {
+        menu.addSeparator();
+        QMenu* align = menu.addMenu(GetGridText(GridText::Alignment));
+        const std::pair<GridText, Qt::Alignment> choices[] = {{GridText::AlignLeft, Qt::AlignLeft},
+                                                              {GridText::AlignRight, Qt::AlignRight},
+                                                              {GridText::AlignCenter, Qt::AlignHCenter}};
+        for (const auto& choice : choices) {
+            const Qt::Alignment a = choice.second;
+            align->addAction(GetGridText(choice.first), this, [this, column, a] { SetColumnAlignment(column, a); });
+        }
+        menu.addAction(GetGridText(GridText::BestFit), this, [this, column] { BestFit(column); });
+    }
+    menu.addAction(GetGridText(GridText::BestFitAll), this, [this] { BestFit(-1); });
+}
+
+void GridView::ShowHeaderMenu(const QPoint& pos) {
+    if (!model()) return;
+    QMenu menu(this);
+    FillHeaderMenu(menu, horizontalHeader()->logicalIndexAt(pos));
     menu.exec(horizontalHeader()->mapToGlobal(pos));
+}
+
+void GridView::FillFilterMenu(QMenu& menu, int column) {
+    GridFilterModel* filter = FilterModel();
+    if (!filter || column < 0) return;
+    auto set = [filter, column](GridFilterOp op, const QString& value) {
+        filter->SetColumnFilter(column, GridColumnFilter{{GridCondition{op, value}}, false});
+    };
+    menu.addAction(GetGridText(GridText::FilterAll), this, [filter, column] { filter->ClearColumnFilter(column); });
+    menu.addAction(GetGridText(GridText::FilterCustom), this, [this, column] { ShowCustomFilter(column); });
+    menu.addAction(GetGridText(GridText::FilterBlanks), this, [set] { set(GridFilterOp::Blank, QString()); });
+    menu.addAction(GetGridText(GridText::FilterNonBlanks), this, [set] { set(GridFilterOp::NotBlank, QString()); });
+    menu.addSeparator();
+    const GridColumnFilter current = filter->ColumnFilter(column);
+    const bool single = current.conditions.size() == 1 && current.conditions[0].op == GridFilterOp::Equals;
+    for (const QString& value : filter->DistinctValues(column)) {
+        QString caption = value;
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));   // a literal "&", no accelerator
+        QAction* a = menu.addAction(caption, this, [set, value] { set(GridFilterOp::Equals, value); });
+        a->setData(value);
+        if (single && current.conditions[0].value == value) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+    }
+}
+
+void GridView::ShowFilterMenu(int column) {
+    if (!FilterModel()) return;
+    QMenu menu(this);
+    FillFilterMenu(menu, column);
+    auto* header = static_cast<GridHeader*>(horizontalHeader());
+    const QRect button = header->FilterButtonRect(column);
+    menu.exec(header->mapToGlobal(QPoint(header->sectionViewportPosition(column), button.bottom() + 3)));
+}
+
+void GridView::ShowCustomFilter(int column) {
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return;
+    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(),
+                                  filter->DistinctValues(column), filter->ColumnFilter(column), this);
+    if (dialog.exec() == QDialog::Accepted) filter->SetColumnFilter(column, dialog.Filter());
 }
 
 }  // namespace platform

@@ -1,30 +1,239 @@
 #pragma once
 // Our thin grid layer over QTableView: the empty-grid text, a per-cell error
 // style, Tab/Enter moving cell by cell across rows, column widths that follow
-// the grid's width, and a header menu (sorting, hiding, column chooser).
+// the grid's width,
+// a header menu (sorting, hiding, column chooser, alignment, best fit) and a
+// filter drop-down per column over GridFilterModel.
 // Its own texts are process-wide and replaceable (see SetGridText).
+#include <QDialog>
+#include <QHeaderView>
+#include <QHash>
+#include <QMap>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 
 #include <functional>
 
+class QComboBox;
+class QMenu;
+class QRadioButton;
+
 namespace platform {
 
+// Every text of the grid layer: its own user interface and the texts a
+// localisation may replace, group-by box, filter, custom filter, filter
+// builder, header and footer menus. Not all of them are shown by this layer.
 enum class GridText {
+    GroupByBoxCaption,
     NoDataToDisplay,
+    FilterCustomizeButton,
+    OpEquals,
+    OpNotEquals,
+    OpLess,
+    OpLessEqual,
+    OpGreater,
+    OpGreaterEqual,
+    OpLike,
+    OpNotLike,
+    OpBetween,
+    OpNotBetween,
+    OpIn,
+    OpNotIn,
+    OpYesterday,
+    OpToday,
+    OpTomorrow,
+    OpLastWeek,
+    OpLastMonth,
+    OpLastYear,
+    OpThisWeek,
+    OpThisMonth,
+    OpThisYear,
+    OpNextWeek,
+    OpNextMonth,
+    OpNextYear,
+    FilterAnd,
+    FilterOr,
+    FilterNot,
+    FilterBlank,
+    OpBlank,
+    OpNotBlank,
+    OpBeginsWith,
+    OpNotBeginsWith,
+    OpEndsWith,
+    OpNotEndsWith,
+    OpContains,
+    OpNotContains,
+    FilterAll,
+    FilterCustom,
+    FilterBlanks,
+    FilterNonBlanks,
+    BuilderAnd,
+    BuilderOr,
+    BuilderNotAnd,
+    BuilderNotOr,
+    BuilderRoot,
+    BuilderAddCondition,
+    BuilderAddGroup,
+    BuilderRemoveRow,
+    BuilderClearAll,
+    BuilderHint,
+    BuilderGroupHint,
+    BuilderRootCaption,
+    BuilderEmptyValue,
+    BuilderCannotCreate,
+    CustomFilterCaption,
+    CustomFilterInvalidValue,
+    CustomFilterUse,
+    CustomFilterSingleChar,
+    CustomFilterAnyChars,
+    CustomFilterAnd,
+    CustomFilterOr,
+    CustomFilterShowRows,
+    BuilderCaption,
+    BuilderDefaultFileName,
+    BuilderOpenHint,
+    BuilderSaveHint,
+    BuilderSaveAs,
+    BuilderOpen,
+    BuilderApply,
+    ButtonOk,
+    ButtonCancel,
+    BuilderFileFilter,
+    AlignCenter,
+    AlignLeft,
+    Alignment,
+    AlignRight,
+    SummaryAverage,
+    BestFit,
+    BestFitAll,
+    SummaryCount,
+    FieldChooser,
+    GroupByBox,
+    GroupByThisField,
+    SummaryMax,
+    SummaryMin,
+    SummaryNone,
+    HideColumn,
+    Footer,
+    GroupFooters,
     SortAscending,
     SortDescending,
+    SummarySum,
+    // Our own entry: the header menu offers a way back to the table's order.
     ClearSorting,
-    HideColumn,
-    FieldChooser,
 };
 
 // From then on every grid shows the new text.
 void SetGridText(GridText id, const QString& text);
 QString GetGridText(GridText id);
 
+// ---- column filters ---------------------------------------------------------
+
+enum class GridFilterOp {
+    Equals,
+    NotEquals,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Like,
+    NotLike,
+    Blank,
+    NotBlank,
+    BeginsWith,
+    NotBeginsWith,
+    EndsWith,
+    NotEndsWith,
+    Contains,
+    NotContains,
+};
+
+// The operators a column filter offers, in the order the custom filter lists them.
+QVector<GridFilterOp> GridFilterOps();
+QString GridFilterOpText(GridFilterOp op);
+
+struct GridCondition {
+    GridFilterOp op = GridFilterOp::Equals;
+    QString value;
+};
+
+// One or two conditions on a column, joined by "and" or "or".
+struct GridColumnFilter {
+    QVector<GridCondition> conditions;
+    bool orJoin = false;
+};
+
+// Tells whether a cell passes a condition. cell is the cell's shown text;
+// sortValue its value for ordering (numbers compare as numbers).
+bool GridConditionMatches(const GridCondition& condition, const QString& cell, const QVariant& sortValue);
+bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, const QVariant& sortValue);
+
+// The sort/filter proxy of a grid with per-column filters; a row is shown
+// when it passes every column's filter. Rows it hides still belong to the table.
+class GridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetColumnFilter(int column, const GridColumnFilter& filter);
+    void ClearColumnFilter(int column);
+    void ClearColumnFilters();
+    bool HasColumnFilter(int column) const { return FFilters.contains(column); }
+    GridColumnFilter ColumnFilter(int column) const { return FFilters.value(column); }
+    // The column's distinct non-empty shown texts over every row of the source, sorted.
+    QStringList DistinctValues(int column) const;
+    // Source rows the filters hide, in source order.
+    QVector<int> HiddenSourceRows() const;
+
+signals:
+    void ColumnFiltersChanged();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QMap<int, GridColumnFilter> FFilters;
+};
+
+// The custom filter of one column: two conditions joined by "and"/"or".
+class GridCustomFilterDialog : public QDialog {
+    Q_OBJECT
+public:
+    GridCustomFilterDialog(const QString& columnName, const QStringList& values,
+                           const GridColumnFilter& current, QWidget* parent = nullptr);
+    // The filter the controls describe; conditions without a chosen operator are left out.
+    GridColumnFilter Filter() const;
+
+    QComboBox* uiOperator1 = nullptr;
+    QComboBox* uiValue1 = nullptr;
+    QRadioButton* uiAnd = nullptr;
+    QRadioButton* uiOr = nullptr;
+    QComboBox* uiOperator2 = nullptr;
+    QComboBox* uiValue2 = nullptr;
+};
+
 class GridView;
+
+// Header sections with a filter button at their right edge.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(GridView* grid);
+    QRect FilterButtonRect(int logicalIndex) const;
+
+signals:
+    void FilterButtonClicked(int logicalIndex);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    GridView* FGrid;
+};
 
 class GridDelegate : public QStyledItemDelegate {
 public:
@@ -46,6 +255,7 @@ public:
     using CellErrorRule = std::function<bool(const QModelIndex&)>;
 
     explicit GridView(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
 
     void SetCellErrorRule(CellErrorRule rule) { FErrorRule = std::move(rule); }
     // Tab or Enter past the last cell of the last row appends a row through
@@ -66,6 +276,20 @@ public:
     int FirstVisibleColumn() const;
     int LastVisibleColumn() const;
 
+    // The grid's filter proxy when its model is one, else null (no filter drop-downs then).
+    GridFilterModel* FilterModel() const;
+    // The header menu of a column (-1: outside any column) and the filter
+    // drop-down of a column, filled but not shown.
+    void FillHeaderMenu(QMenu& menu, int column);
+    void FillFilterMenu(QMenu& menu, int column);
+    void ShowFilterMenu(int column);
+    // Opens the custom filter of a column and applies what it returns.
+    void ShowCustomFilter(int column);
+    Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
+    // Widths fitted to the contents; the widths stop following the grid's width.
+    void BestFit(int column);
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,6 +304,7 @@ private:
     std::function<QModelIndex()> FAppendRow;
     QVector<int> FWeights;
     QVector<int> FInternal;
+    QHash<int, Qt::Alignment> FAlignment;
 };
 
 }  // namespace platform
