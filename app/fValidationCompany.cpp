@@ -88,7 +88,7 @@ TValidationCompanyPage::TValidationCompanyPage(TFmValidation* wizard)
     mono.setPixelSize(12);
 
     uiOrgInn = new QLineEdit(body);
-    uiOrgInn->setMaxLength(12);
+    LimitTypedLength(uiOrgInn, 12);
     for (int i = 0; i < 5; ++i) {
         uiOrgName[i] = new QLineEdit(body);
         uiOrgName[i]->setObjectName(QStringLiteral("uiOrgName%1").arg(i + 1));

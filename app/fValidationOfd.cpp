@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fValidationCompany.h"
 #include "platform/Codepage.h"
 #include "uDeviceAction.h"
 #include "uVostrelWrappers.h"
@@ -69,14 +70,14 @@ TValidationOfdPage::TValidationOfdPage(TFmValidation* wizard)
     : TValidationPage(wizard, Tr("Настройки ОФД"), SubtitleRed(), false) {
     QWidget* body = Body();
     uiOfdAddr = new QLineEdit(body);
-    uiOfdAddr->setMaxLength(63);
+    LimitTypedLength(uiOfdAddr, 63);
     uiOfdPort = NewNumberEdit(5, body);
     uiTimerQ = NewNumberEdit(4, body);
     uiTimerC = NewNumberEdit(4, body);
     uiSite = new QLineEdit(body);
-    uiSite->setMaxLength(63);
+    LimitTypedLength(uiSite, 63);
     uiOFDInn = new QLineEdit(body);
-    uiOFDInn->setMaxLength(12);
+    LimitTypedLength(uiOFDInn, 12);
     uiOfdSaveBtn = WriteButton();
     connect(uiOfdSaveBtn, &QPushButton::clicked, this, &TValidationOfdPage::uiOfdSaveBtnClick);
 

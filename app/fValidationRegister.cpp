@@ -81,7 +81,6 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     uiRegisterView->setModel(view);
     for (const char* hidden : {"ID", "OPCODE", "TAXCODES", "WORKMODE"})
         uiRegisterView->SetInternalColumn(memReg->FieldIndex(QString::fromLatin1(hidden)));
-    uiRegisterView->SetColumnWeights({0, 0, 80, 110, 130, 100, 130, 0, 0, 60});
     uiRegisterView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     uiRegisterView->setSelectionBehavior(QAbstractItemView::SelectRows);
     uiRegisterView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -120,6 +119,9 @@ void TValidationRegisterPage::FillRows(const _VostrelFiscal* records) {
         memReg->SetValue(row, QStringLiteral("CLOSED"), r.closed);
     }
     memReg->EnableControls();
+    // The page is narrower than the six shown columns; each shows whole and
+    // the grid scrolls sideways.
+    uiRegisterView->resizeColumnsToContents();
     uiRegisterView->setCurrentIndex(uiRegisterView->model()->index(0, memReg->FieldIndex(QStringLiteral("REC_TYPE"))));
 }
 

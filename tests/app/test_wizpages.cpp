@@ -1,0 +1,864 @@
+// Pages 4 to 9 of the check wizard against the demo terminal on 127.0.0.1:
+// what each page reads on entry, what its checks refuse without touching the
+// terminal, and the bytes its write leaves in the terminal's memory.
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "fValidation.h"
+#include "fValidationCompany.h"
+#include "fValidationDepts.h"
+#include "fValidationOfd.h"
+#include "fValidationRegister.h"
+#include "fValidationText.h"
+#include "fValidationUsers.h"
+#include "platform/Codepage.h"
+#include "platform/GridView.h"
+#include "qz_vostrel.h"
+#include "uCrc32.h"
+#include "uDeviceAction.h"
+#include "uMemData.h"
+
+namespace {
+
+constexpr uint8_t kWriteBlocks = 0xC3;
+constexpr uint8_t kEraseBlocks = 0xC4;
+constexpr uint8_t kWriteFiscal = 0xC5;
+// Blocks of the demo terminal's standard map.
+constexpr uint32_t kFiscalBlock = 1;
+constexpr uint32_t kOrgBlock = 6;
+constexpr uint32_t kUsersBlock = 7;
+constexpr uint32_t kDeptsBlock = 9;
+constexpr uint32_t kHeaderBlock = 12;
+constexpr uint32_t kFooterBlock = 13;
+constexpr uint32_t kOfdBlock = 14;
+
+// A registration number that passes with the INN and factory number below.
+const QByteArray kReg = "0004567890037161";
+const QByteArray kInn = "7727563778";
+const QByteArray kFactory = "1234567";
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QByteArray A(const char* utf8) { return platform::ToAnsi(U(utf8)); }
+
+enum PageIndex { Company = 3, Users, Depts, Text, Ofd, Register };
+
+class WizardPages : public apptest::AppFixture {
+public:
+    void SetUp() override {
+        AppFixture::SetUp();
+        termsim::loadDemoImage(sim);
+        DevicePort = sim.start();
+        ASSERT_NE(DevicePort, 0);
+        DeviceAddress = QStringLiteral("127.0.0.1");
+    }
+
+    // First blocks of every request that changes the terminal's memory.
+    std::vector<uint32_t> Writes() const {
+        std::vector<uint32_t> out;
+        for (const termsim::Request& r : sim.requests())
+            if (r.command == kWriteBlocks || r.command == kEraseBlocks || r.command == kWriteFiscal)
+                out.push_back(r.args.empty() ? 0xFFFFFFFFu : r.args[0]);
+        return out;
+    }
+
+    // Lets the open and the firmware gate's version request through, then
+    // spoils the next `times` requests.
+    void FaultAfterHandshake(termsim::Fault fault, int times, int passed = 0, uint32_t param = 0) {
+        sim.clearRequests();
+        {
+            DeviceAction device(nullptr);
+            qz_vostrel_get_version_sw(device.Handle());
+        }
+        const int n = static_cast<int>(sim.requests().size()) + passed;
+        sim.clearRequests();
+        sim.injectFault(termsim::Fault::Delay, n, 0);   // passed through unchanged
+        sim.injectFault(fault, times, param);
+    }
+
+    // A wizard moved on to page `index` (0-based); beforeEntry runs just
+    // before that page is entered.
+    std::unique_ptr<TFmValidation> WizardAt(int index, const std::function<void()>& beforeEntry = {}) {
+        auto w = std::make_unique<TFmValidation>();
+        for (int i = 1; i <= index; ++i) {
+            if (i == index && beforeEntry) beforeEntry();
+            w->next();
+        }
+        EXPECT_EQ(w->currentId(), w->pageIds().at(index));
+        return w;
+    }
+
+    void Restart() {
+        sim.clearFaults();
+        sim.setVersion(2, 52, 30);
+        if (!sim.port()) sim.start(static_cast<uint16_t>(DevicePort));
+    }
+};
+
+template <typename Page>
+Page& PageOf(TFmValidation& w) {
+    return *static_cast<Page*>(w.CurrentPage());
+}
+
+// ---- what every page shares ------------------------------------------------------
+
+struct PageCase {
+    const char* name;
+    int index;
+    std::function<void(TValidationPage&)> makeValid;   // after a good entry
+    std::function<void(TValidationPage&)> save;
+};
+
+std::vector<PageCase> WritingPages() {
+    return {
+        {"company", Company, [](TValidationPage&) {},
+         [](TValidationPage& p) { static_cast<TValidationCompanyPage&>(p).uiCompanySaveBtnClick(); }},
+        {"users", Users, [](TValidationPage& p) { static_cast<TValidationUsersPage&>(p).uiDefUsersBtnClick(); },
+         [](TValidationPage& p) { static_cast<TValidationUsersPage&>(p).uiUserSaveBtnClick(); }},
+        {"depts", Depts, [](TValidationPage& p) { static_cast<TValidationDeptsPage&>(p).uiDefDeptBtnClick(); },
+         [](TValidationPage& p) { static_cast<TValidationDeptsPage&>(p).uiDeptSaveBtnClick(); }},
+        {"text", Text, [](TValidationPage&) {},
+         [](TValidationPage& p) { static_cast<TValidationTextPage&>(p).uiTextSaveBtnClick(); }},
+        {"ofd", Ofd, [](TValidationPage&) {},
+         [](TValidationPage& p) { static_cast<TValidationOfdPage&>(p).uiOfdSaveBtnClick(); }},
+    };
+}
+
+TEST_F(WizardPages, EntryFailuresShowInTheSubtitleAndDisableNext) {
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        const char* prefix;
+    } failures[] = {
+        {"nobody listening", [this] { sim.stop(); }, "Ошибка подключения -"},
+        // The open takes the build from this answer, the gate refuses the type.
+        {"firmware refused", [this] { sim.setVersionAnswer(1u << 28 | 52u << 16 | 40u); },
+         "Некорректная версия ПО: 1.52.40"},
+        {"read refused", [this] { FaultAfterHandshake(termsim::Fault::Refuse, 9, 0, 7); }, "Ошибка чтения -"},
+    };
+    for (int index = Company; index <= Register; ++index) {
+        for (const auto& f : failures) {
+            Restart();
+            auto w = WizardAt(index, [&] {
+                f.setUp();
+                sim.clearRequests();
+            });
+            TValidationPage& p = *w->CurrentPage();
+            const std::string name = p.Title().toStdString() + ": " + f.name;
+            EXPECT_TRUE(p.Subtitle().startsWith(U(f.prefix))) << name << " -> " << p.Subtitle().toStdString();
+            EXPECT_EQ(p.SubtitleColor(), SubtitleRed()) << name;
+            EXPECT_FALSE(p.NextEnabled()) << name;
+            EXPECT_FALSE(w->button(index == Register ? QWizard::FinishButton : QWizard::NextButton)->isEnabled())
+                << name;
+            EXPECT_TRUE(Writes().empty()) << name;
+        }
+    }
+}
+
+TEST_F(WizardPages, SuccessfulWriteEnablesNextAndHidesTheButton) {
+    for (const PageCase& c : WritingPages()) {
+        Restart();
+        auto w = WizardAt(c.index);
+        TValidationPage& p = *w->CurrentPage();
+        ASSERT_TRUE(p.Subtitle().isEmpty()) << c.name << ": " << p.Subtitle().toStdString();
+        ASSERT_FALSE(p.NextEnabled()) << c.name;
+        c.makeValid(p);
+        p.SetSubtitle(QStringLiteral("old"));
+        sim.clearRequests();
+        c.save(p);
+        EXPECT_TRUE(p.Subtitle().isEmpty()) << c.name << ": " << p.Subtitle().toStdString();
+        EXPECT_TRUE(p.NextEnabled()) << c.name;
+        EXPECT_TRUE(w->button(QWizard::NextButton)->isEnabled()) << c.name;
+        EXPECT_FALSE(p.WriteButtonShown()) << c.name;
+        EXPECT_FALSE(Writes().empty()) << c.name;
+        w->next();
+        EXPECT_EQ(w->currentId(), w->pageIds().at(c.index + 1)) << c.name;
+    }
+}
+
+TEST_F(WizardPages, WriteFailuresKeepTheButtonForAnotherTry) {
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        const char* prefix;
+    } failures[] = {
+        // Nine tries, each connection dropped before the terminal acts.
+        {"write unanswered", [this] { FaultAfterHandshake(termsim::Fault::DropConnection, 9); },
+         "Ошибка записи -21"},
+        {"firmware refused", [this] { sim.setVersionAnswer(1u << 28 | 52u << 16 | 40u); },
+         "Некорректная версия ПО: 1.52.40"},
+        {"nobody listening", [this] { sim.stop(); }, "Ошибка подключения -"},
+    };
+    for (const PageCase& c : WritingPages()) {
+        for (const auto& f : failures) {
+            Restart();
+            auto w = WizardAt(c.index);
+            TValidationPage& p = *w->CurrentPage();
+            c.makeValid(p);
+            const std::vector<uint8_t> before = sim.read(0, 16 * 256);
+            f.setUp();
+            sim.clearRequests();
+            c.save(p);
+            const std::string name = std::string(c.name) + ": " + f.name;
+            EXPECT_TRUE(p.Subtitle().startsWith(U(f.prefix))) << name << " -> " << p.Subtitle().toStdString();
+            EXPECT_FALSE(p.NextEnabled()) << name;
+            EXPECT_TRUE(p.WriteButtonShown()) << name;
+            EXPECT_EQ(sim.read(0, 16 * 256), before) << name;
+        }
+    }
+}
+
+// ---- company page ----------------------------------------------------------------
+
+TEST_F(WizardPages, CompanyPageShowsTheOrganisationLineByLine) {
+    auto w = WizardAt(Company);
+    auto& p = PageOf<TValidationCompanyPage>(*w);
+    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7727563778"));
+    const char* names[5] = {"ООО «Ромашка»", "магазин «У дома»", "", "", ""};
+    const char* addresses[5] = {"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p.uiOrgName[i]->text(), U(names[i])) << i;
+        EXPECT_EQ(p.uiOrgAddr[i]->text(), U(addresses[i])) << i;
+    }
+    p.uiClearNameBtnClick();
+    p.uiClearAddrBtnClick();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(p.uiOrgName[i]->text().isEmpty() && p.uiOrgAddr[i]->text().isEmpty());
+    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7727563778"));
+}
+
+TEST_F(WizardPages, CompanyPageChecksWriteNothing) {
+    auto w = WizardAt(Company);
+    auto& p = PageOf<TValidationCompanyPage>(*w);
+    const struct {
+        const char* name;
+        const char* inn;
+        const char* nameLine;
+        const char* addrLine;
+        const char* message;
+    } cases[] = {
+        {"11 digits", "77275637781", "A", "B", "Некорректное значение ИНН"},
+        {"a letter among 10", "772756377X", "A", "B", "Некорректное значение ИНН"},
+        {"blank name", "7727563778", "   ", "B", "Некорректное значение наименования"},
+        {"blank address", "7727563778", "A", "", "Некорректное значение адреса"},
+    };
+    for (const auto& c : cases) {
+        p.uiClearNameBtnClick();
+        p.uiClearAddrBtnClick();
+        p.uiOrgInn->setText(U(c.inn));
+        p.uiOrgName[2]->setText(U(c.nameLine));
+        p.uiOrgAddr[0]->setText(U(c.addrLine));
+        sim.clearRequests();
+        p.uiCompanySaveBtnClick();
+        EXPECT_EQ(p.Subtitle(), U(c.message)) << c.name;
+        EXPECT_TRUE(sim.requests().empty()) << c.name;
+        EXPECT_FALSE(p.NextEnabled()) << c.name;
+    }
+}
+
+TEST_F(WizardPages, CompanyPageWritesTrimmedInnAndJoinedLines) {
+    auto w = WizardAt(Company);
+    auto& p = PageOf<TValidationCompanyPage>(*w);
+    p.uiOrgInn->setText(QStringLiteral(" 7727563778 "));
+    p.uiClearNameBtnClick();
+    p.uiOrgName[2]->setText(U("Лавка  "));
+    p.uiCompanySaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    const std::vector<uint8_t> b = sim.block(kOrgBlock);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("7727563778"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 16)), "\n\n" + A("Лавка"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)),
+              A("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
+}
+
+TEST_F(WizardPages, CompanyPageFiveFullLinesPassTheCheckButNotTheLibrary) {
+    auto w = WizardAt(Company);
+    auto& p = PageOf<TValidationCompanyPage>(*w);
+    for (QLineEdit* e : p.uiOrgName) e->setText(QString(22, QLatin1Char('N')));
+    p.uiCompanySaveBtnClick();
+    EXPECT_EQ(p.Subtitle(), U("Ошибка записи -4"));
+    EXPECT_FALSE(p.NextEnabled());
+    EXPECT_TRUE(p.WriteButtonShown());
+}
+
+// ---- cashiers page ---------------------------------------------------------------
+
+TEST_F(WizardPages, UsersPageShowsTheFirstEightSlots) {
+    auto w = WizardAt(Users);
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    const QVector<UserRow> rows = p.Rows();
+    ASSERT_EQ(rows.size(), 8);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(rows[k].id, k + 1);
+    EXPECT_EQ(rows[0].name.toString(), U("Администратор"));
+    EXPECT_TRUE(IsValidEan13(rows[0].barcode.toString().toLatin1())) << rows[0].barcode.toString().toStdString();
+    EXPECT_TRUE(rows[0].barcode.toString().startsWith(QStringLiteral("200000000017")));
+    EXPECT_EQ(rows[5].barcode.toString(), QString());   // a cashier without a card
+    EXPECT_EQ(rows[6].name.toString(), U("Сервис"));
+    EXPECT_EQ(rows[7].name.toString(), QString());      // an empty slot
+}
+
+TEST_F(WizardPages, UsersPageWritesTheBuiltInTableAndTheServiceUser) {
+    apptest::WriteAll(ConfigPath(), "[wizard]\r\nUserPasswordHash=0x12345678\r\nUserCard1=4600000000008\r\n");
+    auto w = WizardAt(Users);
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    p.uiDefUsersBtnClick();
+    const QVector<UserRow> rows = p.Rows();
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_EQ(rows[0].barcode.toString(), QStringLiteral("4600000000008"));
+    EXPECT_EQ(rows[6].barcode, rows[7].barcode);
+    EXPECT_EQ(rows[4].name.toString(), U("Ст. кассир 1"));
+    p.uiUserSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+
+    const std::vector<uint8_t> b = sim.read(kUsersBlock * 256, 512);
+    auto hashAt = [&](int slot) {
+        uint32_t h = 0;
+        std::memcpy(&h, b.data() + 32 * slot + 25, 4);
+        return h;
+    };
+    const struct {
+        uint8_t role, position, flags;
+        uint32_t hash;
+    } want[9] = {{1, 1, 3, 0x12345678}, {1, 1, 3, 0x12345678}, {1, 1, 3, 0x12345678},
+                 {1, 1, 3, 0x12345678}, {2, 2, 3, 0x12345678}, {2, 2, 3, 0x12345678},
+                 {3, 6, 5, 0},          {3, 6, 3, 0x12345678}, {4, 1, 12, 0x12345678}};
+    for (int k = 0; k < 9; ++k) {
+        const uint8_t* slot = b.data() + 32 * k;
+        EXPECT_EQ(slot[0], k + 1) << k;
+        EXPECT_EQ(slot[1], want[k].role) << k;
+        EXPECT_EQ(slot[29], want[k].position) << k;
+        EXPECT_EQ(slot[8], want[k].flags) << k;
+        EXPECT_EQ(hashAt(k), want[k].hash) << k;
+    }
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 32 * 8 + 10)), A("АСЦ"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 32 * 4 + 10)), A("Ст. кассир 1"));
+    for (int k = 9; k < 16; ++k) EXPECT_EQ(b[32 * k], 0xFF) << k;
+    // The service user is hidden from the cashiers window.
+    EXPECT_EQ(b[32 * 8 + 8] & 0x08, 0x08);
+}
+
+TEST_F(WizardPages, UsersPageDefaultPasswordIsTheHashOfItsBuiltInPassword) {
+    auto w = WizardAt(Users);
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    EXPECT_EQ(LoadUserDefaults().passwordHash, CalcCrc32("0000", 4));
+    for (const QByteArray& card : LoadUserDefaults().cards) EXPECT_TRUE(IsValidEan13(card)) << card.constData();
+    p.uiDefUsersBtnClick();
+    p.uiUserSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled());
+    uint32_t h = 0;
+    const std::vector<uint8_t> b = sim.block(kUsersBlock);
+    std::memcpy(&h, b.data() + 25, 4);
+    EXPECT_EQ(h, CalcCrc32("0000", 4));
+}
+
+TEST_F(WizardPages, UsersPageChecksWriteNothing) {
+    auto w = WizardAt(Users);
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    const struct {
+        const char* name;
+        int row;
+        int column;   // 1 name, 2 card code
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"blank name before valid rows", 1, 1, "   ", "Некорректное имя пользователя"},
+        {"twelve digits", 2, 2, "200000000001", "Некорректный штрихкод пользователя"},
+        {"wrong check digit", 2, 2, "2000000000016", "Некорректный штрихкод пользователя"},
+    };
+    for (const auto& c : cases) {
+        p.uiDefUsersBtnClick();
+        p.memUsers->item(c.row, c.column)->setText(U(c.value));
+        sim.clearRequests();
+        p.uiUserSaveBtnClick();
+        EXPECT_EQ(p.Subtitle(), U(c.message)) << c.name;
+        EXPECT_TRUE(sim.requests().empty()) << c.name;
+    }
+    // A code with blanks around it is trimmed and passes.
+    p.uiDefUsersBtnClick();
+    p.memUsers->item(2, 2)->setText(QStringLiteral(" 2000000000015 "));
+    p.uiUserSaveBtnClick();
+    EXPECT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+}
+
+TEST_F(WizardPages, UsersPageAfterAFailedReadWritesOnlyTheServiceUser) {
+    auto w = WizardAt(Users, [this] { FaultAfterHandshake(termsim::Fault::Refuse, 9, 0, 7); });
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    EXPECT_TRUE(p.Subtitle().startsWith(U("Ошибка чтения -")));
+    EXPECT_EQ(p.memUsers->rowCount(), 0);
+    sim.clearFaults();
+    p.uiUserSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    const std::vector<uint8_t> b = sim.read(kUsersBlock * 256, 512);
+    EXPECT_EQ(b[0], ServiceUserNumber);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 10)), A("АСЦ"));
+    for (int k = 1; k < 16; ++k) EXPECT_EQ(b[32 * k], 0xFF) << k;
+}
+
+TEST_F(WizardPages, UsersPageWithoutItsListDoesNothing) {
+    auto w = WizardAt(Users, [this] { sim.stop(); });
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    ASSERT_FALSE(p.UsersOpen());
+    Restart();
+    sim.clearRequests();
+    for (auto click : {&TValidationUsersPage::uiDefUsersBtnClick, &TValidationUsersPage::uiUserSaveBtnClick}) {
+        (p.*click)();
+        EXPECT_FALSE(p.Subtitle().isEmpty());
+        EXPECT_EQ(p.memUsers->rowCount(), 0);
+        EXPECT_FALSE(p.NextEnabled());
+    }
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// ---- departments page ----------------------------------------------------------
+
+TEST_F(WizardPages, DeptsPageShowsSixteenSlotsAndOnlyListedValues) {
+    // Slot 2: tax 7 and bits 0x41; slot 3: two bits; slot 4: no bit of 0..5.
+    const uint8_t patch[][2] = {{7, 0x41}, {2, 3}, {2, 0x80}};
+    for (int i = 0; i < 3; ++i) sim.write(kDeptsBlock * 256 + 16 * (i + 1) + 14, patch[i], 2);
+    auto w = WizardAt(Depts);
+    auto& p = PageOf<TValidationDeptsPage>(*w);
+    const QVector<DeptRow> rows = p.Rows();
+    ASSERT_EQ(rows.size(), 16);
+    EXPECT_EQ(rows[0].name.toString(), U("Бакалея"));
+    EXPECT_EQ(std::make_pair(rows[0].taxId, rows[0].taxCode), std::make_pair(2, 1));
+    EXPECT_EQ(std::make_pair(rows[1].taxId, rows[1].taxCode), std::make_pair(0, 1));
+    EXPECT_EQ(rows[2].taxCode, 0);
+    EXPECT_EQ(rows[3].taxCode, 0);
+    EXPECT_EQ(rows[15].id, 16);
+    EXPECT_EQ(rows[15].name.toString(), QString());
+    EXPECT_EQ(TaxIdCaption(0), U("Неизвестно"));
+    EXPECT_EQ(TaxCodeCaption(8), U("Единый налог на вмен. доход"));
+
+    // A row the terminal gave no valid values stops the save; the grid stands on it.
+    const struct {
+        int row;
+        const char* message;
+    } stops[] = {{1, "Некорректная ставка налога"}, {8, "Некорректное имя отдела"}};
+    for (const auto& s : stops) {
+        if (s.row == 8) p.memDepts->item(1, 2)->setData(3, Qt::EditRole);
+        for (int r = 2; r < 4; ++r) p.memDepts->item(r, 3)->setData(1, Qt::EditRole);
+        sim.clearRequests();
+        p.uiDeptSaveBtnClick();
+        EXPECT_EQ(p.Subtitle(), U(s.message));
+        EXPECT_EQ(p.uiDeptView->currentIndex().row(), s.row);
+        EXPECT_TRUE(sim.requests().empty());
+    }
+}
+
+TEST_F(WizardPages, DeptsPageChecksRowByRow) {
+    auto w = WizardAt(Depts);
+    auto& p = PageOf<TValidationDeptsPage>(*w);
+    const struct {
+        int column;
+        QVariant value;
+        const char* message;
+    } cases[] = {
+        {1, QStringLiteral("  "), "Некорректное имя отдела"},
+        {2, 0, "Некорректная ставка налога"},
+        {2, 7, "Некорректная ставка налога"},
+        {3, 0, "Некорректная система налогообложения"},
+        {3, 3, "Некорректная система налогообложения"},
+        {3, 64, "Некорректная система налогообложения"},
+    };
+    for (const auto& c : cases) {
+        p.uiDefDeptBtnClick();
+        p.memDepts->item(5, c.column)->setData(c.value, Qt::EditRole);
+        sim.clearRequests();
+        p.uiDeptSaveBtnClick();
+        EXPECT_EQ(p.Subtitle(), U(c.message)) << c.value.toString().toStdString();
+        EXPECT_EQ(p.uiDeptView->currentIndex().row(), 5);
+        EXPECT_TRUE(sim.requests().empty());
+    }
+}
+
+TEST_F(WizardPages, DeptsPageDefaultsAfterAFailedReadAreWrittenWhole) {
+    auto w = WizardAt(Depts, [this] { FaultAfterHandshake(termsim::Fault::Refuse, 9, 0, 7); });
+    auto& p = PageOf<TValidationDeptsPage>(*w);
+    EXPECT_TRUE(p.Subtitle().startsWith(U("Ошибка чтения -")));
+    EXPECT_EQ(p.memDepts->rowCount(), 0);
+    sim.clearFaults();
+    p.uiDefDeptBtnClick();
+    EXPECT_EQ(p.memDepts->rowCount(), 16);
+    EXPECT_FALSE(p.NextEnabled());
+    p.uiDeptSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    const std::vector<uint8_t> b = sim.block(kDeptsBlock);
+    for (int n = 1; n <= 16; ++n) {
+        const uint8_t* slot = b.data() + 16 * (n - 1);
+        EXPECT_EQ(slot[0], n);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(slot + 1), 12).left(static_cast<int>(qstrnlen(
+                      reinterpret_cast<const char*>(slot + 1), 12))),
+                  A("Отдел ") + QByteArray::number(n));
+        EXPECT_EQ(slot[14], 3);
+        EXPECT_EQ(slot[15], 1);
+    }
+    w->next();
+    EXPECT_EQ(p.memDepts->rowCount(), 0);   // dropped when the page is left
+}
+
+// ---- texts page ------------------------------------------------------------------
+
+TEST_F(WizardPages, TextPageShowsTrimmedTextsInFiveLines) {
+    auto w = WizardAt(Text);
+    auto& p = PageOf<TValidationTextPage>(*w);
+    const char* header[5] = {"ООО «Ромашка»", "Продукты у дома", "Добро пожаловать!", "", ""};
+    const char* footer[5] = {"Спасибо за покупку!", "Ждём вас снова", "тел. 8-800-000-00-00", "", ""};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p.uiHeader[i]->text(), U(header[i])) << i;
+        EXPECT_EQ(p.uiFooter[i]->text(), U(footer[i])) << i;
+    }
+    p.uiClearHeaderBtnClick();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(p.uiHeader[i]->text().isEmpty());
+    EXPECT_EQ(p.uiFooter[0]->text(), U(footer[0]));
+    // Five empty lines write a block of zeros.
+    p.uiTextSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    EXPECT_EQ(sim.block(kHeaderBlock), std::vector<uint8_t>(256, 0));
+    const QByteArray footerText = A("Спасибо за покупку!\nЖдём вас снова\nтел. 8-800-000-00-00");
+    const std::vector<uint8_t> f = sim.block(kFooterBlock);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f.data())), footerText);
+}
+
+TEST_F(WizardPages, TextPageKeepsFiveLinesAndLongTerminalLinesWhole) {
+    // Seven lines, the first of 40 characters; an empty line first is lost to the trim.
+    const QByteArray header = "\n" + QByteArray(40, 'L') + "\n2\n3\n4\n5\n6\n7";
+    std::vector<uint8_t> block(256, 0);
+    std::memcpy(block.data(), header.constData(), static_cast<size_t>(header.size()));
+    sim.write(kHeaderBlock * 256, block.data(), 256);
+    auto w = WizardAt(Text);
+    auto& p = PageOf<TValidationTextPage>(*w);
+    EXPECT_EQ(p.uiHeader[0]->text(), QString(40, QLatin1Char('L')));
+    EXPECT_EQ(p.uiHeader[4]->text(), QStringLiteral("5"));
+    p.uiTextSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    const std::vector<uint8_t> b = sim.block(kHeaderBlock);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray(40, 'L') + "\n2\n3\n4\n5");
+}
+
+TEST_F(WizardPages, TextPageCutsATextLongerThanItsBlock) {
+    const QByteArray text = QByteArray(300, 'x') + "yz";
+    const QByteArray block = ReceiptTextBlock(text);
+    EXPECT_EQ(block.size(), 256);
+    EXPECT_EQ(block, text.left(256));
+    EXPECT_EQ(ReceiptTextBlock("ab"), QByteArray("ab") + QByteArray(254, '\0'));
+}
+
+TEST_F(WizardPages, TextPageFailedHeaderWriteKeepsTheFooter) {
+    auto w = WizardAt(Text);
+    auto& p = PageOf<TValidationTextPage>(*w);
+    p.uiFooter[0]->setText(QStringLiteral("new"));
+    const std::vector<uint8_t> footer = sim.block(kFooterBlock);
+    FaultAfterHandshake(termsim::Fault::DropConnection, 9);
+    p.uiTextSaveBtnClick();
+    EXPECT_TRUE(p.Subtitle().startsWith(U("Ошибка записи -"))) << p.Subtitle().toStdString();
+    EXPECT_EQ(sim.block(kFooterBlock), footer);
+}
+
+// ---- operator page ---------------------------------------------------------------
+
+TEST_F(WizardPages, OfdPageShowsTheOperatorSettings) {
+    auto w = WizardAt(Ofd);
+    auto& p = PageOf<TValidationOfdPage>(*w);
+    EXPECT_EQ(p.uiOfdAddr->text(), QStringLiteral("k-server.1-ofd.ru"));
+    EXPECT_EQ(p.uiOfdPort->text(), QStringLiteral("7777"));
+    EXPECT_EQ(p.uiTimerC->text(), QStringLiteral("60"));
+    EXPECT_EQ(p.uiTimerQ->text(), QStringLiteral("300"));
+    EXPECT_EQ(p.uiSite->text(), QStringLiteral("www.nalog.gov.ru"));
+    EXPECT_EQ(p.uiOFDInn->text(), QStringLiteral("7709364346"));
+}
+
+TEST(WizardOfdRules, ChecksInTheirOrder) {
+    const struct {
+        const char* name;
+        const char* address;
+        double port, timerQ, timerC;
+        const char* site;
+        const char* inn;
+        const char* message;   // null: passes
+    } cases[] = {
+        {"valid", "ofd.ru", 7777, 300, 60, "nalog.ru", "7709364346", nullptr},
+        {"limits that pass", "a", 65535, 32767, 3, "b", "123456789012", nullptr},
+        {"port 1", "a", 1, 3, 32767, "b", "7709364346", nullptr},
+        {"blank address", "  ", 7777, 300, 60, "nalog.ru", "7709364346", "Некорректное значение адреса ОФД"},
+        {"port 0", "a", 0, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
+        {"port 0.9", "a", 0.9, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
+        {"port 65536", "a", 65536, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
+        {"poll 2.99", "a", 80, 2.99, 60, "b", "7709364346", "Некорректное значение таймера опроса ФН"},
+        {"poll 32768", "a", 80, 32768, 60, "b", "7709364346", "Некорректное значение таймера опроса ФН"},
+        {"connection 2", "a", 80, 3, 2, "b", "7709364346", "Некорректное значение таймера соединения с ОФД"},
+        {"blank site", "a", 80, 3, 3, " ", "7709364346", "Некорректное значение адреса сайта ОФД"},
+        {"11-digit INN", "a", 80, 3, 3, "b", "77093643461", "Некорректное значение ИНН ОФД"},
+    };
+    for (const auto& c : cases) {
+        OfdPageValues v;
+        const QString got = CheckOfdValues(U(c.address), c.port, c.timerQ, c.timerC, U(c.site), U(c.inn), v);
+        EXPECT_EQ(got, c.message ? U(c.message) : QString()) << c.name;
+    }
+}
+
+TEST_F(WizardPages, OfdPageWritesWholeNumbersAndTrimmedTexts) {
+    auto w = WizardAt(Ofd);
+    auto& p = PageOf<TValidationOfdPage>(*w);
+    p.uiOfdAddr->setText(QStringLiteral("  ofd.example  "));
+    p.uiOfdPort->setText(QStringLiteral("80.9"));
+    p.uiTimerQ->setText(QStringLiteral("3"));
+    p.uiTimerC->setText(QStringLiteral("32767"));
+    p.uiOFDInn->setText(QStringLiteral(" 123456789012 "));
+    p.uiOfdSaveBtnClick();
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    const std::vector<uint8_t> b = sim.block(kOfdBlock);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("ofd.example"));
+    EXPECT_EQ(b[64] | b[65] << 8, 80);
+    EXPECT_EQ(b[66] | b[67] << 8, 32767);
+    EXPECT_EQ(b[68] | b[69] << 8, 3);
+    const uint8_t inn[6] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12};
+    EXPECT_EQ(0, std::memcmp(b.data() + 134, inn, 6));
+    // Bytes past the operator's 140 stay the terminal's.
+    EXPECT_EQ(b[200], 0xFF);
+}
+
+// ---- registration page -------------------------------------------------------------
+
+class RegisterPage : public WizardPages {
+public:
+    std::unique_ptr<TFmValidation> Open(const std::function<void()>& beforeEntry = {}) {
+        auto w = WizardAt(Register, beforeEntry);
+        w->SetFactoryNumber(kFactory);
+        Page(*w).FSettleMs = 0;
+        return w;
+    }
+    static TValidationRegisterPage& Page(TFmValidation& w) { return PageOf<TValidationRegisterPage>(w); }
+    static QString Cell(const TValidationRegisterPage& p, int row, const char* field) {
+        return p.memReg->DisplayText(row, p.memReg->FieldIndex(QString::fromLatin1(field)));
+    }
+    void Focus(TValidationRegisterPage& p, int row) {
+        p.uiRegisterView->setCurrentIndex(p.uiRegisterView->model()->index(row, 2));
+    }
+    // An editor run that types a valid record dated `moment` and saves.
+    static std::function<int(TFmRegEdit&)> Typing(const QDateTime& moment, int* runs = nullptr) {
+        return [moment, runs](TFmRegEdit& e) {
+            if (runs) ++*runs;
+            e.uiRegKKT->setText(QString::fromLatin1(kReg));
+            e.uiOrgInn->setText(QString::fromLatin1(kInn));
+            e.uiFDReg->setText(QStringLiteral("123"));
+            e.uiDate->setDate(moment.date());
+            e.uiTime->setTime(moment.time());
+            e.uiR43_T[0]->setChecked(true);
+            e.uiSaveBtnClick();
+            if (e.result() != 1) e.uiCloseBtn->click();
+            return e.result();
+        };
+    }
+};
+
+TEST_F(RegisterPage, ShowsTheSixteenRecords) {
+    // Slot 3: type 17 with date bytes that form no date.
+    uint8_t odd[6] = {17, 31, 2, 20, 10, 0};
+    sim.write(kFiscalBlock * 256 + 64 * 2, odd, 6);
+    auto w = Open();
+    auto& p = Page(*w);
+    ASSERT_EQ(p.memReg->rowCount(), 16);
+    EXPECT_EQ(Cell(p, 0, "REC_TYPE"), U("Регистрация"));
+    EXPECT_EQ(Cell(p, 0, "DATE_TIME"), QStringLiteral("15.03.2021 10:30"));
+    EXPECT_EQ(Cell(p, 0, "KKTREG"), QStringLiteral("0004567890012345"));
+    EXPECT_EQ(Cell(p, 0, "ORGINN"), QStringLiteral("7727563778"));
+    EXPECT_EQ(Cell(p, 0, "FDREG"), QStringLiteral("9999078900012345"));
+    EXPECT_EQ(Cell(p, 2, "REC_TYPE"), U("Неизв."));
+    EXPECT_EQ(Cell(p, 2, "DATE_TIME"), QStringLiteral("30.12.1899 00:00"));
+    EXPECT_EQ(Cell(p, 3, "REC_TYPE"), U("<Пусто>"));
+    EXPECT_FALSE(p.memReg->Value(3, QStringLiteral("DATE_TIME")).isValid());
+    EXPECT_EQ(p.memReg->Value(15, QStringLiteral("ID")).toInt(), 16);
+    const int closed = p.memReg->FieldIndex(QStringLiteral("CLOSED"));
+    const QAbstractItemModel* view = p.uiRegisterView->model();
+    EXPECT_EQ(view->index(0, closed).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(view->index(1, closed).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(p.uiRegisterView->currentIndex().row(), 0);
+    EXPECT_TRUE(w->button(QWizard::FinishButton)->isVisible() || !w->button(QWizard::FinishButton)->isHidden());
+    EXPECT_FALSE(w->button(QWizard::FinishButton)->isEnabled());
+    EXPECT_FALSE(w->button(QWizard::NextButton)->isVisible());
+}
+
+TEST_F(RegisterPage, CorrectionGoesIntoTheFirstSlotWithTheFiscalWriteCommand) {
+    auto w = Open();
+    auto& p = Page(*w);
+    Focus(p, 1);
+    QByteArray shownFd;
+    p.FRunEditor = [&](TFmRegEdit& e) {
+        shownFd = platform::ToAnsi(e.uiFDReg->text());
+        return Typing(QDateTime(QDate(2021, 9, 1), QTime(0, 0)))(e);
+    };
+    sim.clearRequests();
+    p.uiCorrectBtnClick();
+    EXPECT_EQ(shownFd, QByteArray("9999078902004567"));   // the focused row's record
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    EXPECT_TRUE(p.Subtitle().isEmpty());
+    // Build 30 takes registration records only through the fiscal write.
+    EXPECT_EQ(sim.countRequests(kWriteFiscal), 1u);
+    EXPECT_EQ(sim.countRequests(kWriteBlocks), 0u);
+    for (const termsim::Request& r : sim.requests())
+        if (r.command == kWriteFiscal) {
+            ASSERT_GE(r.args.size(), 2u);
+            EXPECT_EQ(r.args[0], kFiscalBlock);
+            EXPECT_EQ(r.args[1], 4u);
+        }
+    const std::vector<uint8_t> mem = sim.read(kFiscalBlock * 256, 1024);
+    const uint8_t head[6] = {193, 1, 9, 21, 0, 0};
+    EXPECT_EQ(0, std::memcmp(mem.data(), head, 6));
+    EXPECT_EQ(0, std::memcmp(mem.data() + 6, kReg.constData(), 16));
+    EXPECT_EQ(0, std::memcmp(mem.data() + 27, kInn.constData(), 10));
+    EXPECT_EQ(0, std::memcmp(mem.data() + 40, "123             ", 16));
+    EXPECT_EQ(mem[57], 3);   // the row's own bits, one more ticked
+    uint8_t x = 0;
+    for (int i = 0; i < 63; ++i) x ^= mem[i];
+    EXPECT_EQ(mem[63], x);
+    for (int k = 1; k < 16; ++k) EXPECT_EQ(mem[64 * k], 0xFF) << k;
+    // Read back: the record in row 1, the rest empty.
+    EXPECT_EQ(Cell(p, 0, "KKTREG"), QString::fromLatin1(kReg));
+    EXPECT_EQ(Cell(p, 0, "FDREG"), QStringLiteral("123             "));
+    for (int row = 1; row < 16; ++row) EXPECT_EQ(Cell(p, row, "REC_TYPE"), U("<Пусто>")) << row;
+    EXPECT_FALSE(p.uiCorrectBtn->isVisibleTo(&p));
+    EXPECT_TRUE(w->button(QWizard::FinishButton)->isEnabled());
+}
+
+TEST_F(RegisterPage, Build29IsRefusedAtTheOpenAndGetsNoRecords) {
+    auto w = Open();
+    auto& p = Page(*w);
+    p.FRunEditor = Typing(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+    sim.setVersion(2, 52, 29);
+    const std::vector<uint8_t> before = sim.read(kFiscalBlock * 256, 1024);
+    sim.clearRequests();
+    p.uiCorrectBtnClick();
+    EXPECT_EQ(p.Subtitle(), U("Ошибка подключения -101"));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(sim.read(kFiscalBlock * 256, 1024), before);
+    EXPECT_TRUE(p.uiCorrectBtn->isEnabled());
+    EXPECT_FALSE(p.NextEnabled());
+}
+
+TEST_F(RegisterPage, NothingIsWrittenWithoutACorrection) {
+    const struct {
+        const char* name;
+        std::function<int(TFmRegEdit&)> run;
+        bool editorMessage;
+    } cases[] = {
+        {"closed", [](TFmRegEdit& e) {
+             e.uiCloseBtn->click();
+             return e.result();
+         }, false},
+        {"a minute too late", Typing(QDateTime(QDate(2021, 9, 1), QTime(0, 1))), true},
+        {"before the window", Typing(QDateTime(QDate(2016, 8, 31), QTime(23, 59))), true},
+    };
+    for (const auto& c : cases) {
+        auto w = Open();
+        auto& p = Page(*w);
+        p.FRunEditor = c.run;
+        dialogs.messages.clear();
+        sim.clearRequests();
+        p.uiCorrectBtnClick();
+        EXPECT_TRUE(sim.requests().empty()) << c.name;
+        EXPECT_TRUE(p.Subtitle().isEmpty()) << c.name;
+        EXPECT_FALSE(p.NextEnabled()) << c.name;
+        EXPECT_TRUE(p.uiCorrectBtn->isEnabled() && !p.uiCorrectBtn->isHidden()) << c.name;
+        EXPECT_EQ(dialogs.messages, c.editorMessage ? QStringList{U("Некорректные дата/время")} : QStringList())
+            << c.name;
+    }
+}
+
+TEST_F(RegisterPage, AnEmptyRowOpensTheEditorEmptyAndIsWrittenAsARegistration) {
+    auto w = Open();
+    auto& p = Page(*w);
+    Focus(p, 7);
+    bool emptyShown = false;
+    p.FRunEditor = [&](TFmRegEdit& e) {
+        emptyShown = e.uiRegKKT->text().isEmpty() && e.uiOrgInn->text().isEmpty() && e.uiFDReg->text().isEmpty() &&
+                     !e.uiClosed->isChecked() && !e.uiR43_T[0]->isChecked();
+        return Typing(QDateTime(QDate(2016, 9, 1), QTime(0, 0)))(e);
+    };
+    p.uiCorrectBtnClick();
+    EXPECT_TRUE(emptyShown);
+    ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+    EXPECT_EQ(sim.block(kFiscalBlock)[0], 193);
+}
+
+TEST_F(RegisterPage, WriteAndReadBackFailures) {
+    {
+        auto w = Open();
+        auto& p = Page(*w);
+        p.FRunEditor = Typing(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+        const std::vector<uint8_t> before = sim.read(kFiscalBlock * 256, 1024);
+        FaultAfterHandshake(termsim::Fault::DropConnection, 9);
+        p.uiCorrectBtnClick();
+        EXPECT_EQ(p.Subtitle(), U("Ошибка записи -21"));
+        EXPECT_TRUE(p.uiCorrectBtn->isEnabled());
+        EXPECT_FALSE(p.NextEnabled());
+        EXPECT_EQ(sim.read(kFiscalBlock * 256, 1024), before);
+    }
+    {
+        auto w = Open();
+        auto& p = Page(*w);
+        p.FRunEditor = Typing(QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+        // The write goes through; the read-back is refused.
+        FaultAfterHandshake(termsim::Fault::Refuse, 9, 1, 7);
+        p.uiCorrectBtnClick();
+        EXPECT_TRUE(p.Subtitle().startsWith(U("Ошибка чтения -"))) << p.Subtitle().toStdString();
+        EXPECT_FALSE(p.uiCorrectBtn->isEnabled());
+        EXPECT_FALSE(p.NextEnabled());
+        EXPECT_EQ(sim.block(kFiscalBlock)[0], 193);   // the terminal holds the new records
+    }
+}
+
+TEST_F(RegisterPage, AFailedReadLeavesNothingToCorrect) {
+    auto w = Open([this] { FaultAfterHandshake(termsim::Fault::Refuse, 9, 0, 7); });
+    auto& p = Page(*w);
+    sim.clearFaults();
+    EXPECT_EQ(p.memReg->rowCount(), 0);
+    int runs = 0;
+    p.FRunEditor = Typing(QDateTime(QDate(2020, 1, 1), QTime(9, 0)), &runs);
+    sim.clearRequests();
+    p.uiCorrectBtnClick();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(sim.requests().empty());
+}
+
+// ---- looks -------------------------------------------------------------------------
+
+// Renders every page with the demo terminal's data into WIZPAGES_PNG_DIR.
+TEST_F(WizardPages, RenderPages) {
+    const QString dir = qEnvironmentVariable("WIZPAGES_PNG_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "WIZPAGES_PNG_DIR not set";
+    for (int index = Company; index <= Register; ++index) {
+        auto w = WizardAt(index);
+        if (index == Users) static_cast<TValidationUsersPage*>(w->CurrentPage())->uiDefUsersBtnClick();
+        if (index == Text) w->CurrentPage()->SetSubtitle(U("Ошибка записи -21"));
+        w->show();
+        w->grab().save(QStringLiteral("%1/page%2.png").arg(dir).arg(index + 1));
+    }
+    TFmRegEdit e(nullptr);
+    FiscalEntry r;
+    r.opcode = 193;
+    r.day = 15;
+    r.month = 3;
+    r.year = 21;
+    r.hour = 10;
+    r.minute = 30;
+    r.kktReg = kReg;
+    r.orgInn = kInn;
+    r.fdReg = "9999078900012345";
+    r.taxCodes = 1;
+    r.workMode = 4;
+    e.SetRecord(r, kFactory, QDateTime(), QDateTime());
+    e.show();
+    e.grab().save(dir + QStringLiteral("/regedit.png"));
+}
+
+}  // namespace
