@@ -3,14 +3,10 @@
 // tests: a demo terminal on the loopback simulator, a way to spoil one call of
 // the next device action, a dead device, and a look at the modal window a
 // command shows.
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
-#include <functional>
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 
@@ -42,26 +38,14 @@ protected:
         sim.stop();
         DeviceAddress = QStringLiteral("127.0.0.1");
     }
-    // Requests that one open costs (memory map, version).
-    int OpenRequestCount() {
-        sim.clearRequests();
-        DeviceHandle h = qz_vostrel_open("127.0.0.1", sim.port());
-        qz_vostrel_close(h);
-        const int n = static_cast<int>(sim.requests().size());
-        sim.clearRequests();
-        return n;
-    }
     // Refuses the n-th request of the next action after its open (0 = first).
-    void RefuseActionCall(int n) { SpoilActionCall(n, termsim::Fault::Refuse, 1, 7); }
+    void RefuseActionCall(int n) { apptest::SpoilActionCall(sim, n, termsim::Fault::Refuse, 1, 7); }
     // The terminal never answers the n-th request of the next action nor any
     // of the library's retries of it, and leaves it undone. Block writes take
     // no refusal status, so this is how a write fails.
-    void DropActionCall(int n) { SpoilActionCall(n, termsim::Fault::DropConnection, 9); }
+    void DropActionCall(int n) { apptest::SpoilActionCall(sim, n, termsim::Fault::DropConnection, 9); }
     void SpoilActionCall(int n, termsim::Fault fault, int times, uint32_t param = 0) {
-        const int skip = OpenRequestCount() + n;
-        // A delay of 0 answers normally: the simulator ignores Fault::None.
-        if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
-        sim.injectFault(fault, times, param);
+        apptest::SpoilActionCall(sim, n, fault, times, param);
     }
     size_t Writes() const { return sim.countRequests(CmdWriteBlocks); }
     std::vector<uint8_t> Memory(uint32_t offset, uint32_t length) const { return sim.read(offset, length); }
@@ -71,23 +55,6 @@ protected:
 inline QString Refused(const char* message) { return FormatCode(message, ERR_COUNT_MISMATCH); }
 inline QString Dropped(const char* message) { return FormatCode(message, ERR_NO_REPLY); }
 
-// Runs a command that may show a modal window; `inspect` sees the window,
-// which is closed right after. Returns how many modal windows were shown.
-inline int RunWithModal(const std::function<void()>& command, const std::function<void(QWidget*)>& inspect) {
-    int shown = 0;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        ++shown;
-        if (inspect) inspect(w);
-        w->close();
-    });
-    poll.start();
-    command();
-    poll.stop();
-    return shown;
-}
+using apptest::RunWithModal;
 
 }  // namespace netofd

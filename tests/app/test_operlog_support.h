@@ -3,17 +3,13 @@
 // as the terminal keeps them, where they lie in the standard memory map, a
 // fault on one call of the next action, and a look at a modal window while
 // its command runs.
-#include <QApplication>
 #include <QLocale>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "platform/Codepage.h"
 #include "qz_vostrel.h"
 
@@ -143,48 +139,15 @@ inline void WriteSummary(termsim::Simulator& sim, uint32_t slot, const RawSummar
     sim.write(SummariesBase + slot * 256, r, SummarySize);
 }
 
-// Requests one qz_vostrel_open makes; faults injected after this many go to
-// the action's own calls.
-inline int OpenRequestCount(termsim::Simulator& sim) {
-    sim.clearRequests();
-    DeviceHandle h = qz_vostrel_open("127.0.0.1", sim.port());
-    qz_vostrel_close(h);
-    const int n = static_cast<int>(sim.requests().size());
-    sim.clearRequests();
-    return n;
-}
-
 // Spoils the reply to the n-th request of the next action (0 = its first
 // request after the open) with a bad checksum, which the library reports as
 // ERR_CRC without sending again. (A refusal would not do for every read: the
 // answer to the tax count is itself a status reply.)
 inline void FailActionRequest(termsim::Simulator& sim, int n) {
-    const int skip = OpenRequestCount(sim) + n;
-    // A delay of 0 ms answers normally but takes its place in the fault queue.
-    if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
-    sim.injectFault(termsim::Fault::BadCrc, 1);
+    apptest::SpoilActionCall(sim, n, termsim::Fault::BadCrc);
 }
 
-// Runs a command that may show a modal window; `inspect` sees each window
-// once, which is then closed. Returns how many modal windows were shown.
-inline int RunWithModal(const std::function<void()>& command, const std::function<void(QWidget*)>& inspect) {
-    int shown = 0;
-    QPointer<QWidget> seen;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == seen) return;
-        seen = w;
-        ++shown;
-        if (inspect) inspect(w);
-        w->close();
-    });
-    poll.start();
-    command();
-    poll.stop();
-    return shown;
-}
+using apptest::RunWithModal;
 
 // Number texts in the C locale whatever the machine's, restored afterwards.
 class JournalFixture : public apptest::AppFixture {

@@ -1,0 +1,58 @@
+#pragma once
+// Shared pieces of the window tests: a fault on one call of the next device
+// action, and a look at the modal window a command shows.
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include "qz_vostrel.h"
+#include "termsim/Simulator.h"
+
+namespace apptest {
+
+// Requests one qz_vostrel_open makes (memory map, version); faults injected
+// after this many go to the action's own calls.
+inline int OpenRequestCount(termsim::Simulator& sim) {
+    sim.clearRequests();
+    DeviceHandle h = qz_vostrel_open("127.0.0.1", sim.port());
+    qz_vostrel_close(h);
+    const int n = static_cast<int>(sim.requests().size());
+    sim.clearRequests();
+    return n;
+}
+
+// Spoils the n-th request of the next action (0 = its first request after the
+// open) `times` times with `fault`; a refusal answers `param` as its status.
+inline void SpoilActionCall(termsim::Simulator& sim, int n, termsim::Fault fault, int times = 1,
+                            uint32_t param = 0) {
+    const int skip = OpenRequestCount(sim) + n;
+    // A delay of 0 ms answers normally but takes its place in the fault queue.
+    if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
+    sim.injectFault(fault, times, param);
+}
+
+// Runs a command that may show a modal window; `inspect` sees each window
+// once, which is then closed. Returns how many modal windows were shown.
+inline int RunWithModal(const std::function<void()>& command, const std::function<void(QWidget*)>& inspect) {
+    int shown = 0;
+    QPointer<QWidget> seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == seen) return;
+        seen = w;
+        ++shown;
+        if (inspect) inspect(w);
+        w->close();
+    });
+    poll.start();
+    command();
+    poll.stop();
+    return shown;
+}
+
+}  // namespace apptest
