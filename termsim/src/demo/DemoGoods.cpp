@@ -5,38 +5,13 @@
 #include <string>
 
 #include "demo/Demo.h"
+#include "demo/DemoText.h"
 
 namespace termsim {
 namespace {
 
 constexpr uint32_t kGoodsFirstBlock = 2961;   // goods region of the standard map
 constexpr uint32_t kRecordSize = 128;
-
-// UTF-8 source text to Windows-1251: Cyrillic letters and the few signs that
-// the names use.
-std::string toCp1251(const char* utf8) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        uint32_t cp = *p;
-        int extra = 0;
-        if (cp >= 0xF0) { cp &= 0x07; extra = 3; }
-        else if (cp >= 0xE0) { cp &= 0x0F; extra = 2; }
-        else if (cp >= 0xC0) { cp &= 0x1F; extra = 1; }
-        ++p;
-        for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k, ++p) cp = (cp << 6) | (*p & 0x3F);
-        char c = '?';
-        if (cp < 0x80) c = char(cp);
-        else if (cp >= 0x0410 && cp <= 0x044F) c = char(0xC0 + (cp - 0x0410));
-        else if (cp == 0x0401) c = char(0xA8);   // Ё
-        else if (cp == 0x0451) c = char(0xB8);   // ё
-        else if (cp == 0x2116) c = char(0xB9);   // №
-        else if (cp == 0x00AB) c = char(0xAB);   // «
-        else if (cp == 0x00BB) c = char(0xBB);   // »
-        out += c;
-    }
-    return out;
-}
 
 // Digits packed two to a byte, right-aligned in 7 bytes, 0xFF in front.
 void packBarcode(const std::string& digits, uint8_t* field) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "demo/Demo.h"
+#include "demo/DemoText.h"
 #include "demo/DemoJournal.h"
 
 namespace termsim {
@@ -24,30 +25,6 @@ constexpr uint32_t kSummarySize = 162;
 
 constexpr uint8_t kShiftOpen = 1, kShiftClose = 2, kSale = 3, kReturn = 4, kDeposit = 5,
                   kPayout = 6, kGoods = 7, kStorno = 8, kText = 16, kEnd = 0x80;
-
-// UTF-8 source text to Windows-1251 (Cyrillic and the few signs the names use).
-std::string toCp1251(const char* utf8) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        uint32_t cp = *p;
-        int extra = 0;
-        if (cp >= 0xF0) { cp &= 0x07; extra = 3; }
-        else if (cp >= 0xE0) { cp &= 0x0F; extra = 2; }
-        else if (cp >= 0xC0) { cp &= 0x1F; extra = 1; }
-        ++p;
-        for (int k = 0; k < extra && (*p & 0xC0) == 0x80; ++k, ++p) cp = (cp << 6) | (*p & 0x3F);
-        char c = '?';
-        if (cp < 0x80) c = char(cp);
-        else if (cp >= 0x0410 && cp <= 0x044F) c = char(0xC0 + (cp - 0x0410));
-        else if (cp == 0x0401) c = char(0xA8);   // Ё
-        else if (cp == 0x0451) c = char(0xB8);   // ё
-        else if (cp == 0x00AB) c = char(0xAB);   // «
-        else if (cp == 0x00BB) c = char(0xBB);   // »
-        out += c;
-    }
-    return out;
-}
 
 struct Goods {
     uint16_t number;

@@ -3,13 +3,12 @@
 // 5..14 of the standard map), the 16 registration records in blocks 1..4, and
 // the tax table that newer firmware answers through the tax command. Texts in
 // Windows-1251.
-#include <iconv.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "demo/Demo.h"
+#include "demo/DemoText.h"
 #include "qzutils.h"
 
 namespace termsim {
@@ -27,22 +26,6 @@ constexpr uint32_t kFooter = kSettingsBlock + 8;
 constexpr uint32_t kOfd = kSettingsBlock + 9;
 
 using Block = std::vector<uint8_t>;
-
-// UTF-8 source text to Windows-1251.
-std::string cp1251(const char* utf8) {
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-    std::string in(utf8);
-    std::string out(in.size(), '\0');   // never longer than its UTF-8 source
-    char* src = in.data();
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
-}
 
 void putText(Block& b, size_t at, const std::string& text) {
     std::memcpy(b.data() + at, text.data(), text.size());
@@ -102,7 +85,7 @@ void systemBlock(Simulator& sim) {
                                 "Контролёр",     "Менеджер",       "Стажёр", "Бухгалтер"};
     for (int k = 0; k < 8; ++k) {
         std::memset(b.data() + 128 + 16 * k, 0, 16);
-        putText(b, 128 + 16 * k, cp1251(positions[k]));
+        putText(b, 128 + 16 * k, toCp1251(positions[k]));
     }
     store(sim, kSystem, b);
 }
@@ -110,8 +93,8 @@ void systemBlock(Simulator& sim) {
 void orgInfo(Simulator& sim) {
     Block b(kBlockSize, 0);
     putText(b, 0, "7727563778");
-    putText(b, 16, cp1251("ООО «Ромашка»\nмагазин «У дома»"));
-    putText(b, 136, cp1251("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
+    putText(b, 16, toCp1251("ООО «Ромашка»\nмагазин «У дома»"));
+    putText(b, 136, toCp1251("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
     store(sim, kOrgInfo, b);
 }
 
@@ -143,7 +126,7 @@ void cashiers(Simulator& sim) {
         slot[1] = u.role;
         packDigits(u.card, slot + 2, 6);
         slot[8] = u.flags;
-        const std::string name = cp1251(u.name);
+        const std::string name = toCp1251(u.name);
         std::memcpy(slot + 10, name.data(), name.size());
         const uint32_t hash =
             qz_crc32(reinterpret_cast<const uint8_t*>(u.password), int32_t(std::strlen(u.password)));
@@ -169,7 +152,7 @@ void departments(Simulator& sim) {
         uint8_t* slot = b.data() + 16 * k;
         std::memset(slot, 0, 16);
         slot[0] = uint8_t(k + 1);
-        const std::string name = cp1251(depts[k].name);
+        const std::string name = toCp1251(depts[k].name);
         std::memcpy(slot + 1, name.data(), name.size());
         slot[14] = depts[k].tax;
         slot[15] = depts[k].taxCode;
@@ -192,7 +175,7 @@ void taxes(Simulator& sim) {
     for (size_t k = 0; k < sizeof taxes / sizeof taxes[0]; ++k) {
         Block slot(24, 0);
         slot[0] = uint8_t(k + 1);
-        putText(slot, 1, cp1251(taxes[k].name));
+        putText(slot, 1, toCp1251(taxes[k].name));
         put16(slot, 21, taxes[k].rate);
         slot[23] = taxes[k].inclusive;
         table.insert(table.end(), slot.begin(), slot.end());
@@ -205,10 +188,10 @@ void taxes(Simulator& sim) {
 
 void receiptTexts(Simulator& sim) {
     Block header(kBlockSize, 0);
-    putText(header, 0, cp1251("   ООО «Ромашка»\nПродукты у дома\nДобро пожаловать!"));
+    putText(header, 0, toCp1251("   ООО «Ромашка»\nПродукты у дома\nДобро пожаловать!"));
     store(sim, kHeader, header);
     Block footer(kBlockSize, 0);
-    putText(footer, 0, cp1251("Спасибо за покупку!\nЖдём вас снова\nтел. 8-800-000-00-00"));
+    putText(footer, 0, toCp1251("Спасибо за покупку!\nЖдём вас снова\nтел. 8-800-000-00-00"));
     store(sim, kFooter, footer);
 }
 
