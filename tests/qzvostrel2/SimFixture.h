@@ -32,3 +32,14 @@ protected:
         return sim.countRequests(0xC3) + sim.countRequests(0xC4) + sim.countRequests(0xC5);
     }
 };
+
+// Connected before each test, with an empty request log.
+class OpenSimFixture : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        ASSERT_NE(open(), nullptr);
+        ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
+        sim.clearRequests();
+    }
+};

@@ -17,15 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Fremu : public SimFixture {
-protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        ASSERT_NE(open(), nullptr);
-        ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
-        sim.clearRequests();
-    }
-};
+using Fremu = OpenSimFixture;
 
 Bytes le64(int64_t v) {
     Bytes b(8);

@@ -73,14 +73,8 @@ uint64_t le64(const Bytes& b, size_t at) {
     return v;
 }
 
-class GoodsTest : public SimFixture {
+class GoodsTest : public OpenSimFixture {
 protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        ASSERT_NE(open(), nullptr);
-        ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
-        sim.clearRequests();
-    }
     Bytes slot(uint32_t index) const { return sim.read(slotOffset(index), kRecord); }
 };
 

@@ -24,15 +24,7 @@ Bytes pattern(size_t n, uint8_t seed) {
     return b;
 }
 
-class RawTest : public SimFixture {
-protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        ASSERT_NE(open(), nullptr);
-        ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
-        sim.clearRequests();
-    }
-};
+using RawTest = OpenSimFixture;
 
 // --- keys, strings, sync value ----------------------------------------------
 
