@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Device.h"
+#include "RecordArray.h"
 #include "Utils.h"
 #include "qz_vostrel.h"
 
@@ -277,23 +278,9 @@ void OperationList::parse(const uint8_t* data, size_t length) {
 }
 
 OperationArray* OperationList::to_array() const {
-    auto* a = static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
-    if (!a || operations.empty()) return a;
-    a->items = static_cast<OperationRecord**>(
-        std::calloc(operations.size(), sizeof(OperationRecord*)));
-    if (!a->items) {
-        std::free(a);
-        return nullptr;
-    }
-    for (const Operation& operation : operations) {
-        OperationRecord* r = operation.to_record();
-        if (!r) {
-            qz_vostrel_free_operation_list(a);
-            return nullptr;
-        }
-        a->items[a->count++] = r;
-    }
-    return a;
+    return make_record_array<OperationArray>(
+        operations, [](const Operation& operation) { return operation.to_record(); },
+        qz_vostrel_free_operation_list);
 }
 
 }  // namespace vostrel

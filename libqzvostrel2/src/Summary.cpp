@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Device.h"
+#include "RecordArray.h"
 #include "Utils.h"
 #include "qz_vostrel.h"
 
@@ -118,24 +119,8 @@ void SummaryList::build(const uint8_t* slots, size_t slotCount) {
 }
 
 SummaryArray* SummaryList::to_array() const {
-    auto* a = static_cast<SummaryArray*>(std::calloc(1, sizeof(SummaryArray)));
-    if (!a || summaries.empty()) return a;
-    // The exported count is 16-bit; a real region never holds more slots.
-    const size_t count = std::min<size_t>(summaries.size(), std::numeric_limits<uint16_t>::max());
-    a->items = static_cast<_VostrelSummary**>(std::calloc(count, sizeof(_VostrelSummary*)));
-    if (!a->items) {
-        std::free(a);
-        return nullptr;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        _VostrelSummary* r = summaries[k]->to_record();
-        if (!r) {
-            qz_vostrel_free_summary_list(a);
-            return nullptr;
-        }
-        a->items[a->count++] = r;
-    }
-    return a;
+    return make_record_array<SummaryArray>(
+        summaries, [](const auto& summary) { return summary->to_record(); }, qz_vostrel_free_summary_list);
 }
 
 }  // namespace vostrel
