@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 #include "uGoodsTable.h"
@@ -125,30 +125,12 @@ TFmDepts::TFmDepts(QWidget* owner) : QDialog(owner) {
     form->addRow(Tr("Название:"), uiName);
     form->addRow(Tr("Налог:"), taxRow);
     form->addRow(Tr("СНО:"), uiTaxcode);
-    auto* applyRow = new QHBoxLayout;
-    applyRow->addStretch(1);
-    applyRow->addWidget(uiApply);
     auto* right = new QVBoxLayout(editors);
     right->addLayout(form);
-    right->addLayout(applyRow);
+    right->addLayout(platform::ButtonRow({}, {uiApply}));
     right->addStretch(1);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(uiDeptList);
-    splitter->addWidget(editors);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({170, 330});
-    splitter->setChildrenCollapsible(false);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(uiLoad);
-    bottom->addWidget(uiSave);
-    bottom->addStretch(1);
-
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(splitter, 1);
-    top->addLayout(bottom);
+    platform::LayOutListAndEditors(this, uiDeptList, editors, uiLoad, uiSave, {170, 330});
     resize(520, 320);
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmDepts::uiLoadClick);

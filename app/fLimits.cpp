@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
@@ -16,6 +15,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 #include "uVostrelWrappers.h"
@@ -168,16 +168,10 @@ TFmLimits::TFmLimits(QWidget* owner) : QDialog(owner) {
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 180);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(uiLoad);
-    bottom->addWidget(uiSave);
-    bottom->addStretch(1);
-    bottom->addWidget(uiClose);
-
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addStretch(1);
-    top->addLayout(bottom);
+    top->addLayout(platform::ButtonRow({uiLoad, uiSave}, {uiClose}));
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmLimits::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmLimits::uiSaveClick);

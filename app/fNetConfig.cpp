@@ -1,7 +1,6 @@
 #include "fNetConfig.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -17,6 +16,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 
@@ -97,16 +97,10 @@ TFmNetConfig::TFmNetConfig(QWidget* owner) : QDialog(owner) {
     uiLoad->setAutoDefault(false);
     uiSave->setAutoDefault(false);
     uiClose->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(uiLoad);
-    buttons->addWidget(uiSave);
-    buttons->addStretch(1);
-    buttons->addWidget(uiClose);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(platform::ButtonRow({uiLoad, uiSave}, {uiClose}));
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmNetConfig::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmNetConfig::uiSaveClick);

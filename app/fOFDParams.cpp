@@ -2,7 +2,6 @@
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -13,6 +12,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 #include "uGoodsTable.h"
@@ -117,15 +117,9 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : QDialog(owner) {
     uiSave = new QPushButton(Tr("Выгрузить"), this);
     uiClose = new QPushButton(Tr("Закрыть"), this);
     for (QPushButton* b : {uiLoad, uiSave, uiClose}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(uiLoad);
-    buttons->addWidget(uiSave);
-    buttons->addStretch(1);
-    buttons->addWidget(uiClose);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(platform::ButtonRow({uiLoad, uiSave}, {uiClose}));
     layout->setSizeConstraint(QLayout::SetFixedSize);   // a fixed dialog border
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmOFDParams::uiLoadClick);

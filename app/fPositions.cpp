@@ -1,7 +1,6 @@
 #include "fPositions.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -11,6 +10,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 #include "uGoodsTable.h"
@@ -62,14 +62,9 @@ TFmPositions::TFmPositions(QWidget* owner) : QDialog(owner) {
     uiSave = new QPushButton(Tr("Выгрузить"), this);
     uiLoad->setAutoDefault(false);
     uiSave->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(uiLoad);
-    buttons->addWidget(uiSave);
-    buttons->addStretch(1);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(uiPositionList, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(platform::ButtonRow({uiLoad, uiSave}));
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmPositions::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmPositions::uiSaveClick);

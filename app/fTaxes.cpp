@@ -15,6 +15,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "uDeviceAction.h"
 #include "uGoodsTable.h"
 
@@ -109,28 +110,12 @@ TFmTaxes::TFmTaxes(QWidget* owner) : QDialog(owner) {
     form->addRow(Tr("Название:"), uiName);
     form->addRow(Tr("Ставка:"), uiValue);
     form->addRow(QString(), uiInclusive);
-    auto* applyRow = new QHBoxLayout;
-    applyRow->addStretch(1);
-    applyRow->addWidget(uiApply);
     auto* editorsLayout = new QVBoxLayout(editors);
     editorsLayout->addLayout(form);
     editorsLayout->addStretch(1);
-    editorsLayout->addLayout(applyRow);
+    editorsLayout->addLayout(platform::ButtonRow({}, {uiApply}));
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(uiTaxList);
-    splitter->addWidget(editors);
-    splitter->setChildrenCollapsible(false);
-    splitter->setStretchFactor(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(uiLoad);
-    buttons->addWidget(uiSave);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(buttons);
+    QSplitter* splitter = platform::LayOutListAndEditors(this, uiTaxList, editors, uiLoad, uiSave);
 
     connect(uiTaxList, &QListWidget::itemClicked, this, &TFmTaxes::uiTaxListClick);
     connect(uiTaxList, &QListWidget::currentRowChanged, this, &TFmTaxes::uiTaxListClick);

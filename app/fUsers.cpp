@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +15,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Dialogs.h"
+#include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uCrc32.h"
 #include "uDeviceAction.h"
@@ -131,33 +131,14 @@ TFmUsers::TFmUsers(QWidget* owner) : QDialog(owner) {
     flags->addSpacing(16);
     flags->addWidget(uiActive);
     flags->addStretch(1);
-    auto* applyRow = new QHBoxLayout;
-    applyRow->addStretch(1);
-    applyRow->addWidget(uiApply);
-
     auto* editors = new QWidget;
     auto* right = new QVBoxLayout(editors);
     right->addLayout(form);
     right->addLayout(flags);
-    right->addLayout(applyRow);
+    right->addLayout(platform::ButtonRow({}, {uiApply}));
     right->addStretch(1);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(uiUserList);
-    splitter->addWidget(editors);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 340});
-    splitter->setChildrenCollapsible(false);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(uiLoad);
-    bottom->addWidget(uiSave);
-    bottom->addStretch(1);
-
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(splitter, 1);
-    top->addLayout(bottom);
+    platform::LayOutListAndEditors(this, uiUserList, editors, uiLoad, uiSave, {200, 340});
     resize(560, 300);
 
     connect(uiUserList, &QTreeWidget::itemClicked, this, &TFmUsers::uiUserListClick);
