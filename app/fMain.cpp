@@ -53,6 +53,32 @@ QString Tr(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The status panel's texts after a transfer: stopped by the user, failed with
+// its code, done.
+struct TransferTexts {
+    const char* aborted;
+    const char* failed;
+    const char* done;
+};
+const TransferTexts SReadTexts = {"Загрузка данных прервана пользователем", "Ошибка %1 при загрузке данных",
+                                  "Загрузка данных завершена"};
+const TransferTexts SWriteTexts = {"Выгрузка данных прервана пользователем", "Ошибка %1 при выгрузке данных",
+                                   "Выгрузка данных завершена"};
+
+QString TransferOutcome(const TFmProgress& progress, const TransferTexts& texts) {
+    if (progress.FAbort) return Tr(texts.aborted);
+    if (progress.FResult != 0) return Tr(texts.failed).arg(progress.FResult);
+    return Tr(texts.done);
+}
+
+// A settings window over the records its launcher has read.
+template <typename Form, typename... Data>
+void ShowSettings(QWidget* parent, const Data&... data) {
+    Form form(parent);
+    form.SetData(data...);
+    form.exec();
+}
+
 // The VALID bit each visible column answers for.
 int ColumnBit(int field) {
     switch (field) {
@@ -587,12 +613,7 @@ void TFmMain::cmDownloadClick() {
     progress->StartImport(DeviceAddress, static_cast<uint16_t>(DevicePort), FGoodsBuffer, GoodsChunk);
     progress->exec();
     if (qz_buf_getused(FGoodsBuffer) > 0) UnpackGoods();
-    if (progress->FAbort)
-        uiInfoPanel->setText(Tr("Загрузка данных прервана пользователем"));
-    else if (progress->FResult != 0)
-        uiInfoPanel->setText(Tr("Ошибка %1 при загрузке данных").arg(progress->FResult));
-    else
-        uiInfoPanel->setText(Tr("Загрузка данных завершена"));
+    uiInfoPanel->setText(TransferOutcome(*progress, SReadTexts));
 }
 
 void TFmMain::cmUploadClick() {
@@ -604,12 +625,7 @@ void TFmMain::cmUploadClick() {
     auto progress = std::make_unique<TFmProgress>(this);
     progress->StartExport(DeviceAddress, static_cast<uint16_t>(DevicePort), FGoodsBuffer, GoodsChunk);
     progress->exec();
-    if (progress->FAbort)
-        uiInfoPanel->setText(Tr("Выгрузка данных прервана пользователем"));
-    else if (progress->FResult != 0)
-        uiInfoPanel->setText(Tr("Ошибка %1 при выгрузке данных").arg(progress->FResult));
-    else
-        uiInfoPanel->setText(Tr("Выгрузка данных завершена"));
+    uiInfoPanel->setText(TransferOutcome(*progress, SWriteTexts));
 }
 
 void TFmMain::cmDumpClick() {
@@ -618,12 +634,7 @@ void TFmMain::cmDumpClick() {
     progress->StartDump(DeviceAddress, static_cast<uint16_t>(DevicePort), FDumpBuffer, DumpChunk);
     progress->exec();
     if (qz_buf_getused(FDumpBuffer) > 0) SaveDumpAs();
-    if (progress->FAbort)
-        uiInfoPanel->setText(Tr("Загрузка данных прервана пользователем"));
-    else if (progress->FResult != 0)
-        uiInfoPanel->setText(Tr("Ошибка %1 при загрузке данных").arg(progress->FResult));
-    else
-        uiInfoPanel->setText(Tr("Загрузка данных завершена"));
+    uiInfoPanel->setText(TransferOutcome(*progress, SReadTexts));
 }
 
 // ---- settings windows and other commands ------------------------------------
@@ -642,10 +653,7 @@ void TFmMain::cmDeptsClick() {
 }
 void TFmMain::cmPositionsClick() {
     VostrelPositionList positions(PositionCount);
-    if (!ReadPositions(positions.Items)) return;
-    TFmPositions form(this);
-    form.SetData(positions.Items);
-    form.exec();
+    if (ReadPositions(positions.Items)) ShowSettings<TFmPositions>(this, positions.Items);
 }
 
 bool TFmMain::ReadPositions(_VostrelPosition* positions) {
@@ -655,10 +663,7 @@ bool TFmMain::ReadPositions(_VostrelPosition* positions) {
 }
 void TFmMain::cmTaxesClick() {
     std::unique_ptr<VostrelTaxList> taxes;
-    if (!ReadTaxes(taxes)) return;
-    TFmTaxes form(this);
-    form.SetData(taxes->Items);
-    form.exec();
+    if (ReadTaxes(taxes)) ShowSettings<TFmTaxes>(this, taxes->Items);
 }
 
 bool TFmMain::ReadTaxes(std::unique_ptr<VostrelTaxList>& taxes) {
@@ -682,10 +687,7 @@ bool TFmMain::ReadTexts(OrgTexts& texts) {
 void TFmMain::cmLimitsClick() {
     LimitsRecord limits{};
     VostrelDeptList depts(DeptRecordCount);
-    if (!ReadLimits(limits, depts.Items)) return;
-    TFmLimits form(this);
-    form.SetData(limits, depts.Items);
-    form.exec();
+    if (ReadLimits(limits, depts.Items)) ShowSettings<TFmLimits>(this, limits, depts.Items);
 }
 
 bool TFmMain::ReadLimits(LimitsRecord& limits, _VostrelDept* depts) {
@@ -696,10 +698,7 @@ bool TFmMain::ReadLimits(LimitsRecord& limits, _VostrelDept* depts) {
 }
 void TFmMain::cmNetworkClick() {
     NetworkRecord network{};
-    if (!ReadNetwork(network)) return;
-    TFmNetConfig form(this);
-    form.SetData(network);
-    form.exec();
+    if (ReadNetwork(network)) ShowSettings<TFmNetConfig>(this, network);
 }
 
 bool TFmMain::ReadNetwork(NetworkRecord& network) {
@@ -709,10 +708,7 @@ bool TFmMain::ReadNetwork(NetworkRecord& network) {
 }
 void TFmMain::cmOFDClick() {
     VostrelOFDItem ofd;
-    if (!ReadOfd(ofd.Item)) return;
-    TFmOFDParams form(this);
-    form.SetData(ofd.Item);
-    form.exec();
+    if (ReadOfd(ofd.Item)) ShowSettings<TFmOFDParams>(this, ofd.Item);
 }
 
 bool TFmMain::ReadOfd(_VostrelOFD& ofd) {
