@@ -88,6 +88,7 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     uiRegisterView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     uiRegisterView->horizontalHeader()->setContextMenuPolicy(Qt::NoContextMenu);
     uiRegisterView->verticalHeader()->hide();
+    uiRegisterView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     uiCorrectBtn = new QPushButton(Tr("Корректировать запись"), body);
     connect(uiCorrectBtn, &QPushButton::clicked, this, &TValidationRegisterPage::uiCorrectBtnClick);
