@@ -3,8 +3,11 @@
 // action, and a look at the modal window a command shows.
 #include <QApplication>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -53,6 +56,17 @@ inline int RunWithModal(const std::function<void()>& command, const std::functio
     command();
     poll.stop();
     return shown;
+}
+
+// Exactly one message was shown: `prefix` (UTF-8) and a failure code other than 0.
+inline ::testing::AssertionResult OneFailureMessage(const QStringList& messages, const char* prefix) {
+    if (messages.size() != 1)
+        return ::testing::AssertionFailure() << messages.size() << " messages: " << messages.join(" | ").toStdString();
+    const QString& m = messages[0];
+    const QString start = QString::fromUtf8(prefix);
+    if (!m.startsWith(start)) return ::testing::AssertionFailure() << m.toStdString() << " (expected " << prefix << "<code>)";
+    if (m == start + QLatin1Char('0')) return ::testing::AssertionFailure() << m.toStdString() << " carries no failure code";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace apptest

@@ -315,10 +315,7 @@ TEST_F(DeptsWindow, FailuresShowTheirMessageAndKeepTheControls) {
             w.uiSaveClick();
         else
             w.uiLoadClick();
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message))) << c.what << ": "
-                                                                                    << dialogs.messages[0].toStdString();
-        EXPECT_NE(dialogs.messages[0], QString::fromUtf8(c.message) + "0") << c.what;
+        ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         EXPECT_EQ(w.uiDeptList->count(), 8) << c.what;
         EXPECT_EQ(w.uiDeptList->currentRow(), 4) << c.what;
         EXPECT_EQ(w.uiName->text(), "Мясо") << c.what;
@@ -357,9 +354,7 @@ TEST_F(DeptsWindow, CommandOpensTheWindowEvenWhenItsLoadFails) {
 
     sim.stop();
     EXPECT_EQ(RunWithModal([&] { main->cmDeptsClick(); }, nullptr), 1);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Ошибка подключения ")) << dialogs.messages[0].toStdString();
-    EXPECT_NE(dialogs.messages[0], "Ошибка подключения 0");
+    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
 
 }  // namespace

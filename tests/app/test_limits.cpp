@@ -226,9 +226,7 @@ TEST_F(LimitsWindow, CommandOpensNoWindowWhenItsReadFails) {
         else
             FailActionCall(sim, c.failingCall);
         EXPECT_EQ(RunWithModal([&] { main->cmLimitsClick(); }, nullptr), 0) << c.what;
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message))) << dialogs.messages[0].toStdString();
-        EXPECT_NE(dialogs.messages[0], "Ошибка подключения 0");
+        ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u) << c.what;
     }
 }
@@ -443,9 +441,7 @@ TEST_F(LimitsWindow, FailedActionsKeepTheControls) {
             w->uiSaveClick();
         else
             w->uiLoadClick();
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message))) << dialogs.messages[0].toStdString();
-        EXPECT_NE(dialogs.messages[0], "Ошибка подключения 0") << c.what;
+        ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         EXPECT_EQ(w->uiMaxPrice->text(), "5") << c.what;
         EXPECT_EQ(w->uiMaxDept->value(), 8) << c.what;
         if (c.failingCall >= 0) {

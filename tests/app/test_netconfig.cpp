@@ -90,9 +90,7 @@ TEST_F(NetConfig, CommandOpensNoWindowWhenTheReadFails) {
     dialogs.messages.clear();
     DeadDevice();
     EXPECT_EQ(RunWithModal([&] { w->cmNetworkClick(); }, nullptr), 0);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Ошибка подключения ")) << dialogs.messages[0].toStdString();
-    EXPECT_NE(dialogs.messages[0], FormatCode(SConnectError, 0));
+    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
 
 TEST_F(NetConfig, SaveWritesTheSixteenBytesAndKeepsTheRestOfTheBlock) {

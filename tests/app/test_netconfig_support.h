@@ -55,6 +55,7 @@ protected:
 inline QString Refused(const char* message) { return FormatCode(message, ERR_COUNT_MISMATCH); }
 inline QString Dropped(const char* message) { return FormatCode(message, ERR_NO_REPLY); }
 
+using apptest::OneFailureMessage;
 using apptest::RunWithModal;
 
 }  // namespace netofd

@@ -133,8 +133,7 @@ TEST_F(Ofd, CommandOpensNoWindowWhenTheReadFails) {
     dialogs.messages.clear();
     DeadDevice();
     EXPECT_EQ(RunWithModal([&] { w->cmOFDClick(); }, nullptr), 0);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Ошибка подключения ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
 
 TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {

@@ -245,9 +245,7 @@ TEST_F(OperLogWindow, EachFailedReadShowsItsMessageAndLeavesTheWindowEmpty) {
     sim.stop();
     TFmOperLog w(nullptr);
     w.LoadOperations(Start, end);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
-    EXPECT_NE(dialogs.messages[0], QString::fromUtf8("Ошибка подключения 0"));
+    ASSERT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
     EXPECT_EQ(w.memOper->rowCount(), 0);
 }
 

@@ -162,9 +162,7 @@ TEST_F(ShiftLogWindow, FailuresShowTheirMessageAndLeaveNoCards) {
     sim.stop();
     TFmShiftLog w(nullptr);
     w.LoadFromDevice();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
-    EXPECT_NE(dialogs.messages[0], QString::fromUtf8("Ошибка подключения 0"));
+    ASSERT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
     EXPECT_EQ(w.uiLogView->CardCount(), 0);
 }
 
@@ -186,8 +184,7 @@ TEST_F(ShiftLogWindow, MainCommandOpensTheWindowWhateverTheLoadGave) {
 
     sim.stop();
     EXPECT_EQ(RunWithModal([&] { main->cmShiftLogClick(); }, nullptr), 1);
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения "))) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
 
 }  // namespace

@@ -316,10 +316,7 @@ TEST_F(TextWindow, FailuresShowTheirMessageAndKeepTheEditors) {
             w.uiExportBtnClick();
         else
             w.uiImportBtnClick();
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message)))
-            << c.what << ": " << dialogs.messages[0].toStdString();
-        EXPECT_NE(dialogs.messages[0], QString::fromUtf8(c.message) + "0") << c.what;
+        ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         // Refused writes are logged too; only those before the failure went through.
         std::vector<uint32_t> attempted = c.written;
         if (c.save) attempted.push_back(c.written.size() == 0 ? OrgBlockNo : c.written.size() == 1 ? HeaderBlockNo : FooterBlockNo);
@@ -401,9 +398,7 @@ TEST_F(TextWindow, CommandOpensNoWindowWhenItsReadFails) {
         else
             sim.stop();
         EXPECT_EQ(RunWithModal([&] { main->cmTextsClick(); }, nullptr), 0) << c.what;
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message)))
-            << c.what << ": " << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         dialogs.messages.clear();
         sim.clearFaults();
     }

@@ -511,10 +511,7 @@ TEST_F(UsersWindow, FailuresShowTheirMessageAndKeepTheWindow) {
             w.uiSaveClick();
         else
             w.uiLoadClick();
-        ASSERT_EQ(dialogs.messages.size(), 1) << c.what;
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message)))
-            << c.what << ": " << dialogs.messages[0].toStdString();
-        EXPECT_NE(dialogs.messages[0], QString::fromUtf8(c.message) + "0") << c.what;
+        ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         EXPECT_EQ(sim.countRequests(CmdWriteBlocks), c.writes) << c.what;
         if (c.writes == 0) {
             EXPECT_EQ(UserBlocks(), before) << c.what;
@@ -567,8 +564,7 @@ TEST_F(UsersWindow, CommandOpensTheWindowEvenWhenItsLoadFails) {
                            [&](QWidget* w) { rows = Rows(*qobject_cast<TFmUsers*>(w)); }),
               1);
     EXPECT_TRUE(rows.isEmpty());
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("Ошибка подключения ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
 
 }  // namespace
