@@ -728,6 +728,9 @@ TEST_F(RegisterPage, CorrectionGoesIntoTheFirstSlotWithTheFiscalWriteCommand) {
     for (int row = 1; row < 16; ++row) EXPECT_EQ(Cell(p, row, "REC_TYPE"), U("<Пусто>")) << row;
     EXPECT_FALSE(p.uiCorrectBtn->isVisibleTo(&p));
     EXPECT_TRUE(w->button(QWizard::FinishButton)->isEnabled());
+    // Finish ends the wizard.
+    w->button(QWizard::FinishButton)->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
 TEST_F(RegisterPage, Build29IsRefusedAtTheOpenAndGetsNoRecords) {
