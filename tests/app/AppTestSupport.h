@@ -98,6 +98,14 @@ protected:
         ASSERT_NE(port, 0);
         WriteAll(ConfigPath(), "[device]\r\naddress=127.0.0.1\r\nport=" + QByteArray::number(port) + "\r\n" + extra);
     }
+    // The demo terminal on the loopback simulator, and the current device read
+    // from a settings file aimed at it.
+    void UseDemoDevice() {
+        termsim::loadDemoImage(sim);
+        WriteLoopbackConfig();
+        LoadDeviceParams();
+        ASSERT_EQ(DeviceAddress, QStringLiteral("127.0.0.1"));
+    }
     std::unique_ptr<TFmMain> NewMain() {
         auto w = std::make_unique<TFmMain>();
         EXPECT_NE(DeviceAddress, QStringLiteral("192.168.0.115")) << "tests must aim at the loopback simulator";

@@ -95,10 +95,7 @@ class DeptsWindow : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        termsim::loadDemoImage(sim);
-        WriteLoopbackConfig();
-        LoadDeviceParams();
-        ASSERT_EQ(DeviceAddress, "127.0.0.1");
+        UseDemoDevice();
     }
     std::vector<uint8_t> DeptBlock() const { return sim.block(DeptBlockNo); }
     std::vector<uint8_t> Slot(int k) const {

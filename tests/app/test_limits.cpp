@@ -141,10 +141,7 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         QLocale::setDefault(QLocale::c());
-        termsim::loadDemoImage(sim);
-        WriteLoopbackConfig();
-        LoadDeviceParams();
-        ASSERT_EQ(DeviceAddress, "127.0.0.1");
+        UseDemoDevice();
     }
     void TearDown() override {
         QLocale::setDefault(QLocale::system());

@@ -157,10 +157,7 @@ class TextWindow : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        termsim::loadDemoImage(sim);
-        WriteLoopbackConfig();
-        LoadDeviceParams();
-        ASSERT_EQ(DeviceAddress, "127.0.0.1");
+        UseDemoDevice();
     }
     QByteArray Block(uint32_t n) const {
         const auto b = sim.block(n);

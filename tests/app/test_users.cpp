@@ -135,10 +135,7 @@ class UsersWindow : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        termsim::loadDemoImage(sim);
-        WriteLoopbackConfig();
-        LoadDeviceParams();
-        ASSERT_EQ(DeviceAddress, "127.0.0.1");
+        UseDemoDevice();
     }
     std::vector<uint8_t> Slot(int k) const {
         const auto b = sim.read(UserBlockNo * termsim::kBlockSize + UserSlotSize * k, UserSlotSize);
