@@ -220,6 +220,7 @@ class GridView;
 class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
+    static constexpr int FilterButtonWidth = 18;
     explicit GridHeader(GridView* grid);
     QRect FilterButtonRect(int logicalIndex) const;
 
@@ -228,6 +229,7 @@ signals:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
