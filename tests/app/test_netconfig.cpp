@@ -68,29 +68,20 @@ class NetConfig : public SettingsWindowTest {};
 TEST_F(NetConfig, CommandReadsTheRecordAndHandsItOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmNetwork->trigger(); }, [&](QWidget* modal) {
-        auto* form = qobject_cast<TFmNetConfig*>(modal);
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), "Настройка сети");
-        EXPECT_EQ(form->parentWidget(), w.get());
-        shown = QStringList{form->uiAddr->text(), form->uiMask->text(), form->uiGate->text(), form->uiDNS->text()};
+    ExpectSettingsWindow<TFmNetConfig>(*w, w->cmNetwork, "Настройка сети", [&](TFmNetConfig& form) {
+        shown = QStringList{form.uiAddr->text(), form.uiMask->text(), form.uiGate->text(), form.uiDNS->text()};
     });
-    EXPECT_EQ(windows, 1);
     EXPECT_EQ(shown, QStringList({"192.168.1.50", "255.255.255.0", "192.168.1.1", "192.168.1.1"}));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_TRUE(w->findChildren<TFmNetConfig*>().isEmpty());   // destroyed when closed
 }
 
 TEST_F(NetConfig, CommandOpensNoWindowWhenTheReadFails) {
     auto w = DemoMain();
+    const auto command = [&] { w->cmNetworkClick(); };
     RefuseActionCall(0);
-    EXPECT_EQ(RunWithModal([&] { w->cmNetworkClick(); }, nullptr), 0);
-    EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError)}));
-
-    dialogs.messages.clear();
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
     DeadDevice();
-    EXPECT_EQ(RunWithModal([&] { w->cmNetworkClick(); }, nullptr), 0);
-    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
+    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
 }
 
 TEST_F(NetConfig, SaveWritesTheSixteenBytesAndKeepsTheRestOfTheBlock) {

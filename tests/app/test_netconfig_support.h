@@ -3,6 +3,8 @@
 // tests: a demo terminal on the loopback simulator, a way to spoil one call of
 // the next device action, a dead device, and a look at the modal window a
 // command shows.
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -46,6 +48,28 @@ protected:
     void DropActionCall(int n) { apptest::SpoilActionCall(sim, n, termsim::Fault::DropConnection, 9); }
     void SpoilActionCall(int n, termsim::Fault fault, int times, uint32_t param = 0) {
         apptest::SpoilActionCall(sim, n, fault, times, param);
+    }
+    // Triggers a main window command that must show one window of type Form
+    // over the main window, titled `title`, and no message; `inspect` sees it.
+    template <typename Form>
+    void ExpectSettingsWindow(TFmMain& main, QAction* command, const char* title,
+                              const std::function<void(Form&)>& inspect) {
+        SCOPED_TRACE(title);
+        const int windows = apptest::RunWithModal([&] { command->trigger(); }, [&](QWidget* modal) {
+            auto* form = qobject_cast<Form*>(modal);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->windowTitle(), QString::fromUtf8(title));
+            EXPECT_EQ(form->parentWidget(), &main);
+            inspect(*form);
+        });
+        EXPECT_EQ(windows, 1);
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    // Runs a command that must open no window; returns the messages it
+    // showed, which are then cleared.
+    QStringList MessagesWithoutWindow(const std::function<void()>& command) {
+        EXPECT_EQ(apptest::RunWithModal(command, nullptr), 0);
+        return std::exchange(dialogs.messages, QStringList());
     }
     size_t Writes() const { return sim.countRequests(CmdWriteBlocks); }
     std::vector<uint8_t> Memory(uint32_t offset, uint32_t length) const { return sim.read(offset, length); }

@@ -111,29 +111,20 @@ protected:
 TEST_F(Ofd, CommandReadsTheRecordAndHandsItOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmOFD->trigger(); }, [&](QWidget* modal) {
-        auto* form = qobject_cast<TFmOFDParams*>(modal);
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), "Настройки ОФД");
-        EXPECT_EQ(form->parentWidget(), w.get());
-        shown = QStringList{form->uiAddr->text(),   form->uiPort->text(), form->uiTimerC->text(),
-                            form->uiTimerQ->text(), form->uiSite->text(), form->uiOFDInn->text()};
+    ExpectSettingsWindow<TFmOFDParams>(*w, w->cmOFD, "Настройки ОФД", [&](TFmOFDParams& form) {
+        shown = QStringList{form.uiAddr->text(),   form.uiPort->text(), form.uiTimerC->text(),
+                            form.uiTimerQ->text(), form.uiSite->text(), form.uiOFDInn->text()};
     });
-    EXPECT_EQ(windows, 1);
     EXPECT_EQ(shown, QStringList({"k-server.1-ofd.ru", "7777", "60", "300", "www.nalog.gov.ru", "7709364346"}));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(Ofd, CommandOpensNoWindowWhenTheReadFails) {
     auto w = DemoMain();
+    const auto command = [&] { w->cmOFDClick(); };
     RefuseActionCall(0);
-    EXPECT_EQ(RunWithModal([&] { w->cmOFDClick(); }, nullptr), 0);
-    EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError)}));
-
-    dialogs.messages.clear();
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
     DeadDevice();
-    EXPECT_EQ(RunWithModal([&] { w->cmOFDClick(); }, nullptr), 0);
-    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
+    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
 }
 
 TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {

@@ -59,29 +59,20 @@ protected:
 TEST_F(Positions, CommandReadsTheTitlesAndHandsThemOver) {
     auto w = DemoMain();
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmPositions->trigger(); }, [&](QWidget* modal) {
-        auto* form = qobject_cast<TFmPositions*>(modal);
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), "Должности");
-        EXPECT_EQ(form->parentWidget(), w.get());
-        EXPECT_EQ(form->uiPositionList->headerItem()->text(0), "Наименование");
-        shown = form->Captions();
+    ExpectSettingsWindow<TFmPositions>(*w, w->cmPositions, "Должности", [&](TFmPositions& form) {
+        EXPECT_EQ(form.uiPositionList->headerItem()->text(0), "Наименование");
+        shown = form.Captions();
     });
-    EXPECT_EQ(windows, 1);
     EXPECT_EQ(shown, DemoTitles);
-    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(Positions, CommandOpensNoWindowWhenTheReadFails) {
     auto w = DemoMain();
+    const auto command = [&] { w->cmPositionsClick(); };
     RefuseActionCall(0);
-    EXPECT_EQ(RunWithModal([&] { w->cmPositionsClick(); }, nullptr), 0);
-    EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError)}));
-
-    dialogs.messages.clear();
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
     DeadDevice();
-    EXPECT_EQ(RunWithModal([&] { w->cmPositionsClick(); }, nullptr), 0);
-    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
+    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
 }
 
 TEST_F(Positions, SaveWritesTrimmedTitlesAndKeepsTheRestOfTheBlock) {

@@ -103,19 +103,13 @@ protected:
 TEST_F(Taxes, CommandHandsOverTheFirstFiveOfALongerTable) {
     auto w = DemoMain();   // build 30: six taxes through the tax command
     QStringList shown;
-    const int windows = RunWithModal([&] { w->cmTaxes->trigger(); }, [&](QWidget* modal) {
-        auto* form = qobject_cast<TFmTaxes*>(modal);
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), "Налоги");
-        EXPECT_EQ(form->parentWidget(), w.get());
-        shown = Items(*form);
+    ExpectSettingsWindow<TFmTaxes>(*w, w->cmTaxes, "Налоги", [&](TFmTaxes& form) {
+        shown = Items(form);
         // Focus may make a row current; none is selected or shown until clicked.
-        EXPECT_TRUE(form->uiTaxList->selectedItems().isEmpty());
-        EXPECT_TRUE(form->uiName->text().isEmpty());
+        EXPECT_TRUE(form.uiTaxList->selectedItems().isEmpty());
+        EXPECT_TRUE(form.uiName->text().isEmpty());
     });
-    EXPECT_EQ(windows, 1);
     EXPECT_EQ(shown, DemoTaxNames);
-    EXPECT_TRUE(dialogs.messages.isEmpty());
 
     // A terminal with many more taxes than the window holds.
     std::vector<uint8_t> table;
@@ -133,20 +127,16 @@ TEST_F(Taxes, CommandHandsOverTheFirstFiveOfALongerTable) {
 
 TEST_F(Taxes, CommandOpensNoWindowWhenTheReadFails) {
     auto w = DemoMain();
+    const auto command = [&] { w->cmTaxesClick(); };
     SpoilTaxCount();
-    EXPECT_EQ(RunWithModal([&] { w->cmTaxesClick(); }, nullptr), 0);
-    EXPECT_EQ(dialogs.messages, QStringList({FormatCode(SLoadError, ERR_CRC)}));
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({FormatCode(SLoadError, ERR_CRC)}));
 
     // A tax count no reply could carry sizes nothing and reads nothing.
-    dialogs.messages.clear();
     SpoilActionCall(0, termsim::Fault::Refuse, 1, TaxTableMaxCount + 1);
-    EXPECT_EQ(RunWithModal([&] { w->cmTaxesClick(); }, nullptr), 0);
-    EXPECT_EQ(dialogs.messages, QStringList({FormatCode(SLoadError, ERR_RANGE)}));
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({FormatCode(SLoadError, ERR_RANGE)}));
 
-    dialogs.messages.clear();
     DeadDevice();
-    EXPECT_EQ(RunWithModal([&] { w->cmTaxesClick(); }, nullptr), 0);
-    EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
+    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
 }
 
 TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
