@@ -58,6 +58,22 @@ inline int RunWithModal(const std::function<void()>& command, const std::functio
     return shown;
 }
 
+// Runs a command that must show exactly one window, of type Form, over
+// `owner` and titled `title` (UTF-8); `inspect` sees it before it is closed.
+template <typename Form>
+void ExpectOneWindow(const std::function<void()>& command, const QWidget* owner, const char* title,
+                     const std::function<void(Form&)>& inspect) {
+    SCOPED_TRACE(title);
+    const int windows = RunWithModal(command, [&](QWidget* modal) {
+        auto* form = qobject_cast<Form*>(modal);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(title));
+        EXPECT_EQ(form->parentWidget(), owner);
+        if (inspect) inspect(*form);
+    });
+    EXPECT_EQ(windows, 1);
+}
+
 // Exactly one message was shown: `prefix` (UTF-8) and a failure code other than 0.
 inline ::testing::AssertionResult OneFailureMessage(const QStringList& messages, const char* prefix) {
     if (messages.size() != 1)

@@ -338,14 +338,9 @@ TEST_F(DeptsWindow, ImpossibleTaxCountIsALoadError) {
 TEST_F(DeptsWindow, CommandOpensTheWindowEvenWhenItsLoadFails) {
     auto main = NewMain();
     QStringList shown;
-    EXPECT_EQ(RunWithModal([&] { main->cmDeptsClick(); },
-                           [&](QWidget* w) {
-                               auto* d = qobject_cast<TFmDepts*>(w);
-                               ASSERT_NE(d, nullptr);
-                               EXPECT_EQ(d->parentWidget(), main.get());
-                               for (int k = 0; k < d->uiDeptList->count(); ++k) shown.append(d->uiDeptList->item(k)->text());
-                           }),
-              1);
+    ExpectOneWindow<TFmDepts>([&] { main->cmDeptsClick(); }, main.get(), "Отделы", [&](TFmDepts& d) {
+        for (int k = 0; k < d.uiDeptList->count(); ++k) shown.append(d.uiDeptList->item(k)->text());
+    });
     EXPECT_EQ(shown.size(), 8);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 

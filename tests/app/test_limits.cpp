@@ -179,29 +179,21 @@ protected:
 
 TEST_F(LimitsWindow, CommandReadsTheTerminalAndHandsTheWindowItsData) {
     auto main = NewMain();
-    int seen = 0;
-    EXPECT_EQ(RunWithModal([&] { main->cmLimitsClick(); },
-                           [&](QWidget* widget) {
-                               auto* w = qobject_cast<TFmLimits*>(widget);
-                               ASSERT_NE(w, nullptr);
-                               ++seen;
-                               EXPECT_EQ(w->parentWidget(), main.get());
-                               EXPECT_EQ(w->uiMaxDept->value(), 8);
-                               EXPECT_EQ(w->uiDefDept->count(), 8);
-                               EXPECT_EQ(w->uiDefDept->currentText(), "Бакалея");
-                               EXPECT_EQ(w->uiMaxPrice->text(), "100000");
-                               EXPECT_EQ(w->uiMaxDeposit->text(), "500000");
-                               EXPECT_EQ(w->uiMaxQuant->text(), "9999");
-                               EXPECT_FALSE(w->uiAutoIncass->isChecked());
-                               EXPECT_TRUE(w->uiEditPrice->isChecked());
-                               EXPECT_EQ(w->uiMaxValidPrice->text(), "21474836.47");
-                               EXPECT_EQ(w->uiMaxValidDepo->text(), "21474836.47");
-                               EXPECT_EQ(w->uiMaxValidQuant->text(), "2147483.647");
-                               if (qEnvironmentVariableIsSet("VOSTREL_SNAPSHOT_DIR"))
-                                   w->grab().save(qEnvironmentVariable("VOSTREL_SNAPSHOT_DIR") + "/limits.png");
-                           }),
-              1);
-    EXPECT_EQ(seen, 1);
+    ExpectOneWindow<TFmLimits>([&] { main->cmLimitsClick(); }, main.get(), "Ограничения", [&](TFmLimits& w) {
+        EXPECT_EQ(w.uiMaxDept->value(), 8);
+        EXPECT_EQ(w.uiDefDept->count(), 8);
+        EXPECT_EQ(w.uiDefDept->currentText(), "Бакалея");
+        EXPECT_EQ(w.uiMaxPrice->text(), "100000");
+        EXPECT_EQ(w.uiMaxDeposit->text(), "500000");
+        EXPECT_EQ(w.uiMaxQuant->text(), "9999");
+        EXPECT_FALSE(w.uiAutoIncass->isChecked());
+        EXPECT_TRUE(w.uiEditPrice->isChecked());
+        EXPECT_EQ(w.uiMaxValidPrice->text(), "21474836.47");
+        EXPECT_EQ(w.uiMaxValidDepo->text(), "21474836.47");
+        EXPECT_EQ(w.uiMaxValidQuant->text(), "2147483.647");
+        if (qEnvironmentVariableIsSet("VOSTREL_SNAPSHOT_DIR"))
+            w.grab().save(qEnvironmentVariable("VOSTREL_SNAPSHOT_DIR") + "/limits.png");
+    });
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 

@@ -54,15 +54,7 @@ protected:
     template <typename Form>
     void ExpectSettingsWindow(TFmMain& main, QAction* command, const char* title,
                               const std::function<void(Form&)>& inspect) {
-        SCOPED_TRACE(title);
-        const int windows = apptest::RunWithModal([&] { command->trigger(); }, [&](QWidget* modal) {
-            auto* form = qobject_cast<Form*>(modal);
-            ASSERT_NE(form, nullptr);
-            EXPECT_EQ(form->windowTitle(), QString::fromUtf8(title));
-            EXPECT_EQ(form->parentWidget(), &main);
-            inspect(*form);
-        });
-        EXPECT_EQ(windows, 1);
+        apptest::ExpectOneWindow<Form>([&] { command->trigger(); }, &main, title, inspect);
         EXPECT_TRUE(dialogs.messages.isEmpty());
     }
     // Runs a command that must open no window; returns the messages it

@@ -147,6 +147,7 @@ inline void FailActionRequest(termsim::Simulator& sim, int n) {
     apptest::SpoilActionCall(sim, n, termsim::Fault::BadCrc);
 }
 
+using apptest::ExpectOneWindow;
 using apptest::OneFailureMessage;
 using apptest::RunWithModal;
 

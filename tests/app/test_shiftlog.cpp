@@ -171,14 +171,8 @@ TEST_F(ShiftLogWindow, MainCommandOpensTheWindowWhateverTheLoadGave) {
     WriteLoopbackConfig();
     auto main = NewMain();
     int cards = -1;
-    EXPECT_EQ(RunWithModal([&] { main->cmShiftLogClick(); },
-                           [&](QWidget* shown) {
-                               auto* log = qobject_cast<TFmShiftLog*>(shown);
-                               ASSERT_NE(log, nullptr);
-                               EXPECT_EQ(log->parentWidget(), main.get());
-                               cards = log->uiLogView->CardCount();
-                           }),
-              1);
+    ExpectOneWindow<TFmShiftLog>([&] { main->cmShiftLogClick(); }, main.get(), "Журнал смен",
+                                 [&](TFmShiftLog& log) { cards = log.uiLogView->CardCount(); });
     EXPECT_EQ(cards, 5);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 

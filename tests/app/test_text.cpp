@@ -360,16 +360,10 @@ TEST_F(TextWindow, CommandReadsTheTextsAndHandsThemToTheWindow) {
     auto main = NewMain();
     sim.clearRequests();
     QStringList name, footer;
-    EXPECT_EQ(RunWithModal([&] { main->cmTextsClick(); },
-                           [&](QWidget* w) {
-                               auto* t = qobject_cast<TFmText*>(w);
-                               ASSERT_NE(t, nullptr);
-                               EXPECT_EQ(t->parentWidget(), main.get());
-                               EXPECT_EQ(t->windowTitle(), "Тексты");
-                               name = Texts(t->uiOrgName);
-                               footer = Texts(t->uiFooter);
-                           }),
-              1);
+    ExpectOneWindow<TFmText>([&] { main->cmTextsClick(); }, main.get(), "Тексты", [&](TFmText& t) {
+        name = Texts(t.uiOrgName);
+        footer = Texts(t.uiFooter);
+    });
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(name, QStringList({"ООО «Ромашка»", "магазин «У дома»", "", "", ""}));
     // A footer filling its whole block arrives as a 256-character text.

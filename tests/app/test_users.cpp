@@ -543,23 +543,15 @@ TEST_F(UsersWindow, TerminalOffIsAConnectErrorOnLoadAndSave) {
 TEST_F(UsersWindow, CommandOpensTheWindowEvenWhenItsLoadFails) {
     auto main = NewMain();
     QStringList rows;
-    EXPECT_EQ(RunWithModal([&] { main->cmUsersClick(); },
-                           [&](QWidget* w) {
-                               auto* u = qobject_cast<TFmUsers*>(w);
-                               ASSERT_NE(u, nullptr);
-                               EXPECT_EQ(u->parentWidget(), main.get());
-                               EXPECT_EQ(u->windowTitle(), "Кассиры");
-                               rows = Rows(*u);
-                           }),
-              1);
+    ExpectOneWindow<TFmUsers>([&] { main->cmUsersClick(); }, main.get(), "Кассиры",
+                              [&](TFmUsers& u) { rows = Rows(u); });
     EXPECT_EQ(rows, DemoRows);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     sim.stop();
     rows.clear();
-    EXPECT_EQ(RunWithModal([&] { main->cmUsersClick(); },
-                           [&](QWidget* w) { rows = Rows(*qobject_cast<TFmUsers*>(w)); }),
-              1);
+    ExpectOneWindow<TFmUsers>([&] { main->cmUsersClick(); }, main.get(), "Кассиры",
+                              [&](TFmUsers& u) { rows = Rows(u); });
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_TRUE(OneFailureMessage(dialogs.messages, "Ошибка подключения "));
 }
