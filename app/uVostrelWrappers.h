@@ -25,6 +25,8 @@ template <typename T, void (*Alloc)(T*), void (*Dealloc)(T*)>
 class VostrelList {
 public:
     explicit VostrelList(int count) : Count(count > 0 ? count : 0), Items(new T[Count]()) {
+        // Padding too: value-initialisation clears only the fields.
+        std::memset(static_cast<void*>(Items), 0, sizeof(T) * size_t(Count));
         for (int i = 0; i < Count; ++i) Alloc(&Items[i]);
     }
     virtual ~VostrelList() {
