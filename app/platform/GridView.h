@@ -1,9 +1,8 @@
 #pragma once
 // Our thin grid layer over QTableView: the empty-grid text, a per-cell error
 // style, Tab/Enter moving cell by cell across rows, column widths that follow
-// the grid's width,
-// a header menu (sorting, hiding, column chooser, alignment, best fit) and a
-// filter drop-down per column over GridFilterModel.
+// the grid's width, a header menu (sorting, hiding, column chooser, alignment,
+// best fit) and, over a GridFilterModel, a filter drop-down per column.
 // Its own texts are process-wide and replaceable (see SetGridText).
 #include <QDialog>
 #include <QHeaderView>

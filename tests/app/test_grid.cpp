@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QStandardItemModel>
 
@@ -223,6 +224,37 @@ TEST_F(GridTexts, HeaderMenuOffersSortingGroupingAndTheFieldChooser) {
     EXPECT_EQ(Captions(*align), (QStringList{U("слева"), U("справа"), U("по центру")}));
     FindAction(*align, U("справа"))->trigger();
     EXPECT_EQ(w->uiView->ColumnAlignment(FieldName), Qt::AlignRight);
+}
+
+// A click on a header's filter button opens the drop-down and does not sort;
+// a click elsewhere on the header sorts.
+TEST_F(GridTexts, FilterButtonClickOpensTheDropDownWithoutSorting) {
+    AddGoods();
+    w->resize(760, 420);
+    w->show();
+    QApplication::processEvents();
+    auto* header = qobject_cast<platform::GridHeader*>(w->uiView->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    // The drop-down itself would wait for the user; record the request instead.
+    QObject::disconnect(header, &platform::GridHeader::FilterButtonClicked, w->uiView, nullptr);
+    QVector<int> opened;
+    QObject::connect(header, &platform::GridHeader::FilterButtonClicked, [&opened](int c) { opened << c; });
+    auto click = [header](QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &release);
+    };
+    click(header->FilterButtonRect(FieldName).center());
+    EXPECT_EQ(opened, QVector<int>{FieldName});
+    EXPECT_FALSE(header->isSortIndicatorShown());
+
+    click(QPoint(header->sectionViewportPosition(FieldName) + 10, header->height() / 2));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), FieldName);
 }
 
 // A grid over a plain model offers no filter drop-down and keeps its header menu.
