@@ -17,7 +17,7 @@ TEST_F(AboutBox, MainWindowShowsTheVersionOfItsCaption) {
     EXPECT_TRUE(w->windowTitle().startsWith("Vostrel Utility v3.0.34 [ ")) << w->windowTitle().toStdString();
     QString caption, version;
     bool okDefault = false;
-    const int shown = apptest::RunClosingModals([&] { w->cmAboutClick(); }, [&](QWidget* modal) {
+    const int shown = apptest::RunWithModal([&] { w->cmAboutClick(); }, [&](QWidget* modal) {
         auto* box = qobject_cast<TFmAboutBox*>(modal);
         ASSERT_NE(box, nullptr);
         caption = box->windowTitle();

@@ -288,7 +288,7 @@ TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
     WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)"});
     auto w = NewMain();
     ASSERT_EQ(w->cmConnect->actions().size(), 2);
-    const int shown = apptest::RunClosingModals([&] { w->cmParamsClick(); }, [](QWidget* modal) {
+    const int shown = apptest::RunWithModal([&] { w->cmParamsClick(); }, [](QWidget* modal) {
         auto* form = qobject_cast<TFmConnectParams*>(modal);
         ASSERT_NE(form, nullptr);
         form->uiAddrList->setCurrentRow(0);

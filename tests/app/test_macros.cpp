@@ -175,7 +175,7 @@ TEST_F(Macros, UnreachableDeviceShowsTheConnectError) {
 
 TEST_F(Macros, MainWindowCommandOpensTheWindow) {
     auto w = NewMain();
-    const int shown = apptest::RunClosingModals([&] { w->cmMacrosClick(); }, [](QWidget* modal) {
+    const int shown = apptest::RunWithModal([&] { w->cmMacrosClick(); }, [](QWidget* modal) {
         EXPECT_NE(qobject_cast<TFmMacros*>(modal), nullptr);
     });
     EXPECT_EQ(shown, 1);
