@@ -176,14 +176,7 @@ void TFmDepts::LoadFromDevice() {
         DeviceAction action(this);
         if (!action.Connected()) return;
         if (!action.Loaded(qz_vostrel_read_depts(action.Handle(), depts.Items))) return;
-        uint32_t count = 0;
-        if (!action.Loaded(qz_vostrel_get_tax_count(action.Handle(), &count))) return;
-        if (count > MaxTaxCount) {
-            action.Loaded(ERR_DATA_LENGTH);
-            return;
-        }
-        taxes = std::make_unique<VostrelTaxList>(static_cast<int>(count));
-        if (!action.Loaded(qz_vostrel_read_taxes(action.Handle(), taxes->Items))) return;
+        if (!action.Loaded(ReadTaxList(action.Handle(), taxes))) return;
     }
     FillControls(depts.Items, taxes->Items, taxes->Count);
     if (uiDeptList->count() > 0) {

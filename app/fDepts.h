@@ -53,10 +53,6 @@ QString FormatTaxRate(uint16_t rate);
 // RecordStringBufferSize bytes.
 void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records);
 
-// The tax count that one reply of the terminal can carry at most; a larger
-// count cannot be real and would size a huge array.
-constexpr uint32_t MaxTaxCount = 4096u * 256u / 24u;
-
 class TFmDepts : public QDialog {
     Q_OBJECT
 public:

@@ -464,16 +464,9 @@ void TFmOperLog::LoadOperations(uint32_t journalStart, uint32_t journalEnd) {
 
     VostrelDeptList depts(OperLogDeptCount);
     if (!action.Loaded(qz_vostrel_read_depts(action.Handle(), depts.Items))) return;
-    uint32_t count = 0;
-    if (!action.Loaded(qz_vostrel_get_tax_count(action.Handle(), &count))) return;
-    // More taxes than one reply can carry is no real count.
-    if (count > MaxTaxCount) {
-        action.Loaded(ERR_DATA_LENGTH);
-        return;
-    }
-    VostrelTaxList taxes(static_cast<int>(count));
-    if (!action.Loaded(qz_vostrel_read_taxes(action.Handle(), taxes.Items))) return;
-    FDeptTaxes = MakeDeptTaxTable(depts.Items, depts.Count, taxes.Items, taxes.Count);
+    std::unique_ptr<VostrelTaxList> taxes;
+    if (!action.Loaded(ReadTaxList(action.Handle(), taxes))) return;
+    FDeptTaxes = MakeDeptTaxTable(depts.Items, depts.Count, taxes->Items, taxes->Count);
 
     OperationArray* raw = nullptr;
     if (!action.Loaded(qz_vostrel_get_operation_list(action.Handle(), journalStart, journalEnd, &raw))) return;

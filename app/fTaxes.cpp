@@ -60,13 +60,7 @@ void MergeTaxes(const QVector<TaxesEntry>& entries, _VostrelTax* records) {
 }
 
 int ReadTaxTable(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes) {
-    uint32_t count = 0;
-    if (const int code = qz_vostrel_get_tax_count(handle, &count)) return code;
-    if (count > TaxTableMaxCount) return ERR_RANGE;
-    auto list = std::make_unique<VostrelTaxList>(qMax(static_cast<int>(count), TaxRecordCount));
-    if (const int code = qz_vostrel_read_taxes(handle, list->Items)) return code;
-    taxes = std::move(list);
-    return 0;
+    return ReadTaxList(handle, taxes, TaxRecordCount);
 }
 
 namespace {

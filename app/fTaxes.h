@@ -22,8 +22,6 @@ class QPushButton;
 
 constexpr int TaxRecordCount = 5;
 constexpr int TaxNameMaxLength = 19;
-// More taxes than one reply of the terminal can carry cannot be real.
-constexpr uint32_t TaxTableMaxCount = 4096u * 256u / 24u;
 
 extern const char* const STaxNameEmpty;   // "Имя не может быть пустым"
 extern const char* const STaxBadRate;     // "Значение ставки некорректное"
@@ -49,9 +47,7 @@ double TaxRatePercent(uint16_t rate);
 // records that no entry names keep what they hold.
 void MergeTaxes(const QVector<TaxesEntry>& entries, _VostrelTax* records);
 
-// Reads the tax table into a list sized by the terminal's tax count (at least
-// five records, so the first five always exist). Returns the library's code;
-// a count beyond any real table gives ERR_RANGE without reading.
+// Reads the tax table with at least five records, so the first five always exist.
 int ReadTaxTable(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes);
 
 class TFmTaxes : public QDialog {

@@ -50,3 +50,13 @@ void VostrelFiscalDeallocator(_VostrelFiscal* record) {
 
 void VostrelPositionAllocator(_VostrelPosition* record) { record->name = NewTextBuffer(); }
 void VostrelPositionDeallocator(_VostrelPosition* record) { FreeText(record->name); }
+
+int ReadTaxList(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes, int minimumCount) {
+    uint32_t count = 0;
+    if (const int code = qz_vostrel_get_tax_count(handle, &count)) return code;
+    if (count > MaxTaxCount) return ERR_DATA_LENGTH;
+    auto list = std::make_unique<VostrelTaxList>(count > uint32_t(minimumCount) ? int(count) : minimumCount);
+    if (const int code = qz_vostrel_read_taxes(handle, list->Items)) return code;
+    taxes = std::move(list);
+    return 0;
+}

@@ -3,8 +3,10 @@
 // The library copies texts without a terminator, so every buffer is zero-filled
 // and larger than any field.
 #include <cstring>
+#include <memory>
 
 #include "Vostrel_types.h"
+#include "qz_vostrel.h"
 
 constexpr int RecordStringBufferSize = 2048;
 
@@ -61,3 +63,11 @@ using VostrelFiscalList = VostrelList<_VostrelFiscal, &VostrelFiscalAllocator, &
 using VostrelPositionList =
     VostrelList<_VostrelPosition, &VostrelPositionAllocator, &VostrelPositionDeallocator>;
 using VostrelOFDItem = VostrelItem<_VostrelOFD, &VostrelOFDAllocator, &VostrelOFDDeallocator>;
+
+// More taxes than one reply of the terminal can carry is no real count.
+constexpr uint32_t MaxTaxCount = 4096u * 256u / 24u;
+
+// Asks the terminal's tax count, then reads its tax table into a list of that
+// many records (at least minimumCount), so the library never writes past the
+// list. An impossible count gives ERR_DATA_LENGTH and reads nothing.
+int ReadTaxList(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes, int minimumCount = 0);

@@ -132,8 +132,8 @@ TEST_F(Taxes, CommandOpensNoWindowWhenTheReadFails) {
     EXPECT_EQ(MessagesWithoutWindow(command), QStringList({FormatCode(SLoadError, ERR_CRC)}));
 
     // A tax count no reply could carry sizes nothing and reads nothing.
-    SpoilActionCall(0, termsim::Fault::Refuse, 1, TaxTableMaxCount + 1);
-    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({FormatCode(SLoadError, ERR_RANGE)}));
+    SpoilActionCall(0, termsim::Fault::Refuse, 1, MaxTaxCount + 1);
+    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({FormatCode(SLoadError, ERR_DATA_LENGTH)}));
 
     DeadDevice();
     EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
