@@ -162,7 +162,10 @@ void TFmMain::CreateGrid() {
         const int record = dsDataSource->mapToSource(index).row();
         return !IsCellValid(record, bit);
     });
-    uiView->SetAppendRow([this] { return dsDataSource->mapFromSource(dsMemTable->index(dsMemTable->AppendRow(), 0)); });
+    uiView->SetAppendRow([this] {
+        ShowAllRows();
+        return dsDataSource->mapFromSource(dsMemTable->index(dsMemTable->AppendRow(), 0));
+    });
     layout->addWidget(uiView);
     setCentralWidget(client);
 
@@ -411,7 +414,12 @@ bool TFmMain::ValidateAll() {
         allValid = allValid && mask == 0;
     }
     dsMemTable->RefreshAll();
+    if (!allValid) ShowAllRows();
     return allValid;
+}
+
+void TFmMain::ShowAllRows() {
+    if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource)) filter->ClearColumnFilters();
 }
 
 bool TFmMain::IsValidBarcode(const QString& text) {
@@ -425,6 +433,7 @@ bool TFmMain::IsCellValid(int record, int bit) const {
 }
 
 void TFmMain::pmAppendClick() {
+    ShowAllRows();
     const int row = dsMemTable->AppendRow();
     const QModelIndex shown = dsDataSource->mapFromSource(dsMemTable->index(row, FieldIntcode));
     uiView->setCurrentIndex(shown);

@@ -339,6 +339,31 @@ TEST_F(GridTexts, UploadUnderAFilterWritesEveryRow) {
     EXPECT_EQ(transfers_test::slotNumber(sim, 4), 4);
 }
 
+TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
+    AddGoods();
+    auto* filter = qobject_cast<platform::GridFilterModel*>(w->dsDataSource);
+    const auto onlyMilk = [&] {
+        filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("2")}}, false});
+        ASSERT_EQ(w->dsDataSource->rowCount(), 1);
+    };
+    // The check finds the hidden row without a name and shows every row again.
+    onlyMilk();
+    EXPECT_FALSE(w->ValidateAll());
+    EXPECT_FALSE(filter->HasColumnFilter(FieldDept));
+    EXPECT_EQ(w->dsDataSource->rowCount(), 4);
+
+    // A passing check keeps the filter.
+    w->dsMemTable->setData(w->dsMemTable->index(2, FieldName), U("Соль"));
+    onlyMilk();
+    EXPECT_TRUE(w->ValidateAll());
+    EXPECT_TRUE(filter->HasColumnFilter(FieldDept));
+
+    // A new, empty row would not pass the filter: it is shown and current all the same.
+    w->pmAppendClick();
+    EXPECT_EQ(w->dsDataSource->rowCount(), 5);
+    EXPECT_EQ(w->dsDataSource->mapToSource(w->uiView->currentIndex()).row(), 4);
+}
+
 // Looks at the goods grid with its filter drop-down open (GRID_PNG_DIR=folder).
 TEST_F(GridTexts, RenderFilterDropDown) {
     const QByteArray dirName = qgetenv("GRID_PNG_DIR");
