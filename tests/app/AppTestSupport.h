@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "fMain.h"
 #include "platform/GridView.h"
@@ -100,6 +101,15 @@ protected:
     }
     // The demo terminal on the loopback simulator, and the current device read
     // from a settings file aimed at it.
+    // First blocks of every request that changes the terminal's memory
+    // (block writes, erases and registration writes).
+    std::vector<uint32_t> Writes() const {
+        std::vector<uint32_t> out;
+        for (const termsim::Request& r : sim.requests())
+            if (r.command == 0xC3 || r.command == 0xC4 || r.command == 0xC5)
+                out.push_back(r.args.empty() ? 0xFFFFFFFFu : r.args[0]);
+        return out;
+    }
     void UseDemoDevice() {
         termsim::loadDemoImage(sim);
         WriteLoopbackConfig();

@@ -23,9 +23,6 @@
 namespace {
 
 constexpr uint32_t kSystemBlock = 5;
-constexpr uint8_t kWriteBlocks = 0xC3;
-constexpr uint8_t kEraseBlocks = 0xC4;
-constexpr uint8_t kWriteFiscal = 0xC5;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -38,14 +35,6 @@ public:
         DeviceAddress = QStringLiteral("127.0.0.1");
     }
 
-    // First blocks of every request that changes the terminal's memory.
-    std::vector<uint32_t> Writes() const {
-        std::vector<uint32_t> out;
-        for (const termsim::Request& r : sim.requests())
-            if (r.command == kWriteBlocks || r.command == kEraseBlocks || r.command == kWriteFiscal)
-                out.push_back(r.args.empty() ? 0xFFFFFFFFu : r.args[0]);
-        return out;
-    }
 
     // How many requests a page makes before its own read or write: the open
     // and the version asked for the firmware gate.

@@ -32,7 +32,6 @@
 namespace {
 
 constexpr uint8_t kWriteBlocks = 0xC3;
-constexpr uint8_t kEraseBlocks = 0xC4;
 constexpr uint8_t kWriteFiscal = 0xC5;
 // Blocks of the demo terminal's standard map.
 constexpr uint32_t kFiscalBlock = 1;
@@ -63,14 +62,6 @@ public:
         DeviceAddress = QStringLiteral("127.0.0.1");
     }
 
-    // First blocks of every request that changes the terminal's memory.
-    std::vector<uint32_t> Writes() const {
-        std::vector<uint32_t> out;
-        for (const termsim::Request& r : sim.requests())
-            if (r.command == kWriteBlocks || r.command == kEraseBlocks || r.command == kWriteFiscal)
-                out.push_back(r.args.empty() ? 0xFFFFFFFFu : r.args[0]);
-        return out;
-    }
 
     // Lets the open and the firmware gate's version request through, then
     // spoils the next `times` requests.
