@@ -97,7 +97,8 @@ struct IpConnection {
     }
 
     uint8_t head[kHeadSize];
-    const uint32_t headGot = recvUpTo(head, kHeadSize, deadline);
+    // The reply cannot have come yet: wait for it instead of asking first.
+    const uint32_t headGot = waitReadable(fd, deadline) > 0 ? recvUpTo(head, kHeadSize, deadline) : 0;
     if (headGot < kHeadSize) {
       drop();
       if (headGot > replySize) return 0;
