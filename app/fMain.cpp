@@ -104,6 +104,10 @@ TFmMain::TFmMain(QWidget* owner) : QMainWindow(owner) {
 }
 
 TFmMain::~TFmMain() {
+    // The grid's cell rules call back into this window, so the grid goes while
+    // the window is still whole, not with the base class's children.
+    delete uiView;
+    uiView = nullptr;
     FormDestroy();
 }
 
