@@ -75,13 +75,25 @@ TEST_F(NetConfig, CommandReadsTheRecordAndHandsItOver) {
     EXPECT_TRUE(w->findChildren<TFmNetConfig*>().isEmpty());   // destroyed when closed
 }
 
-TEST_F(NetConfig, CommandOpensNoWindowWhenTheReadFails) {
+// The launchers that read the terminal before opening their window: a refused
+// read or a dead device shows its message and opens nothing.
+TEST_F(NetConfig, LaunchersOpenNoWindowWhenTheReadFails) {
     auto w = DemoMain();
-    const auto command = [&] { w->cmNetworkClick(); };
-    RefuseActionCall(0);
-    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
-    DeadDevice();
-    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
+    const struct {
+        const char* name;
+        void (TFmMain::*click)();
+    } launchers[] = {{"network", &TFmMain::cmNetworkClick},
+                     {"operator settings", &TFmMain::cmOFDClick},
+                     {"job titles", &TFmMain::cmPositionsClick}};
+    for (const auto& launcher : launchers) {
+        SCOPED_TRACE(launcher.name);
+        const auto command = [&] { (w.get()->*launcher.click)(); };
+        DemoDevice();
+        RefuseActionCall(0);
+        EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
+        DeadDevice();
+        EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
+    }
 }
 
 TEST_F(NetConfig, SaveWritesTheSixteenBytesAndKeepsTheRestOfTheBlock) {

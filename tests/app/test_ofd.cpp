@@ -118,15 +118,6 @@ TEST_F(Ofd, CommandReadsTheRecordAndHandsItOver) {
     EXPECT_EQ(shown, QStringList({"k-server.1-ofd.ru", "7777", "60", "300", "www.nalog.gov.ru", "7709364346"}));
 }
 
-TEST_F(Ofd, CommandOpensNoWindowWhenTheReadFails) {
-    auto w = DemoMain();
-    const auto command = [&] { w->cmOFDClick(); };
-    RefuseActionCall(0);
-    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
-    DeadDevice();
-    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
-}
-
 TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
     DemoDevice();
     const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);

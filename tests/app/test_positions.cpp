@@ -66,15 +66,6 @@ TEST_F(Positions, CommandReadsTheTitlesAndHandsThemOver) {
     EXPECT_EQ(shown, DemoTitles);
 }
 
-TEST_F(Positions, CommandOpensNoWindowWhenTheReadFails) {
-    auto w = DemoMain();
-    const auto command = [&] { w->cmPositionsClick(); };
-    RefuseActionCall(0);
-    EXPECT_EQ(MessagesWithoutWindow(command), QStringList({Refused(SLoadError)}));
-    DeadDevice();
-    EXPECT_TRUE(OneFailureMessage(MessagesWithoutWindow(command), "Ошибка подключения "));
-}
-
 TEST_F(Positions, SaveWritesTrimmedTitlesAndKeepsTheRestOfTheBlock) {
     DemoDevice();
     const std::vector<uint8_t> before = Memory(SystemBlockOffset, 128);
