@@ -14,8 +14,10 @@ TFmAboutBox::TFmAboutBox(QWidget* owner) : QDialog(owner) {
 
     Panel = new QFrame(this);
     Panel->setGeometry(8, 8, 281, 161);
-    Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel->setLineWidth(2);
+    // A lowered outer bevel around a raised inner one: an etched edge.
+    Panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel->setLineWidth(1);
+    Panel->setMidLineWidth(0);
 
     Version = new QLabel(Panel);
     QFont bold = font();

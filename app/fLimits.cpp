@@ -18,6 +18,7 @@
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
+#include "uNumberText.h"
 #include "uVostrelWrappers.h"
 
 const char* const SDefDeptChanged = "Отдел по умолчанию изменен!";
@@ -82,7 +83,7 @@ TCalcEdit::TCalcEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::editingFinished, this, [this] { PostEditValue(); });
 }
 
-QString TCalcEdit::FormatValue(double value) { return DisplayLocale().toString(value, 'g', 15); }
+QString TCalcEdit::FormatValue(double value) { return PlainNumberText(value, 15, DisplayLocale()); }
 
 double TCalcEdit::ParseValue(const QString& text) {
     const QString t = text.trimmed();

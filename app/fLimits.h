@@ -64,7 +64,8 @@ public:
     void SetValue(double value);
     // Takes over typed text (when there is any); false when it was refused.
     bool PostEditValue();
-    // Text of a value as the edit shows it (15 significant digits, the user's locale).
+    // Text of a value as the edit shows it: 15 significant digits in plain
+    // decimal notation, the user's locale.
     static QString FormatValue(double value);
     // Typed text as a number; NaN when it is none.
     static double ParseValue(const QString& text);

@@ -16,6 +16,7 @@
 #include "qz_vostrel.h"
 #include "uDeviceAction.h"
 #include "uGoodsTable.h"
+#include "uNumberText.h"
 #include "uVostrelWrappers.h"
 
 const char* const SOfdAddrEmpty = "Адрес ОФД не может быть пустым";
@@ -70,15 +71,7 @@ public:
     }
 
 protected:
-    QString textFromValue(double value) const override {
-        QString text = locale().toString(value, 'f', decimals());
-        const QString point = locale().decimalPoint();
-        if (text.contains(point)) {
-            while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-            if (text.endsWith(point)) text.chop(point.size());
-        }
-        return text;
-    }
+    QString textFromValue(double value) const override { return PlainNumberText(value, 15, locale()); }
 };
 
 }  // namespace

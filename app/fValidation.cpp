@@ -20,6 +20,7 @@
 #include "uDeviceAction.h"
 #include "uFix51.h"
 #include "uGoodsTable.h"
+#include "uNumberText.h"
 #include "uParams.h"
 
 #ifdef _WIN32
@@ -385,7 +386,7 @@ uint64_t GetU64(const uint8_t* at) {
 
 // The stored limit has four decimals; the page shows the first two.
 QString LimitText(uint64_t stored) {
-    return QString::number(static_cast<double>(stored / 100) * 0.01, 'g', 15);
+    return PlainNumberText(static_cast<double>(stored / 100) * 0.01, 15, QLocale::c());
 }
 
 QLineEdit* NewCalcEdit(QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "fValidationDepts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +59,22 @@ void ZeroDeptFields(VostrelDeptList& list) {
     }
 }
 
+// A drop-down that opens inside its window: a list wider than its cell would
+// otherwise run past the page's right edge.
+class InWindowComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+        QRect r = popup->geometry();
+        if (r.right() > area.right()) r.moveRight(area.right());
+        if (r.left() < area.left()) r.moveLeft(area.left());
+        popup->move(r.topLeft());
+    }
+};
+
 // Name editor stops at 12 characters; the two number columns pick from their lists.
 class DeptCellDelegate : public platform::GridDelegate {
 public:
@@ -71,7 +88,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         if (index.column() == ColTaxId || index.column() == ColTaxCode) {
-            auto* combo = new QComboBox(parent);
+            auto* combo = new InWindowComboBox(parent);
             if (index.column() == ColTaxId)
                 for (const ValueCaption& v : TaxIdList) combo->addItem(Tr(v.caption), v.value);
             else

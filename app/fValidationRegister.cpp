@@ -43,6 +43,18 @@ private:
     int FClosed;
 };
 
+// Each shown column gets a share of the grid's width in proportion to what it
+// must show, its caption or its widest value.
+void FitColumnsToContents(platform::GridView* grid) {
+    const QAbstractItemView* view = grid;   // its size hints are public there
+    QVector<int> weights;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        weights.append(grid->isColumnHidden(c)
+                           ? 0
+                           : qMax(grid->horizontalHeader()->sectionSizeHint(c), view->sizeHintForColumn(c)));
+    grid->SetColumnWeights(weights);
+}
+
 }  // namespace
 
 QDateTime RegistrationMinDate() { return QDateTime(QDate(2016, 9, 1), QTime(0, 0)); }
@@ -88,7 +100,9 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     uiRegisterView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     uiRegisterView->horizontalHeader()->setContextMenuPolicy(Qt::NoContextMenu);
     uiRegisterView->verticalHeader()->hide();
-    uiRegisterView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The six shown columns share the page's width; nothing scrolls sideways.
+    uiRegisterView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitColumnsToContents(uiRegisterView);
 
     uiCorrectBtn = new QPushButton(Tr("Корректировать запись"), body);
     connect(uiCorrectBtn, &QPushButton::clicked, this, &TValidationRegisterPage::uiCorrectBtnClick);
@@ -120,9 +134,7 @@ void TValidationRegisterPage::FillRows(const _VostrelFiscal* records) {
         memReg->SetValue(row, QStringLiteral("CLOSED"), r.closed);
     }
     memReg->EnableControls();
-    // The page is narrower than the six shown columns; each shows whole and
-    // the grid scrolls sideways.
-    uiRegisterView->resizeColumnsToContents();
+    FitColumnsToContents(uiRegisterView);
     uiRegisterView->setCurrentIndex(uiRegisterView->model()->index(0, memReg->FieldIndex(QStringLiteral("REC_TYPE"))));
 }
 

@@ -3,12 +3,14 @@
 #include <QApplication>
 
 #include "fMain.h"
+#include "platform/AppFont.h"
 #include "platform/Translations.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VostrelUtility2"));
     platform::InstallRussianTranslator(app);
+    platform::InstallApplicationFont();
 
     TFmMain FmMain;
     FmMain.show();

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppFont.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VostrelUtility2"));
+    // The program's own font, so layouts are measured as the user sees them.
+    platform::InstallApplicationFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -291,6 +291,7 @@ TEST_F(LimitsWindow, EntryChecksRefuseOutOfRangeValues) {
         if (c.ok) {
             EXPECT_TRUE(dialogs.messages.isEmpty()) << c.text;
             EXPECT_EQ(c.edit->Value(), TCalcEdit::ParseValue(QString::fromUtf8(c.text))) << c.text;
+            EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.text)) << "shown in plain decimal notation";
         } else {
             EXPECT_EQ(dialogs.messages, QStringList({QString::fromUtf8(c.message)})) << c.text;
             EXPECT_EQ(c.edit->Value(), before) << c.text;

@@ -306,6 +306,7 @@ TEST_F(ValidationWizard, CommonPageShowsAnErasedFactoryNumberThatCannotBeWritten
     auto w = WizardAtCommonPage();
     TValidationCommonPage& p = *w->uiCommonPage;
     EXPECT_EQ(p.uiFactoryNumEdit->text(), QString(12, QChar(0x044F)));   // 0xFF is "я"
+    EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("1844674407370960"));   // all 64 bits set, no exponent
     p.uiMaxDept->setValue(1);
     sim.clearRequests();
     p.uiCommonSaveBtnClick();
