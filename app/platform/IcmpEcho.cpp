@@ -51,6 +51,11 @@ QString& PingProgramOverride() {
     return path;
 }
 
+// The program counts its wait in whole seconds.
+int WaitSeconds(int timeoutMs) {
+    return qMax(1, (timeoutMs + 999) / 1000);
+}
+
 int OpenIcmpSocket(int type) {
     if (SocketOpener()) return SocketOpener()(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
     return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -73,8 +78,6 @@ bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
     if (program.isEmpty()) return false;
     char dotted[INET_ADDRSTRLEN] = {};
     if (!inet_ntop(AF_INET, &target, dotted, sizeof dotted)) return false;
-    // The program counts its wait in whole seconds.
-    const int seconds = qMax(1, (timeoutMs + 999) / 1000);
     QProcess ping;
     ping.setProgram(program);
     ping.setArguments(PingProgramArguments(QByteArray(dotted), dataSize, timeoutMs));
@@ -84,7 +87,7 @@ bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
     ping.start();
     if (!ping.waitForStarted(timeoutMs)) return false;
     // A program that outlives its own deadline by far is stopped: no answer.
-    if (!ping.waitForFinished(seconds * 1000 + 1000)) {
+    if (!ping.waitForFinished(WaitSeconds(timeoutMs) * 1000 + 1000)) {
         ping.kill();
         ping.waitForFinished(1000);
         return false;
@@ -95,13 +98,12 @@ bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
 }  // namespace
 
 QStringList PingProgramArguments(const QByteArray& dottedAddress, int dataSize, int timeoutMs) {
-    const int seconds = qMax(1, (timeoutMs + 999) / 1000);
     return {QStringLiteral("-n"),
             QStringLiteral("-q"),
             QStringLiteral("-c"),
             QStringLiteral("1"),
             QStringLiteral("-W"),
-            QString::number(seconds),
+            QString::number(WaitSeconds(timeoutMs)),
             QStringLiteral("-s"),
             QString::number(dataSize),
             QStringLiteral("--"),
