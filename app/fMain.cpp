@@ -65,6 +65,10 @@ const TransferTexts SReadTexts = {"Загрузка данных прерван�
 const TransferTexts SWriteTexts = {"Выгрузка данных прервана пользователем", "Ошибка %1 при выгрузке данных",
                                    "Выгрузка данных завершена"};
 
+const char* const SRowsLeftOut =
+    "Не выгружено строк: %1. Терминал хранит не более %2 товаров, поэтому строки таблицы после %2-й не "
+    "выгружены и на терминале их нет.";
+
 QString TransferOutcome(const TFmProgress& progress, const TransferTexts& texts) {
     if (progress.FAbort) return Tr(texts.aborted);
     if (progress.FResult != 0) return Tr(texts.failed).arg(progress.FResult);
@@ -635,10 +639,14 @@ void TFmMain::cmUploadClick() {
         return;
     }
     PackGoods();
+    // The rows the buffer had no room for: the terminal holds 1999 goods.
+    const int leftOut = FRecordCount - static_cast<int>(qz_buf_getused(FGoodsBuffer) / sizeof(GoodsRecord));
     auto progress = std::make_unique<TFmProgress>(this);
     progress->StartExport(DeviceAddress, static_cast<uint16_t>(DevicePort), FGoodsBuffer, GoodsChunk);
     progress->exec();
     uiInfoPanel->setText(TransferOutcome(*progress, SWriteTexts));
+    if (leftOut > 0 && !progress->FAbort && progress->FResult == 0)
+        Dialogs().ShowMessage(this, Tr(SRowsLeftOut).arg(leftOut).arg(MaxGoodsRecords - 1));
 }
 
 void TFmMain::cmDumpClick() {

@@ -18,6 +18,13 @@ QString& ConfigOverride() {
     return name;
 }
 
+// The settings file whose saved-connection list could not be read at the
+// last reading: a list built from that empty reading must never replace it.
+QString& UnreadConnectionsFile() {
+    static QString name;
+    return name;
+}
+
 platform::IniFile Settings() {
     return platform::IniFile(ConfigFileName());
 }
@@ -36,7 +43,9 @@ void SetConfigFileName(const QString& fileName) {
 void LoadDeviceParams() {
     const platform::IniFile ini = Settings();
     DeviceAddress = ini.ReadString(kDevice, QStringLiteral("address"), DeviceAddress);
-    DevicePort = ini.ReadInteger(kDevice, QStringLiteral("port"), DevicePort);
+    // A port the device calls cannot take counts as no whole number.
+    const int port = ini.ReadInteger(kDevice, QStringLiteral("port"), DevicePort);
+    if (port >= 1 && port <= 65535) DevicePort = port;
 }
 
 void SaveDeviceParams() {
@@ -46,14 +55,18 @@ void SaveDeviceParams() {
 }
 
 void LoadConnections(QStringList& list) {
-    for (const auto& kv : Settings().ReadSectionPairs(kConnections)) list.append(kv.second);
+    bool readable = true;
+    for (const auto& kv : Settings().ReadSectionPairs(kConnections, &readable)) list.append(kv.second);
+    UnreadConnectionsFile() = readable ? QString() : ConfigFileName();
 }
 
 void SaveConnections(const QStringList& list) {
-    platform::IniFile ini = Settings();
-    ini.EraseSection(kConnections);
-    for (int i = 0; i < list.size(); ++i)
-        ini.WriteString(kConnections, QStringLiteral("connection%1").arg(i + 1), list[i]);
+    if (!UnreadConnectionsFile().isEmpty() && UnreadConnectionsFile() == ConfigFileName())
+        throw platform::IniFileUnreadError(ConfigFileName());
+    QList<QPair<QString, QString>> pairs;
+    pairs.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) pairs.append({QStringLiteral("connection%1").arg(i + 1), list[i]});
+    Settings().ReplaceSection(kConnections, pairs);
 }
 
 QString LoadCheckModeCode() {

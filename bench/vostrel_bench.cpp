@@ -34,6 +34,7 @@
 #include "fProgress.h"
 #include "uGoodsCsv.h"
 #include "uGoodsTable.h"
+#include "uParams.h"
 #include "uTransferThread.h"
 #endif
 
@@ -394,6 +395,31 @@ void TableAndCsv(int repeat) {
     Add("2000-row CSV load", load, scan, "reading the same bytes, counting cells");
 }
 
+// ---- settings file ---------------------------------------------------------------
+
+// 16000 saved connections: the main window's menu reads them at start and the
+// connection settings window writes them back.
+void SavedConnections(int repeat) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.ini"));
+    SetConfigFileName(file);
+    QStringList list;
+    for (int k = 0; k < 16000; ++k)
+        list.append(QStringLiteral("10.%1.%2.%3 (%4)").arg(k >> 16).arg((k >> 8) & 255).arg(k & 255).arg(k));
+    // No raw floor: the cost is the text handling, which a plain read or
+    // write of the bytes does not have. Work that grows with the square of
+    // the count takes seconds here.
+    const double save = TimeMedian(repeat, [&] { SaveConnections(list); });
+    Add("16000 saved connections, save", save, std::nullopt, "n/a");
+    const double load = TimeMedian(repeat, [&] {
+        QStringList loaded;
+        LoadConnections(loaded);
+        if (loaded.size() != list.size()) std::exit(1);
+    });
+    Add("16000 saved connections, load", load, std::nullopt, "n/a");
+    SetConfigFileName(QString());
+}
+
 // ---- worker threads ----------------------------------------------------------------
 
 void Workers(Bench& b) {
@@ -483,6 +509,7 @@ int main(int argc, char** argv) {
     qz_vostrel_close(b.h);
 #ifdef VOSTREL_BENCH_APP
     TableAndCsv(repeat);
+    SavedConnections(repeat);
     Workers(b);
 #else
     Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");

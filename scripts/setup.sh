@@ -8,6 +8,7 @@ PACKAGES=(
   libboost-regex-dev
   qt6-base-dev qt6-translations-l10n libgl1-mesa-dev fonts-wine
   xvfb xauth
+  iputils-ping
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

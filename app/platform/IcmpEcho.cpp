@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <cstring>
@@ -39,20 +41,97 @@ private:
     int fd_;
 };
 
+IcmpSocketOpener& SocketOpener() {
+    static IcmpSocketOpener opener;
+    return opener;
+}
+
+QString& PingProgramOverride() {
+    static QString path;
+    return path;
+}
+
+// The program counts its wait in whole seconds.
+int WaitSeconds(int timeoutMs) {
+    return qMax(1, (timeoutMs + 999) / 1000);
+}
+
+int OpenIcmpSocket(int type) {
+    if (SocketOpener()) return SocketOpener()(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+}
+
+// The system's ping program, taken only from the system's own folders so that
+// a program of the same name elsewhere on the search path is never run.
+QString PingProgram() {
+    if (!PingProgramOverride().isEmpty()) return PingProgramOverride();
+    return QStandardPaths::findExecutable(QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                                                   QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
+// One echo through the ping program, which holds the right to send ICMP that
+// an ordinary user's process lacks. It gets a fixed argument vector, no shell,
+// and the address in the canonical dotted form made here, so nothing of the
+// caller's text can turn into an option.
+bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
+    const QString program = PingProgram();
+    if (program.isEmpty()) return false;
+    char dotted[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &target, dotted, sizeof dotted)) return false;
+    QProcess ping;
+    ping.setProgram(program);
+    ping.setArguments(PingProgramArguments(QByteArray(dotted), dataSize, timeoutMs));
+    ping.setStandardInputFile(QProcess::nullDevice());
+    ping.setStandardOutputFile(QProcess::nullDevice());
+    ping.setStandardErrorFile(QProcess::nullDevice());
+    ping.start();
+    if (!ping.waitForStarted(timeoutMs)) return false;
+    // A program that outlives its own deadline by far is stopped: no answer.
+    if (!ping.waitForFinished(WaitSeconds(timeoutMs) * 1000 + 1000)) {
+        ping.kill();
+        ping.waitForFinished(1000);
+        return false;
+    }
+    return ping.exitStatus() == QProcess::NormalExit && ping.exitCode() == 0;
+}
+
 }  // namespace
+
+QStringList PingProgramArguments(const QByteArray& dottedAddress, int dataSize, int timeoutMs) {
+    return {QStringLiteral("-n"),
+            QStringLiteral("-q"),
+            QStringLiteral("-c"),
+            QStringLiteral("1"),
+            QStringLiteral("-W"),
+            QString::number(WaitSeconds(timeoutMs)),
+            QStringLiteral("-s"),
+            QString::number(dataSize),
+            QStringLiteral("--"),
+            QString::fromLatin1(dottedAddress)};
+}
+
+void SetIcmpSocketOpener(IcmpSocketOpener opener) {
+    SocketOpener() = std::move(opener);
+}
+
+void SetPingProgram(const QString& path) {
+    PingProgramOverride() = path;
+}
 
 bool IcmpEcho(const QByteArray& address, const QByteArray& data, int timeoutMs) {
     in_addr target{};
-    if (inet_pton(AF_INET, address.constData(), &target) != 1) return false;
+    // Only a dotted IPv4 address goes further, to a socket or to the program.
+    if (address.contains('\0') || inet_pton(AF_INET, address.constData(), &target) != 1) return false;
 
     bool raw = false;
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    int fd = OpenIcmpSocket(SOCK_DGRAM);
     if (fd < 0) {
         raw = true;
-        fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        fd = OpenIcmpSocket(SOCK_RAW);
     }
     Socket sock(fd);
-    if (sock.get() < 0) return false;
+    // Neither socket for this user (not root, not in ping_group_range).
+    if (sock.get() < 0) return PingProgramEcho(target, static_cast<int>(data.size()), timeoutMs);
 
     static std::atomic<uint16_t> sequence{1};
     const uint16_t seq = sequence++;

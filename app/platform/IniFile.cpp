@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include "Codepage.h"
 
@@ -58,10 +60,35 @@ SectionRange FindSection(const QStringList& lines, const QString& section) {
     return r;
 }
 
+// Drops every copy of the section, header and lines; true when there was one.
+bool RemoveSection(QStringList& lines, const QString& section) {
+    QStringList kept;
+    kept.reserve(lines.size());
+    bool inside = false;
+    bool removed = false;
+    for (const QString& line : lines) {
+        QString name;
+        if (SectionHeader(line, name)) {
+            inside = SameName(name, section);
+            removed = removed || inside;
+        }
+        if (!inside) kept.append(line);
+    }
+    if (removed) lines = std::move(kept);
+    return removed;
+}
+
 }  // namespace
 
 IniFileError::IniFileError(const QString& path)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString()) {}
+
+IniFileUnreadError::IniFileUnreadError(const QString& path)
+    : std::runtime_error(QString::fromUtf8("Не удалось прочитать файл настроек %1: он недоступен или слишком велик. "
+                                           "Чтобы не потерять его содержимое, файл не перезаписан; изменения не "
+                                           "сохранены.")
+                             .arg(QDir::toNativeSeparators(path))
+                             .toStdString()) {}
 
 bool ParseIniInteger(const QString& text, int& value) {
     const QString t = text.trimmed();
@@ -83,16 +110,32 @@ bool ParseIniInteger(const QString& text, int& value) {
     return true;
 }
 
-QStringList IniFile::ReadLines() const {
+bool IniFile::ReadLines(QStringList& lines) const {
+    lines.clear();
     QFile f(FPath);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    // Profile files are small; a huge one is not a settings file.
-    if (f.size() > 4 * 1024 * 1024) return {};
-    QString text = FromAnsi(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) return !f.exists();
+    // Profile files are small; a huge one is not a settings file. The read is
+    // capped too, for files whose size the system does not tell.
+    if (f.size() > MaxIniFileBytes) return false;
+    const QByteArray bytes = f.read(MaxIniFileBytes + 1);
+    if (bytes.size() > MaxIniFileBytes || f.error() != QFileDevice::NoError) return false;
+    QString text = FromAnsi(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
+    lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return true;
+}
+
+QStringList IniFile::ReadLines() const {
+    QStringList lines;
+    ReadLines(lines);
+    return lines;
+}
+
+QStringList IniFile::LinesForWrite() const {
+    QStringList lines;
+    if (!ReadLines(lines)) throw IniFileUnreadError(FPath);
     return lines;
 }
 
@@ -119,17 +162,21 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int def) co
     return ParseIniInteger(ReadString(section, key, QString()), v) ? v : def;
 }
 
-QList<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section) const {
-    const QStringList lines = ReadLines();
+QList<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section, bool* readable) const {
+    QStringList lines;
+    const bool read = ReadLines(lines);
+    if (readable) *readable = read;
     const SectionRange r = FindSection(lines, section);
     QList<QPair<QString, QString>> out;
     if (r.begin < 0) return out;
+    QSet<QString> seen;   // case-folded keys: the first of duplicates counts
     for (int i = r.begin; i < r.end; ++i) {
         QString key, value;
         if (!KeyLine(lines[i], key, value)) continue;
-        bool seen = false;
-        for (const auto& kv : out) seen = seen || SameName(kv.first, key);
-        if (!seen) out.append({key, value});
+        const QString folded = key.toCaseFolded();
+        if (seen.contains(folded)) continue;
+        seen.insert(folded);
+        out.append({key, value});
     }
     return out;
 }
@@ -145,7 +192,7 @@ bool IniFile::SectionExists(const QString& section) const {
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    QStringList lines = ReadLines();
+    QStringList lines = LinesForWrite();
     const QString entry = key + QLatin1Char('=') + value;
     const SectionRange r = FindSection(lines, section);
     if (r.begin < 0) {
@@ -175,13 +222,20 @@ void IniFile::WriteInteger(const QString& section, const QString& key, int value
 }
 
 void IniFile::EraseSection(const QString& section) {
-    QStringList lines = ReadLines();
-    bool changed = false;
-    for (SectionRange r = FindSection(lines, section); r.begin >= 0; r = FindSection(lines, section)) {
-        lines.erase(lines.begin() + r.header, lines.begin() + r.end);
-        changed = true;
+    QStringList lines = LinesForWrite();
+    if (RemoveSection(lines, section)) WriteLines(lines);
+}
+
+void IniFile::ReplaceSection(const QString& section, const QList<QPair<QString, QString>>& pairs) {
+    QStringList lines = LinesForWrite();
+    const bool removed = RemoveSection(lines, section);
+    if (pairs.isEmpty()) {
+        if (removed) WriteLines(lines);
+        return;
     }
-    if (changed) WriteLines(lines);
+    lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+    for (const auto& kv : pairs) lines.append(kv.first + QLatin1Char('=') + kv.second);
+    WriteLines(lines);
 }
 
 }  // namespace platform

@@ -5,8 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/IcmpEcho.h"
 #include "termsim/Simulator.h"
 #include "uScanDevices.h"
 
@@ -144,17 +151,112 @@ TEST_F(Discovery, BusyPortGivesNoScanAndSendsNothing) {
     EXPECT_EQ(broadcastQueries, 0);
 }
 
+QString SystemPingProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                                                   QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
 TEST(PingHost, AnswersOnLoopbackOnly) {
     SetPingHostFunction({});
     EXPECT_FALSE(PingHost(QStringLiteral("not an address")));
     EXPECT_FALSE(PingHost(QString()));
-    // Needs an ICMP socket (root or net.ipv4.ping_group_range).
+    // Needs an ICMP socket (root or net.ipv4.ping_group_range) or the ping program.
     const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
     const int raw = fd < 0 ? ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) : -1;
     if (fd >= 0) ::close(fd);
     if (raw >= 0) ::close(raw);
-    if (fd < 0 && raw < 0) GTEST_SKIP() << "no ICMP socket allowed here";
+    if (fd < 0 && raw < 0 && SystemPingProgram().isEmpty()) GTEST_SKIP() << "no ICMP means here";
     EXPECT_TRUE(PingHost(QStringLiteral("127.0.0.1")));
+}
+
+// A system that refuses both ICMP sockets, as it does to an ordinary user
+// outside ping_group_range: the echo goes through the ping program.
+class PingProgramFallback : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    int socketCalls = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        platform::SetIcmpSocketOpener([this](int, int, int) {
+            ++socketCalls;
+            errno = EPERM;
+            return -1;
+        });
+    }
+    void TearDown() override {
+        platform::SetIcmpSocketOpener({});
+        platform::SetPingProgram(QString());
+    }
+    // A stand-in program that writes its arguments, one a line, beside itself
+    // and then runs the given shell line.
+    QString FakePing(const char* then) {
+        const QString path = dir.filePath(QStringLiteral("ping"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n") + then + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        platform::SetPingProgram(path);
+        return path;
+    }
+    QStringList Arguments() const {
+        QFile f(dir.filePath(QStringLiteral("ping.args")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static bool Echo(const QByteArray& address) {
+        return platform::IcmpEcho(address, QByteArray(32, 'x'), 2000);
+    }
+};
+
+TEST_F(PingProgramFallback, OneEchoWithTheTimeoutAndTheAddressLast) {
+    FakePing("exit 0");
+    EXPECT_TRUE(Echo("127.0.0.1"));
+    EXPECT_EQ(socketCalls, 2);   // the datagram socket, then the raw one
+    EXPECT_EQ(Arguments(), QStringList({"-n", "-q", "-c", "1", "-W", "2", "-s", "32", "--", "127.0.0.1"}));
+}
+
+TEST_F(PingProgramFallback, NoAnswerOrNoProgramIsFalse) {
+    struct Case {
+        const char* what;
+        const char* then;   // nullptr: no program at all
+    } cases[] = {
+        {"no reply", "exit 1"},
+        {"the program failed", "exit 2"},
+        {"killed by a signal", "kill -9 $$"},
+        {"no program", nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.then)
+            FakePing(c.then);
+        else
+            platform::SetPingProgram(dir.filePath(QStringLiteral("missing/ping")));
+        EXPECT_FALSE(Echo("127.0.0.1")) << c.what;
+    }
+}
+
+TEST_F(PingProgramFallback, HangingProgramIsStoppedAndGivesFalse) {
+    FakePing("exec sleep 30");
+    EXPECT_FALSE(Echo("127.0.0.1"));
+}
+
+TEST_F(PingProgramFallback, OnlyADottedAddressReachesTheProgram) {
+    FakePing("exit 0");
+    const QByteArray refused[] = {
+        "-f", "127.0.0.1 -f", "-c 100 127.0.0.1", "127.0.0.1;reboot", "$(reboot)", "127.1", "127.000.0.1",
+        "localhost", "", " 127.0.0.1", QByteArray("127.0.0.1\0-f", 12),
+    };
+    for (const QByteArray& address : refused) {
+        EXPECT_FALSE(Echo(address)) << address.constData();
+        EXPECT_TRUE(Arguments().isEmpty()) << address.constData();
+    }
+    EXPECT_EQ(socketCalls, 0);
+}
+
+TEST_F(PingProgramFallback, SystemPingAnswersForLoopback) {
+    if (SystemPingProgram().isEmpty()) GTEST_SKIP() << "no ping program installed";
+    EXPECT_TRUE(Echo("127.0.0.1"));
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <unistd.h>
+
+#include <functional>
+
 #include "AppTestSupport.h"
+#include "fConnectParams.h"
 #include "platform/IniFile.h"
 #include "platform/Translations.h"
 
@@ -32,6 +37,13 @@ TEST_F(Settings, IniKeepsFileOrderAndIgnoresCase) {
     const QByteArray text = ReadAll(ConfigPath());
     EXPECT_TRUE(text.startsWith("; note\r\n[Device]\r\n Address = 10.0.0.9 \r\nPORT=0x1F90\r\nextra=a,b \"c\"\r\n"))
         << text.constData();
+}
+
+TEST_F(Settings, IniDuplicateKeysGiveTheFirstOnly) {
+    WriteAll(ConfigPath(), "[connections]\r\nKey=1\r\nother=2\r\nkey=3\r\nKEY=4\r\n");
+    IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadSection("connections"), QStringList({"Key", "other"}));
+    EXPECT_EQ(ini.ReadString("connections", "kEy", ""), "1");
 }
 
 TEST_F(Settings, IniIntegerReading) {
@@ -109,6 +121,119 @@ TEST_F(Settings, ConnectionsReadInFileOrderAndRewrittenNumbered) {
 
     SaveConnections({});
     EXPECT_FALSE(IniFile(ConfigPath()).SectionExists("connections"));
+    EXPECT_FALSE(ReadAll(ConfigPath()).contains("connections"));
+}
+
+TEST_F(Settings, PortOutsideTheTcpRangeKeepsTheCurrentPort) {
+    struct Case {
+        const char* text;
+        int port;
+    } cases[] = {
+        {"1", 1}, {"65535", 65535}, {"0xFFFF", 65535}, {"0", 8080}, {"65536", 8080}, {"0x10000", 8080},
+        {"-1", 8080}, {"-8080", 8080}, {"2147483647", 8080},
+    };
+    for (const Case& c : cases) {
+        DevicePort = 8080;
+        WriteAll(ConfigPath(), QByteArray("[device]\r\nport=") + c.text + "\r\n");
+        LoadDeviceParams();
+        EXPECT_EQ(DevicePort, c.port) << c.text;
+    }
+}
+
+TEST_F(Settings, SavedConnectionsAreRewrittenWholeWithOtherSectionsKept) {
+    WriteAll(ConfigPath(),
+             "[device]\r\naddress=10.0.0.1\r\n[connections]\r\nconnection1=old (1)\r\n[other]\r\nk=v\r\n"
+             "[Connections]\r\nconnection9=older (9)\r\n");
+    SaveConnections({"10.0.0.2 (2)", "10.0.0.3 (3)"});
+    EXPECT_EQ(ReadAll(ConfigPath()),
+              "[device]\r\naddress=10.0.0.1\r\n[other]\r\nk=v\r\n"
+              "[connections]\r\nconnection1=10.0.0.2 (2)\r\nconnection2=10.0.0.3 (3)\r\n");
+}
+
+// Ways a settings file can exist and still not be read; each writes the file
+// and returns its bytes.
+struct UnreadableCase {
+    const char* what;
+    std::function<QByteArray(const QString& path, const QByteArray& content)> make;
+    bool needsOrdinaryUser;   // root opens any file
+};
+
+const QByteArray kSavedConnections = "[device]\r\naddress=10.0.0.1\r\nport=9000\r\n[connections]\r\nconnection1=10.0.0.1 (7)\r\n";
+
+const UnreadableCase kUnreadable[] = {
+    {"over the size cap",
+     [](const QString& path, const QByteArray& content) {
+         const QByteArray bytes = content + QByteArray(platform::MaxIniFileBytes, ';');
+         WriteAll(path, bytes);
+         return bytes;
+     },
+     false},
+    {"cannot be opened",
+     [](const QString& path, const QByteArray& content) {
+         WriteAll(path, content);
+         QFile::setPermissions(path, QFileDevice::Permissions());
+         return content;
+     },
+     true},
+};
+
+TEST_F(Settings, FileThatExistsButCannotBeReadIsNeverRewritten) {
+    for (const UnreadableCase& c : kUnreadable) {
+        SCOPED_TRACE(c.what);
+        if (c.needsOrdinaryUser && ::geteuid() == 0) continue;
+        const QByteArray before = c.make(ConfigPath(), kSavedConnections);
+
+        // Read as empty: the defaults stay.
+        DevicePort = 8080;
+        LoadDeviceParams();
+        EXPECT_EQ(DevicePort, 8080);
+        QStringList list;
+        LoadConnections(list);
+        EXPECT_TRUE(list.isEmpty());
+
+        // Every save refuses with its reason and leaves the file alone.
+        const std::function<void()> saves[] = {
+            [] { SaveConnections({}); },
+            [] { SaveConnections({"10.0.0.2 (2)"}); },
+            [] { SaveDeviceParams(); },
+            [this] { IniFile(ConfigPath()).EraseSection("connections"); },
+            [this] { IniFile(ConfigPath()).WriteString("device", "address", "10.0.0.3"); },
+        };
+        for (const auto& save : saves) {
+            try {
+                save();
+                ADD_FAILURE() << "saved";
+            } catch (const platform::IniFileUnreadError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                    QString::fromUtf8("Не удалось прочитать файл настроек ") + QDir::toNativeSeparators(ConfigPath())))
+                    << e.what();
+            }
+        }
+
+        // The connection settings window loads the empty list and says why it keeps the file.
+        delete new TFmConnectParams(nullptr);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Не удалось прочитать файл настроек")));
+        dialogs.messages.clear();
+
+        QFile::setPermissions(ConfigPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(ReadAll(ConfigPath()) == before);
+    }
+}
+
+TEST_F(Settings, ListReadFromAnUnreadableFileIsNotSavedAfterTheFileComesBack) {
+    kUnreadable[0].make(ConfigPath(), kSavedConnections);
+    QStringList list;
+    LoadConnections(list);
+    ASSERT_TRUE(list.isEmpty());
+
+    WriteAll(ConfigPath(), kSavedConnections);   // readable again, the list in hand is still the empty one
+    EXPECT_THROW(SaveConnections(list), platform::IniFileUnreadError);
+    EXPECT_EQ(ReadAll(ConfigPath()), kSavedConnections);
+
+    LoadConnections(list);
+    EXPECT_EQ(list, QStringList{"10.0.0.1 (7)"});
+    SaveConnections({});
     EXPECT_FALSE(ReadAll(ConfigPath()).contains("connections"));
 }
 

@@ -236,6 +236,30 @@ TEST_F(TransfersMain, PackingNumbersRecordsAndStopsAtTheBufferSize) {
     // TearDown checks that the texts of the rows left out were freed.
 }
 
+TEST_F(TransfersMain, UploadTellsHowManyRowsTheTerminalHadNoRoomFor) {
+    struct Case {
+        int rows;
+        QStringList messages;
+    } cases[] = {
+        {1999, {}},
+        {2005, {QStringLiteral("Не выгружено строк: 6. Терминал хранит не более 1999 товаров, поэтому строки "
+                               "таблицы после 1999-й не выгружены и на терминале их нет.")}},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        QVector<GoodsRow> rows;
+        for (int i = 0; i < c.rows; ++i) rows.append(MakeRow("1", QByteArray::number(i).constData(), "", 1, 1.0));
+        w->dsMemTable->SetRows(rows);
+
+        Upload();
+
+        EXPECT_EQ(Status(), QStringLiteral("Выгрузка данных завершена")) << c.rows;
+        EXPECT_EQ(dialogs.messages, c.messages) << c.rows;
+        // The upload itself is unchanged: the first 1999 rows travel.
+        EXPECT_EQ(slotName(sim, 1999), "1998") << c.rows;
+    }
+}
+
 // ---- memory dump -------------------------------------------------------------
 
 std::vector<uint8_t> FileBytes(const QString& path) {
