@@ -16,10 +16,8 @@
 #include <memory>
 
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
 #include "uGoodsTable.h"
 #include "uVostrelWrappers.h"
 
@@ -93,7 +91,7 @@ void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records) {
 
 // ---- window -------------------------------------------------------------------
 
-TFmDepts::TFmDepts(QWidget* owner) : QDialog(owner) {
+TFmDepts::TFmDepts(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Отделы"));
 
     uiDeptList = new QListWidget;
@@ -172,12 +170,11 @@ void TFmDepts::uiSaveClick() { SaveToDevice(); }
 void TFmDepts::LoadFromDevice() {
     VostrelDeptList depts(DeptRecordCount);
     std::unique_ptr<VostrelTaxList> taxes;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_depts(action.Handle(), depts.Items))) return;
-        if (!action.Loaded(ReadTaxList(action.Handle(), taxes))) return;
-    }
+    if (!ReadFromDevice([&](DeviceHandle h) {
+            if (const int code = qz_vostrel_read_depts(h, depts.Items)) return code;
+            return ReadTaxList(h, taxes);
+        }))
+        return;
     FillControls(depts.Items, taxes->Items, taxes->Count);
     if (uiDeptList->count() > 0) {
         const QSignalBlocker block(uiDeptList);
@@ -211,11 +208,7 @@ void TFmDepts::ShowSelectedDept() {
 }
 
 bool TFmDepts::CheckValues() {
-    if (TrimControl(uiName->text()).isEmpty()) {
-        platform::Dialogs().ShowMessage(this, Tr(SDeptNameEmpty));
-        return false;
-    }
-    return true;
+    return CheckPassed(TrimControl(uiName->text()).isEmpty() ? Tr(SDeptNameEmpty) : QString());
 }
 
 void TFmDepts::ApplySelectedDept() {
@@ -228,18 +221,8 @@ void TFmDepts::ApplySelectedDept() {
 }
 
 void TFmDepts::SaveToDevice() {
-    int r = 0;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        VostrelDeptList depts(DeptRecordCount);
-        if (!action.Synced(qz_vostrel_read_depts(action.Handle(), depts.Items))) return;
-        MergeDepts(FDepts, depts.Items);
-        r = qz_vostrel_write_depts(action.Handle(), depts.Items);
-    }
-    // The connection is closed before the outcome is shown.
-    if (r != 0)
-        platform::Dialogs().ShowMessage(this, FormatCode(SUploadError, r));
-    else
-        platform::Dialogs().ShowMessage(this, Tr(SUploadDone));
+    VostrelDeptList depts(DeptRecordCount);
+    MergeIntoDevice([&](DeviceHandle h) { return qz_vostrel_read_depts(h, depts.Items); },
+                    [&] { MergeDepts(FDepts, depts.Items); },
+                    [&](DeviceHandle h) { return qz_vostrel_write_depts(h, depts.Items); });
 }

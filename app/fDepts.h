@@ -3,13 +3,13 @@
 // terminal's taxes. The taxation system is shown but not edited. The window
 // reads the terminal itself; every device action is one connection of its own.
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -53,7 +53,7 @@ QString FormatTaxRate(uint16_t rate);
 // RecordStringBufferSize bytes.
 void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records);
 
-class TFmDepts : public QDialog {
+class TFmDepts : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmDepts(QWidget* owner);

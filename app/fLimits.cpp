@@ -17,7 +17,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
 #include "uNumberText.h"
 #include "uVostrelWrappers.h"
 
@@ -123,7 +122,7 @@ bool TCalcEdit::PostEditValue() {
 
 // ---- window -----------------------------------------------------------------------
 
-TFmLimits::TFmLimits(QWidget* owner) : QDialog(owner) {
+TFmLimits::TFmLimits(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Ограничения"));
 
     uiMaxDept = new QSpinBox;
@@ -250,13 +249,11 @@ void TFmLimits::uiMaxQuantPropertiesValidate(double value, QString& errorText, b
 void TFmLimits::LoadFromDevice() {
     LimitsRecord limits{};
     VostrelDeptList depts(DeptRecordCount);
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_limits(action.Handle(), &limits))) return;
-        if (!action.Loaded(qz_vostrel_read_depts(action.Handle(), depts.Items))) return;
-    }
-    FillControls(limits, depts.Items);
+    if (ReadFromDevice([&](DeviceHandle h) {
+            if (const int code = qz_vostrel_read_limits(h, &limits)) return code;
+            return qz_vostrel_read_depts(h, depts.Items);
+        }))
+        FillControls(limits, depts.Items);
 }
 
 bool TFmLimits::CheckValues() {
@@ -270,10 +267,7 @@ bool TFmLimits::CheckValues() {
     for (const auto& c : checks) {
         int64_t units = 0;
         LimitUnitsToWrite(c.edit->Value(), c.edit->Entered(), c.stored, units);
-        if (units <= 0) {
-            platform::Dialogs().ShowMessage(this, Tr(c.message));
-            return false;
-        }
+        if (units <= 0) return CheckPassed(Tr(c.message));
     }
     return true;
 }
@@ -295,14 +289,5 @@ LimitsRecord TFmLimits::ComposeLimits() const {
 
 void TFmLimits::SaveToDevice() {
     const LimitsRecord limits = ComposeLimits();
-    int r = 0;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        r = qz_vostrel_write_limits(action.Handle(), &limits);
-    }
-    if (r != 0)
-        platform::Dialogs().ShowMessage(this, FormatCode(SUploadError, r));
-    else
-        platform::Dialogs().ShowMessage(this, Tr(SUploadDone));
+    WriteToDevice([&](DeviceHandle h) { return qz_vostrel_write_limits(h, &limits); });
 }

@@ -3,7 +3,6 @@
 // quantity limits and two switches of the terminal's system block. The main
 // window reads the terminal and hands the records over; the window writes
 // through a connection of its own.
-#include <QDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QVector>
@@ -12,6 +11,7 @@
 
 #include "Vostrel_types.h"
 #include "fDepts.h"
+#include "fSettingsWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -79,7 +79,7 @@ private:
     bool FPosting = false;
 };
 
-class TFmLimits : public QDialog {
+class TFmLimits : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmLimits(QWidget* owner);

@@ -15,10 +15,8 @@
 #endif
 
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
 
 const char* const SNetBadAddress = "Некорректное значение IP адреса";
 const char* const SNetBadMask = "Некорректное значение маски";
@@ -78,7 +76,7 @@ QLineEdit* NewAddressEdit(QWidget* parent) {
 
 }  // namespace
 
-TFmNetConfig::TFmNetConfig(QWidget* owner) : QDialog(owner) {
+TFmNetConfig::TFmNetConfig(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Настройка сети"));
 
     auto* form = new QFormLayout;
@@ -129,31 +127,13 @@ void TFmNetConfig::uiSaveClick() {
 
 void TFmNetConfig::LoadFromDevice() {
     NetworkRecord record{};
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_network(action.Handle(), &record))) return;
-    }
-    FillControls(record);
+    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_network(h, &record); }))
+        FillControls(record);
 }
 
-bool TFmNetConfig::CheckValues() {
-    const QString message = NetworkCheckMessage(Texts());
-    if (message.isEmpty()) return true;
-    platform::Dialogs().ShowMessage(this, message);
-    return false;
-}
+bool TFmNetConfig::CheckValues() { return CheckPassed(NetworkCheckMessage(Texts())); }
 
 void TFmNetConfig::SaveToDevice() {
     const NetworkRecord record = ComposeNetwork(Texts());
-    int code;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        code = qz_vostrel_write_network(action.Handle(), &record);
-    }   // closed before the outcome is shown
-    if (code != 0)
-        platform::Dialogs().ShowMessage(this, FormatCode(SUploadError, code));
-    else
-        platform::Dialogs().ShowMessage(this, QString::fromUtf8(SUploadDone));
+    WriteToDevice([&](DeviceHandle h) { return qz_vostrel_write_network(h, &record); });
 }

@@ -2,12 +2,12 @@
 // "Настройка сети": the terminal's own IPv4 address, subnet mask, gateway and
 // DNS server. The main window reads the record and hands it over; every
 // device action of the window is one connection of its own.
-#include <QDialog>
 #include <QString>
 
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -32,7 +32,7 @@ QString NetworkCheckMessage(const NetworkTexts& texts);
 // The record the texts give; call only after the check passed.
 NetworkRecord ComposeNetwork(const NetworkTexts& texts);
 
-class TFmNetConfig : public QDialog {
+class TFmNetConfig : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmNetConfig(QWidget* owner);

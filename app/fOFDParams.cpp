@@ -14,7 +14,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
 #include "uGoodsTable.h"
 #include "uNumberText.h"
 #include "uVostrelWrappers.h"
@@ -85,7 +84,7 @@ void ComposeOfd(const OfdValues& values, _VostrelOFD& record) {
     record.timerQ = WholeSetting(values.timerQ);
 }
 
-TFmOFDParams::TFmOFDParams(QWidget* owner) : QDialog(owner) {
+TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Настройки ОФД"));
 
     uiAddr = new QLineEdit(this);
@@ -180,30 +179,14 @@ void TFmOFDParams::uiSaveClick() {
 
 void TFmOFDParams::LoadFromDevice() {
     VostrelOFDItem ofd;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_ofd(action.Handle(), &ofd.Item))) return;
-    }
-    FillControls(ofd.Item);
+    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_ofd(h, &ofd.Item); }))
+        FillControls(ofd.Item);
 }
 
-bool TFmOFDParams::CheckValues() {
-    const QString message = OfdCheckMessage(Values());
-    if (message.isEmpty()) return true;
-    platform::Dialogs().ShowMessage(this, message);
-    return false;
-}
+bool TFmOFDParams::CheckValues() { return CheckPassed(OfdCheckMessage(Values())); }
 
 void TFmOFDParams::SaveToDevice() {
     VostrelOFDItem ofd;
     ComposeOfd(Values(), ofd.Item);
-    int code;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        code = qz_vostrel_write_ofd(action.Handle(), &ofd.Item);
-    }   // closed before the outcome is shown
-    platform::Dialogs().ShowMessage(
-        this, code != 0 ? FormatCode(SUploadError, code) : QString::fromUtf8(SUploadDone));
+    WriteToDevice([&](DeviceHandle h) { return qz_vostrel_write_ofd(h, &ofd.Item); });
 }

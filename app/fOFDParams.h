@@ -3,12 +3,12 @@
 // address and port, the two timers, the receipt-check site and the operator's
 // INN). The main window reads the record and hands it over; every device
 // action of the dialog is one connection of its own.
-#include <QDialog>
 #include <QString>
 
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 
 class QDoubleSpinBox;
 class QLineEdit;
@@ -45,7 +45,7 @@ uint16_t WholeSetting(double value);
 // bytes: texts trimmed, as ANSI, with their terminators; numbers whole.
 void ComposeOfd(const OfdValues& values, _VostrelOFD& record);
 
-class TFmOFDParams : public QDialog {
+class TFmOFDParams : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmOFDParams(QWidget* owner);

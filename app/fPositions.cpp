@@ -9,10 +9,8 @@
 #include <cstring>
 
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
 #include "uGoodsTable.h"
 #include "uVostrelWrappers.h"
 
@@ -44,7 +42,7 @@ QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TFmPositions::TFmPositions(QWidget* owner) : QDialog(owner) {
+TFmPositions::TFmPositions(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Должности"));
 
     uiPositionList = new QTreeWidget(this);
@@ -105,30 +103,16 @@ void TFmPositions::uiSaveClick() {
 
 void TFmPositions::LoadFromDevice() {
     VostrelPositionList positions(PositionCount);
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_positions(action.Handle(), positions.Items))) return;
-    }
-    FillControls(positions.Items);
+    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_positions(h, positions.Items); }))
+        FillControls(positions.Items);
 }
 
-bool TFmPositions::CheckValues() {
-    const QString message = PositionsCheckMessage(Captions());
-    if (message.isEmpty()) return true;
-    platform::Dialogs().ShowMessage(this, message);
-    return false;
-}
+bool TFmPositions::CheckValues() { return CheckPassed(PositionsCheckMessage(Captions())); }
 
 void TFmPositions::SaveToDevice() {
     VostrelPositionList positions(PositionCount);
-    int code;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
+    WriteToDevice([&](DeviceHandle h) {
         ComposePositions(Captions(), positions.Items);
-        code = qz_vostrel_write_positions(action.Handle(), positions.Items);
-    }   // closed before the outcome is shown
-    platform::Dialogs().ShowMessage(
-        this, code != 0 ? FormatCode(SUploadError, code) : QString::fromUtf8(SUploadDone));
+        return qz_vostrel_write_positions(h, positions.Items);
+    });
 }

@@ -2,11 +2,11 @@
 // "Должности": the terminal's eight job titles, edited in place in a list.
 // The main window reads the titles and hands them over; every device action
 // of the window is one connection of its own.
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -23,7 +23,7 @@ QString PositionsCheckMessage(const QStringList& captions);
 // zeroed and given the trimmed ANSI caption; missing rows give empty titles.
 void ComposePositions(const QStringList& captions, _VostrelPosition* records);
 
-class TFmPositions : public QDialog {
+class TFmPositions : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmPositions(QWidget* owner);

@@ -14,9 +14,7 @@
 #include <cstring>
 
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
-#include "uDeviceAction.h"
 #include "uGoodsTable.h"
 
 const char* const STaxNameEmpty = "Имя не может быть пустым";
@@ -87,7 +85,7 @@ protected:
 
 }  // namespace
 
-TFmTaxes::TFmTaxes(QWidget* owner) : QDialog(owner) {
+TFmTaxes::TFmTaxes(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Налоги"));
 
     uiTaxList = new QListWidget;
@@ -147,12 +145,7 @@ void TFmTaxes::ShowSelectedTax() {
     uiInclusive->setChecked(e.inclusive != 0);
 }
 
-bool TFmTaxes::CheckValues() {
-    const QString message = TaxCheckMessage(uiName->text(), uiValue->value());
-    if (message.isEmpty()) return true;
-    platform::Dialogs().ShowMessage(this, message);
-    return false;
-}
+bool TFmTaxes::CheckValues() { return CheckPassed(TaxCheckMessage(uiName->text(), uiValue->value())); }
 
 void TFmTaxes::uiApplyClick() {
     const int row = uiTaxList->currentRow();
@@ -175,24 +168,13 @@ void TFmTaxes::uiSaveClick() { SaveToDevice(); }
 
 void TFmTaxes::LoadFromDevice() {
     std::unique_ptr<VostrelTaxList> taxes;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(ReadTaxTable(action.Handle(), taxes))) return;
-    }
-    FillControls(taxes->Items);
+    if (ReadFromDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); }))
+        FillControls(taxes->Items);
 }
 
 void TFmTaxes::SaveToDevice() {
-    int code;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        std::unique_ptr<VostrelTaxList> taxes;
-        if (!action.Synced(ReadTaxTable(action.Handle(), taxes))) return;
-        MergeTaxes(FTaxes, taxes->Items);
-        code = qz_vostrel_write_taxes(action.Handle(), taxes->Items);
-    }   // closed before the outcome is shown
-    platform::Dialogs().ShowMessage(
-        this, code != 0 ? FormatCode(SUploadError, code) : QString::fromUtf8(SUploadDone));
+    std::unique_ptr<VostrelTaxList> taxes;
+    MergeIntoDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); },
+                    [&] { MergeTaxes(FTaxes, taxes->Items); },
+                    [&](DeviceHandle h) { return qz_vostrel_write_taxes(h, taxes->Items); });
 }

@@ -3,7 +3,6 @@
 // in the price). The main window reads the table and hands over five records;
 // every device action of the window is one connection of its own.
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <QVector>
 
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 #include "qz_vostrel.h"
 #include "uVostrelWrappers.h"
 
@@ -50,7 +50,7 @@ void MergeTaxes(const QVector<TaxesEntry>& entries, _VostrelTax* records);
 // Reads the tax table with at least five records, so the first five always exist.
 int ReadTaxTable(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes);
 
-class TFmTaxes : public QDialog {
+class TFmTaxes : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmTaxes(QWidget* owner);

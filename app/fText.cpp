@@ -16,8 +16,6 @@
 
 #include "fValidation.h"
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
-#include "uDeviceAction.h"
 #include "uVostrelWrappers.h"
 
 namespace {
@@ -123,7 +121,7 @@ int WriteOrgTexts(DeviceHandle h, const OrgTexts& texts) {
 
 // ---- window -------------------------------------------------------------------
 
-TFmText::TFmText(QWidget* owner) : QDialog(owner) {
+TFmText::TFmText(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Тексты"));
 
     // Receipt lines in a fixed-width font, as the printer sets them.
@@ -238,25 +236,12 @@ OrgTexts TFmText::ComposeTexts() const {
 
 void TFmText::LoadFromDevice() {
     OrgTexts texts;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(ReadOrgTexts(action.Handle(), texts))) return;
-    }
-    FillControls(texts.inn, texts.name, texts.address, texts.header, texts.footer);
+    if (ReadFromDevice([&](DeviceHandle h) { return ReadOrgTexts(h, texts); }))
+        FillControls(texts.inn, texts.name, texts.address, texts.header, texts.footer);
 }
 
 void TFmText::SaveToDevice() {
     const OrgTexts texts = ComposeTexts();
-    int r = 0;
-    {
-        DeviceAction action(this);
-        // A save reports a failed open as a failed upload.
-        r = action.ConnectCode();
-        if (r == 0) r = WriteOrgTexts(action.Handle(), texts);
-    }
-    if (r != 0)
-        platform::Dialogs().ShowMessage(this, FormatCode(SUploadError, r));
-    else
-        platform::Dialogs().ShowMessage(this, Tr(SUploadDone));
+    // This window reports a connection that does not open as a failed upload.
+    WriteToDevice([&](DeviceHandle h) { return WriteOrgTexts(h, texts); }, OpenFailure::UploadError);
 }

@@ -5,9 +5,9 @@
 // them again and writes them back, each time over a connection of its own.
 // It checks no text: the terminal's limits come back as the library's codes.
 #include <QByteArray>
-#include <QDialog>
 #include <QVector>
 
+#include "fSettingsWindow.h"
 #include "qz_vostrel.h"
 
 class QLineEdit;
@@ -45,7 +45,7 @@ bool ComposeReceiptBlock(const QByteArray& text, char (&block)[ReceiptBlockSize]
 // too long for its block gives ERR_RANGE before anything is sent.
 int WriteOrgTexts(DeviceHandle h, const OrgTexts& texts);
 
-class TFmText : public QDialog {
+class TFmText : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmText(QWidget* owner);

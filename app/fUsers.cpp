@@ -14,11 +14,9 @@
 #include <cstring>
 
 #include "platform/Codepage.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
 #include "uCrc32.h"
-#include "uDeviceAction.h"
 #include "uGoodsTable.h"
 #include "uVostrelWrappers.h"
 
@@ -87,7 +85,7 @@ uint32_t PasswordHash(const QString& password) {
 
 // ---- window -------------------------------------------------------------------
 
-TFmUsers::TFmUsers(QWidget* owner) : QDialog(owner) {
+TFmUsers::TFmUsers(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Кассиры"));
 
     uiUserList = new QTreeWidget;
@@ -194,13 +192,12 @@ void TFmUsers::LoadFromDevice() {
     VostrelUserList users(UserRecordCount);
     VostrelPositionList positions(UserPositionCount);
     uint16_t word = 0;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        if (!action.Loaded(qz_vostrel_read_users(action.Handle(), users.Items))) return;
-        if (!action.Loaded(qz_vostrel_read_usercfg(action.Handle(), &word))) return;
-        if (!action.Loaded(qz_vostrel_read_positions(action.Handle(), positions.Items))) return;
-    }
+    if (!ReadFromDevice([&](DeviceHandle h) {
+            if (const int code = qz_vostrel_read_users(h, users.Items)) return code;
+            if (const int code = qz_vostrel_read_usercfg(h, &word)) return code;
+            return qz_vostrel_read_positions(h, positions.Items);
+        }))
+        return;
     FAutoStartUser = static_cast<uint8_t>(word & 0xFF);
     FillControls(users.Items, positions.Items, positions.Count);
     if (uiUserList->topLevelItemCount() > 0) {
@@ -260,9 +257,7 @@ bool TFmUsers::CheckValues() {
         failure = SUserPasswordEmpty;
     else if (uiPosition->currentIndex() < 0)
         failure = SUserPositionMissing;
-    if (!failure) return true;
-    platform::Dialogs().ShowMessage(this, Tr(failure));
-    return false;
+    return CheckPassed(failure ? Tr(failure) : QString());
 }
 
 void TFmUsers::ApplySelectedUser() {
@@ -282,22 +277,12 @@ void TFmUsers::ApplySelectedUser() {
 }
 
 void TFmUsers::SaveToDevice() {
-    int r = 0;
-    {
-        DeviceAction action(this);
-        if (!action.Connected()) return;
-        VostrelUserList users(UserRecordCount);
-        if (!action.Synced(qz_vostrel_read_users(action.Handle(), users.Items))) return;
-        MergeUsers(FUsers, users.Items);
-        r = qz_vostrel_write_users(action.Handle(), users.Items);
-        if (r == 0) {
-            const uint16_t word = UserConfigWord(FAutoStartUser);
-            r = qz_vostrel_write_usercfg(action.Handle(), &word);
-        }
-    }
-    // The connection is closed before the outcome is shown.
-    if (r != 0)
-        platform::Dialogs().ShowMessage(this, FormatCode(SUploadError, r));
-    else
-        platform::Dialogs().ShowMessage(this, Tr(SUploadDone));
+    VostrelUserList users(UserRecordCount);
+    MergeIntoDevice([&](DeviceHandle h) { return qz_vostrel_read_users(h, users.Items); },
+                    [&] { MergeUsers(FUsers, users.Items); },
+                    [&](DeviceHandle h) {
+                        if (const int code = qz_vostrel_write_users(h, users.Items)) return code;
+                        const uint16_t word = UserConfigWord(FAutoStartUser);
+                        return qz_vostrel_write_usercfg(h, &word);
+                    });
 }

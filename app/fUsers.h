@@ -3,13 +3,13 @@
 // autostart mark of every cashier the terminal lists. The window reads the
 // terminal itself; every device action is one connection of its own.
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "fSettingsWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -54,7 +54,7 @@ inline uint16_t UserConfigWord(uint8_t autoStartUser) { return autoStartUser; }
 // The stored hash of a password as typed (8-bit text, blanks included).
 uint32_t PasswordHash(const QString& password);
 
-class TFmUsers : public QDialog {
+class TFmUsers : public TSettingsWindow {
     Q_OBJECT
 public:
     explicit TFmUsers(QWidget* owner);

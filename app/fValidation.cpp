@@ -17,6 +17,8 @@
 
 #include "platform/Codepage.h"
 #include "fLimits.h"
+#include "qz_bytes.h"
+#include "qz_sysblock.h"
 #include "uDeviceAction.h"
 #include "uFix51.h"
 #include "uGoodsTable.h"
@@ -378,12 +380,6 @@ void AddressBytes(const QByteArray& text, uint8_t* out) {
     std::memcpy(out, &address, 4);
 }
 
-uint64_t GetU64(const uint8_t* at) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | at[i];
-    return value;
-}
-
 // The stored limit has four decimals; the page shows the first two.
 QString LimitText(uint64_t stored) {
     return PlainNumberText(static_cast<double>(stored / 100) * 0.01, 15, QLocale::c());
@@ -462,20 +458,21 @@ TValidationCommonPage::TValidationCommonPage(TFmValidation* wizard)
 }
 
 void TValidationCommonPage::FillControls(const uint8_t* block) {
-    const char* number = reinterpret_cast<const char*>(block + 4);
+    using namespace qz;
+    const char* number = reinterpret_cast<const char*>(block + SYS_SERIAL);
     qsizetype length = 0;
-    while (length < 12 && number[length] != 0) ++length;
+    while (length < static_cast<qsizetype>(SYS_SERIAL_LEN) && number[length] != 0) ++length;
     uiFactoryNumEdit->setText(TrimControl(platform::FromAnsi(QByteArray(number, length))));
-    uiAddr->setText(DottedAddress(block + 16));
-    uiMask->setText(DottedAddress(block + 20));
-    uiGate->setText(DottedAddress(block + 24));
-    uiDNS->setText(DottedAddress(block + 28));
-    uiDefDept->setValue(block[32]);
-    uiMaxDept->setValue(block[33]);
-    uiMaxPrice->setText(LimitText(GetU64(block + 44)));
-    uiMaxDeposit->setText(LimitText(GetU64(block + 60)));
-    uiMaxQuant->setText(LimitText(GetU64(block + 68)));
-    uiAutoIncass->setChecked((block[76] & 1) != 0);
+    uiAddr->setText(DottedAddress(block + SYS_ADDRESS));
+    uiMask->setText(DottedAddress(block + SYS_MASK));
+    uiGate->setText(DottedAddress(block + SYS_GATEWAY));
+    uiDNS->setText(DottedAddress(block + SYS_DNS));
+    uiDefDept->setValue(block[SYS_DEFAULT_DEPT]);
+    uiMaxDept->setValue(block[SYS_DEPT_COUNT]);
+    uiMaxPrice->setText(LimitText(get_u64(block + SYS_MAX_PRICE)));
+    uiMaxDeposit->setText(LimitText(get_u64(block + SYS_MAX_DEPOSIT)));
+    uiMaxQuant->setText(LimitText(get_u64(block + SYS_MAX_QUANTITY)));
+    uiAutoIncass->setChecked((block[SYS_FLAGS] & 1) != 0);
 }
 
 void TValidationCommonPage::uiCommonPageEnterPage() {

@@ -20,7 +20,14 @@ DeviceAction::DeviceAction(QWidget* owner_) : owner(owner_) {
     connectCode = qz_vostrel_getlasterror(handle);
 }
 
-DeviceAction::~DeviceAction() { qz_vostrel_close(handle); }
+DeviceAction::~DeviceAction() { Close(); }
+
+void DeviceAction::Close() {
+    // A failed open is closed as well: the library frees what the open left.
+    if (!open) return;
+    open = false;
+    qz_vostrel_close(handle);
+}
 
 bool DeviceAction::Check(const char* message, int code) const {
     if (code == 0) return true;

@@ -1,7 +1,7 @@
 #pragma once
 // One short connection to the current device (DeviceAddress, DevicePort):
-// opened on construction, closed on every path by the destructor. Failures are
-// shown in the shared messages with the library's code.
+// opened on construction, closed on every path by the destructor (or earlier
+// by Close). Failures are shown in the shared messages with the library's code.
 #include <QString>
 
 #include "qz_vostrel.h"
@@ -35,6 +35,9 @@ public:
     bool Synced(int code) const;     // SSyncError
     // Shows SUploadDone.
     void Done() const;
+    // Closes the connection now, so that an outcome shown next finds the
+    // terminal free; Handle() is no longer valid and the destructor closes nothing.
+    void Close();
 
 private:
     bool Check(const char* message, int code) const;
@@ -42,4 +45,5 @@ private:
     QWidget* owner;
     DeviceHandle handle;
     int connectCode;
+    bool open = true;
 };

@@ -1,8 +1,10 @@
 #include "uFix51.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Codepage.h"
+#include "qz_bytes.h"
 
 const char* const DefaultPositionNames[8] = {
     "Кассир", "Ст.кассир", "Мл.менеджер", "Менеджер",
@@ -13,46 +15,39 @@ const UserRoleName UserRoleNames[5] = {
     {1, "Кассир", 1}, {2, "Ст. кассир", 2}, {3, "Администратор", 4}, {4, "Техник", 8}, {5, "Инспектор", 16},
 };
 
-namespace {
-
-void PutLE(uint8_t* at, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 void MakeFix51Block(uint8_t* block, const QByteArray& factoryNumber, const NetworkRecord& addresses,
                     const LimitsRecord& limits) {
-    PutLE(block + 0, 0x1234, 4);
+    using namespace qz;
+    put_u32(block + SYS_MAGIC, 0x1234);
 
     // A shorter number ends with one NUL; twelve characters fill the field.
-    const int length = static_cast<int>(factoryNumber.size() < 12 ? factoryNumber.size() : 12);
-    std::memcpy(block + 4, factoryNumber.constData(), static_cast<size_t>(length));
-    if (length < 12) block[4 + length] = 0;
+    const size_t length = std::min(static_cast<size_t>(factoryNumber.size()), SYS_SERIAL_LEN);
+    std::memcpy(block + SYS_SERIAL, factoryNumber.constData(), length);
+    if (length < SYS_SERIAL_LEN) block[SYS_SERIAL + length] = 0;
 
-    std::memcpy(block + 16, addresses.address, 4);
-    std::memcpy(block + 20, addresses.mask, 4);
-    std::memcpy(block + 24, addresses.gateway, 4);
-    std::memcpy(block + 28, addresses.dns, 4);
+    std::memcpy(block + SYS_ADDRESS, addresses.address, 4);
+    std::memcpy(block + SYS_MASK, addresses.mask, 4);
+    std::memcpy(block + SYS_GATEWAY, addresses.gateway, 4);
+    std::memcpy(block + SYS_DNS, addresses.dns, 4);
 
-    block[32] = limits.defaultDept;
-    block[33] = limits.deptCount;
-    static const uint8_t kFixed[7] = {5, 21, 2, 0, 4, 1, 5};
-    std::memcpy(block + 34, kFixed, sizeof kFixed);
-    PutLE(block + 42, 14, 2);
+    block[SYS_DEFAULT_DEPT] = limits.defaultDept;
+    block[SYS_DEPT_COUNT] = limits.deptCount;
+    static const uint8_t kFixed[SYS_FIXED_BYTES_LEN] = {5, 21, 2, 0, 4, 1, 5};
+    std::memcpy(block + SYS_FIXED_BYTES, kFixed, sizeof kFixed);
+    put_u16(block + SYS_FIXED_WORD, 14);
 
-    PutLE(block + 44, limits.maxPrice, 8);
-    PutLE(block + 60, limits.maxDeposit, 8);
-    PutLE(block + 68, limits.maxQuantity, 8);
-    PutLE(block + 76, limits.flags, 4);
+    put_u64(block + SYS_MAX_PRICE, limits.maxPrice);
+    put_u64(block + SYS_MAX_DEPOSIT, limits.maxDeposit);
+    put_u64(block + SYS_MAX_QUANTITY, limits.maxQuantity);
+    put_u32(block + SYS_FLAGS, limits.flags);
 
-    block[80] = 7;   // the cashier started automatically; byte 81 is left
-    PutLE(block + 82, 0, 2);
+    block[SYS_USERCFG] = 7;   // the cashier started automatically; the word's high byte is left
+    put_u16(block + SYS_CLEARED_WORD, 0);
 
-    for (int i = 0; i < 8; ++i) {
-        uint8_t* slot = block + 128 + 16 * i;
-        std::memset(slot, 0, 16);
+    for (size_t i = 0; i < POSITION_COUNT; ++i) {
+        uint8_t* slot = block + SYS_POSITIONS + POSITION_WIDTH * i;
+        std::memset(slot, 0, POSITION_WIDTH);
         const QByteArray name = platform::ToAnsi(QString::fromUtf8(DefaultPositionNames[i]));
-        std::memcpy(slot, name.constData(), static_cast<size_t>(name.size() < 15 ? name.size() : 15));
+        std::memcpy(slot, name.constData(), std::min(static_cast<size_t>(name.size()), POSITION_MAX));
     }
 }

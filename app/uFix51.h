@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "qz_sysblock.h"
 
-constexpr int Fix51BlockSize = 256;
+constexpr int Fix51BlockSize = static_cast<int>(qz::SYS_BLOCK_SIZE);
 
 // Job-position names of slots 0..7 (UTF-8 here, Windows-1251 in the block).
 extern const char* const DefaultPositionNames[8];

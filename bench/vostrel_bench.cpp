@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Operations.h"
+#include "qz_bytes.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
 #include "termsim/Simulator.h"
@@ -67,26 +68,18 @@ double TimeMedian(int repeat, const std::function<void()>& fn) {
 
 using Frame = std::vector<uint8_t>;
 
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // The frame a logged request arrived in.
 Frame ToFrame(const termsim::Request& r) {
     const uint32_t body = 2 + 4 * uint32_t(r.args.size()) + uint32_t(r.payload.size());
     Frame f(10 + body);
     f[0] = 0xEF;
     f[1] = 0xBE;
-    PutU32(&f[2], body);
+    qz::put_u32(&f[2], body);
     f[10] = r.command;
     f[11] = uint8_t(r.args.size());
-    for (size_t k = 0; k < r.args.size(); ++k) PutU32(&f[12 + 4 * k], r.args[k]);
+    for (size_t k = 0; k < r.args.size(); ++k) qz::put_u32(&f[12 + 4 * k], r.args[k]);
     std::copy(r.payload.begin(), r.payload.end(), f.begin() + 12 + 4 * long(r.args.size()));
-    PutU32(&f[6], qz_crc32(&f[10], int32_t(body)));
+    qz::put_u32(&f[6], qz_crc32(&f[10], int32_t(body)));
     return f;
 }
 
@@ -118,7 +111,7 @@ public:
             sent += size_t(k);
         }
         Recv(reply.data(), 10);
-        const uint32_t body = GetU32(reply.data() + 2);
+        const uint32_t body = qz::get_u32(reply.data() + 2);
         if (body > reply.size() - 10) Die("reply length");
         Recv(reply.data() + 10, body);
     }

@@ -4,19 +4,12 @@
 #include <cstring>
 #include <memory>
 
+#include "qz_bytes.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
 
 namespace fuzzing {
 namespace {
-
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
 
 // Caller buffers of exactly the documented sizes, each its own allocation, so
 // that a write past one is caught.
@@ -154,7 +147,8 @@ const int kScenarioCount = 24;
 
 void RunScenario(const uint8_t* head) {
     const int call = head[0] % kScenarioCount;
-    const uint32_t a = U32(head + 1), b = U32(head + 5), c = U32(head + 9), d = U32(head + 13);
+    const uint32_t a = qz::get_u32(head + 1), b = qz::get_u32(head + 5);
+    const uint32_t c = qz::get_u32(head + 9), d = qz::get_u32(head + 13);
     DeviceHandle h = qz_vostrel_open("127.0.0.1", 1);
     switch (call) {
     case 0:
@@ -239,8 +233,8 @@ uint32_t TakeReply(const uint8_t*& data, size_t& left, uint8_t* reply, uint32_t 
     data += length;
     left -= length;
     if (n >= 10) {
-        if (flags & kFixLength) PutU32(reply + 2, n - 10);
-        if (flags & kFixCrc) PutU32(reply + 6, qz_crc32(reply + 10, int32_t(n - 10)));
+        if (flags & kFixLength) qz::put_u32(reply + 2, n - 10);
+        if (flags & kFixCrc) qz::put_u32(reply + 6, qz_crc32(reply + 10, int32_t(n - 10)));
     }
     return n;
 }

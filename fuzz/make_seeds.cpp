@@ -19,6 +19,7 @@
 
 #include "MemoryTransport.h"
 #include "ReplyScenario.h"
+#include "qz_bytes.h"
 #include "qz_vostrel.h"
 #include "termsim/Simulator.h"
 
@@ -90,16 +91,12 @@ private:
     int fd = -1;
 };
 
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return qz::get_u16(b.data() + at); }
 
 }  // namespace
 
@@ -158,10 +155,10 @@ int main(int argc, char** argv) {
     for (const Seed& s : seeds) {
         std::vector<uint8_t> input(fuzzing::kScenarioHead);
         input[0] = s.call;
-        PutU32(&input[1], s.a);
-        PutU32(&input[5], s.b);
-        PutU32(&input[9], s.c);
-        PutU32(&input[13], s.d);
+        qz::put_u32(&input[1], s.a);
+        qz::put_u32(&input[5], s.b);
+        qz::put_u32(&input[9], s.c);
+        qz::put_u32(&input[13], s.d);
         const std::vector<uint8_t> head = input;
         fuzzing::SetExchange([&](const uint8_t* rq, uint32_t n, uint8_t* reply, uint32_t size) {
             const uint32_t got = forwarder.Exchange(rq, n, reply, size);

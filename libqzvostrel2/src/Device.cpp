@@ -29,12 +29,10 @@ std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32
     return frame;
 }
 
-Device::Device(IpHandle transport_) : transport(transport_) {
-    replySize = qz_ip_getbuffersize(transport);
-    if (replySize) replyBuffer = new uint8_t[replySize];
-}
+Device::Device(IpHandle transport_)
+    : transport(transport_), replyBuffer(qz_ip_getbuffersize(transport_)) {}
 
-Device::~Device() { delete[] replyBuffer; }
+Device::~Device() = default;
 
 int Device::validate_reply(const uint8_t* reply, uint32_t n) {
     if (n < 16 || !reply) return ERR_NO_REPLY;
@@ -52,24 +50,25 @@ int Device::validate_reply(const uint8_t* reply, uint32_t n) {
 }
 
 uint32_t Device::exchange(const std::vector<uint8_t>& request, uint32_t timeout) {
-    uint32_t n = qz_ip_sendrecv(transport, request.data(), uint32_t(request.size()), replyBuffer,
-                                replySize, timeout);
+    const uint32_t size = uint32_t(replyBuffer.size());
+    uint32_t n = qz_ip_sendrecv(transport, request.data(), uint32_t(request.size()),
+                                replyBuffer.data(), size, timeout);
     // The transport never fills more than the buffer; never trust a count beyond it.
-    lastReplyLength = std::min(n, replySize);
+    lastReplyLength = std::min(n, size);
     return lastReplyLength;
 }
 
 int Device::exchange_checked(const std::vector<uint8_t>& request, uint32_t timeout) {
     const uint32_t n = exchange(request, timeout);
     if (n == 0) return ERR_NO_REPLY;
-    return validate_reply(replyBuffer, n);
+    return validate_reply(replyBuffer.data(), n);
 }
 
 uint32_t Device::reply_arg(int index) const {
-    if (index < 1 || !replyBuffer) return 0;
+    if (index < 1 || replyBuffer.empty()) return 0;
     const uint32_t offset = 12 + 4 * uint32_t(index - 1);
     if (lastReplyLength < offset + 4) return 0;
-    return get_u32(replyBuffer + offset);
+    return get_u32(replyBuffer.data() + offset);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,19 +159,19 @@ int Device::erase_blocks(uint16_t first, uint16_t count) {
     return exchange_checked(build_request(CMD_ERASE_BLOCKS, {first, count}), TIMEOUT_DEFAULT);
 }
 
-int Device::read_records(void* destination, uint16_t regionFirst, uint16_t n, uint16_t i,
-                         uint16_t s, uint16_t bound) {
-    if (s == 0 || s > BLOCK_SIZE) return ERR_RANGE;
-    const uint32_t r = BLOCK_SIZE / s;
-    uint32_t skip = i % r;
-    uint32_t blocks = (skip + n + r - 1) / r;
-    if (i / r + blocks > bound) return ERR_RANGE;
-    if (n == 0) return 0;
+int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start,
+                         uint16_t recordSize, uint16_t bound) {
+    if (recordSize == 0 || recordSize > BLOCK_SIZE) return ERR_RANGE;
+    const uint32_t perBlock = BLOCK_SIZE / recordSize;
+    uint32_t skip = start % perBlock;
+    uint32_t blocks = (skip + count + perBlock - 1) / perBlock;
+    if (start / perBlock + blocks > bound) return ERR_RANGE;
+    if (count == 0) return 0;
 
     std::array<uint8_t, FRAME_MAX_BLOCKS * BLOCK_SIZE> scratch;
     auto* out = static_cast<uint8_t*>(destination);
-    uint32_t block = uint32_t(regionFirst) + i / r;
-    uint32_t left = n;
+    uint32_t block = uint32_t(regionFirst) + start / perBlock;
+    uint32_t left = count;
     while (blocks > 0) {
         const uint32_t k = std::min(blocks, FRAME_MAX_BLOCKS);
         scratch.fill(0);
@@ -181,9 +180,10 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t n, ui
         // Block by block: records that do not fill a block (24 bytes) leave
         // a gap at its end that is no part of any record.
         for (uint32_t b = 0; b < k && left > 0; ++b) {
-            const uint32_t take = std::min(r - skip, left);
-            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * s, size_t(take) * s);
-            out += size_t(take) * s;
+            const uint32_t take = std::min(perBlock - skip, left);
+            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * recordSize,
+                        size_t(take) * recordSize);
+            out += size_t(take) * recordSize;
             left -= take;
             skip = 0;
         }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "qz_bytes.h"
 #include "qzip.h"
 
 namespace vostrel {
@@ -55,14 +56,12 @@ struct Region {
 std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args,
                                    const void* payload = nullptr, size_t payloadLen = 0);
 
-inline uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t get_u32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put_u16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void put_u32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-}
+using qz::get_u16;
+using qz::get_u32;
+using qz::get_u64;
+using qz::put_u16;
+using qz::put_u32;
+using qz::put_u64;
 
 class Device {
 public:
@@ -74,8 +73,7 @@ public:
     IpHandle transport;
     uint16_t deviceWord = 0;
     Region regions[5];            // by id 1..5 at index id - 1
-    uint8_t* replyBuffer = nullptr;
-    uint32_t replySize = 0;
+    std::vector<uint8_t> replyBuffer;   // as large as the transport's buffer
     int32_t lastError = 0;
     uint16_t type = 0;
     uint16_t model = 0;
@@ -96,7 +94,7 @@ public:
     // offset 12; callers check reply_length() before taking anything.
     uint32_t reply_length() const { return lastReplyLength; }
     uint32_t reply_arg(int index) const;       // 0 when the reply is too short
-    const uint8_t* reply_data() const { return replyBuffer + REPLY_DATA; }
+    const uint8_t* reply_data() const { return replyBuffer.data() + REPLY_DATA; }
     // Bytes available at offset 16 of the last reply (0 when shorter).
     uint32_t reply_data_length() const {
         return lastReplyLength > REPLY_DATA ? lastReplyLength - REPLY_DATA : 0;
@@ -111,8 +109,10 @@ public:
     int read_blocks(void* destination, uint16_t first, uint16_t count);
     int write_blocks(const void* source, uint16_t first, uint16_t count, bool fiscal);
     int erase_blocks(uint16_t first, uint16_t count);
-    int read_records(void* destination, uint16_t regionFirst, uint16_t n, uint16_t i,
-                     uint16_t s, uint16_t bound);
+    // count records of recordSize bytes from record number start of the
+    // region, which may use at most bound blocks from its first.
+    int read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start,
+                     uint16_t recordSize, uint16_t bound);
     int write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n,
                       uint16_t i, uint16_t s, uint16_t bound);
     int read_bytes(void* destination, uint16_t first, uint16_t len, uint16_t bound);

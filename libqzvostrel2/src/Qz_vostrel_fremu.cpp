@@ -34,11 +34,7 @@ constexpr uint32_t MONEY_OFFSET = 16;
 // Byte operands travel as whole arguments holding the byte.
 uint32_t low_byte(int value) { return uint32_t(value) & 0xFF; }
 
-void put_i64(uint8_t* p, int64_t value) {
-    const uint64_t v = uint64_t(value);
-    put_u32(p, uint32_t(v));
-    put_u32(p + 4, uint32_t(v >> 32));
-}
+void put_i64(uint8_t* p, int64_t value) { put_u64(p, uint64_t(value)); }
 
 int32_t fremu(DeviceHandle h, std::initializer_list<uint32_t> args, const void* payload = nullptr,
               size_t payloadLen = 0) {
@@ -120,7 +116,7 @@ QZ_EXPORT int32_t qz_vostrel_fremu_get_money(DeviceHandle h, int64_t* out) {
     if (rc != 0) return rc;
     // A valid reply too short to carry the amount (a bare status reply).
     if (device.reply_length() < MONEY_OFFSET + 4) return ERR_DATA_LENGTH;
-    *out = int64_t(get_u32(device.replyBuffer + MONEY_OFFSET));
+    *out = int64_t(get_u32(device.replyBuffer.data() + MONEY_OFFSET));
     return 0;
 }
 

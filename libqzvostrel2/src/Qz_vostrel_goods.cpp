@@ -59,7 +59,7 @@ int encode_goods(const GoodsRecord& record, uint8_t* image) {
     std::memcpy(image + OFF_NAME, record.name, nameLen + 1);
     uint64_t units = 0;
     if (!price_to_units(record.price, units)) return ERR_RANGE;
-    for (int k = 0; k < 8; ++k) image[OFF_PRICE + k] = uint8_t(units >> (8 * k));
+    put_u64(image + OFF_PRICE, units);
     image[GOODS_RECORD_SIZE - 1] = xor_checksum(image, GOODS_RECORD_SIZE);
     return 0;
 }
@@ -93,9 +93,7 @@ void decode_goods(const uint8_t* image, GoodsRecord& record) {
             nul ? size_t(static_cast<const uint8_t*>(nul) - (image + OFF_NAME)) : NAME_MAX;
         std::memcpy(record.name, image + OFF_NAME, len);
     }
-    uint64_t units = 0;
-    for (int k = 7; k >= 0; --k) units = (units << 8) | image[OFF_PRICE + k];
-    record.price = double(units) * 0.0001;
+    record.price = double(get_u64(image + OFF_PRICE)) * 0.0001;
 }
 
 }  // namespace

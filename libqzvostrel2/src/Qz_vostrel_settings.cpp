@@ -4,32 +4,14 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "qz_sysblock.h"
 
 namespace vostrel {
 namespace {
 
-constexpr size_t SYS_SERIAL = 4;
-constexpr size_t SYS_SERIAL_LEN = 12;
-constexpr size_t SYS_NETWORK = 16;
-constexpr size_t SYS_DEFAULT_DEPT = 32;
-constexpr size_t SYS_DEPT_COUNT = 33;
-constexpr size_t SYS_MAX_PRICE = 44;
-constexpr size_t SYS_MAX_DEPOSIT = 60;
-constexpr size_t SYS_MAX_QUANTITY = 68;
-constexpr size_t SYS_FLAGS = 76;
-constexpr size_t SYS_USERCFG = 80;
-constexpr size_t SYS_POSITIONS = 128;
-constexpr size_t POSITION_COUNT = 8;
-constexpr size_t POSITION_WIDTH = 16;
-constexpr size_t POSITION_MAX = 15;
-
-uint64_t get_u64(const uint8_t* p) {
-    return uint64_t(get_u32(p)) | (uint64_t(get_u32(p + 4)) << 32);
-}
-void put_u64(uint8_t* p, uint64_t v) {
-    put_u32(p, uint32_t(v));
-    put_u32(p + 4, uint32_t(v >> 32));
-}
+// The block's layout is shared with the program's settings-block composer.
+using namespace qz;
+static_assert(SYS_BLOCK_SIZE == BLOCK_SIZE, "the system block is one block");
 
 int read_system_block(Device* device, uint8_t* block) {
     return device->read_blocks(block, device->region(REGION_SETTINGS).first + SETTINGS_SYSTEM, 1);

@@ -15,10 +15,6 @@ namespace vostrel {
 
 namespace {
 
-uint64_t get_u64(const uint8_t* p) {
-    return uint64_t(get_u32(p)) | (uint64_t(get_u32(p + 4)) << 32);
-}
-
 // Pair k of the eight {count, sum} pairs; only the low 4 bytes of a sum count.
 void take_pair(const uint8_t* record, int k, uint16_t& count, uint32_t& sum) {
     const uint8_t* pair = record + 68 + 10 * k;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "qz_bytes.h"
+
 namespace termsim {
 
 constexpr uint16_t kFrameMagic = 0xBEEF;
@@ -27,18 +29,6 @@ enum : uint8_t {
     kCmdTaxes = 0xD6,
     kReplyStatus = 0xAC,
 };
-
-inline void putLe16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline uint16_t getLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t getLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // A whole reply frame with a correct length and CRC.
 std::vector<uint8_t> buildFrame(uint8_t command, const std::vector<uint32_t>& args,

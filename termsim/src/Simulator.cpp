@@ -119,9 +119,9 @@ bool Simulator::Impl::touchesFiscal(uint32_t first, uint32_t count) const {
     uint32_t start = 0, size = 0;
     for (int k = 0; k < 5; ++k) {
         const uint8_t* e = mem.data() + 6 + 8 * k;
-        if ((getLe16(e) & 0x7FFF) == 1) {
-            start = getLe16(e + 2);
-            size = getLe16(e + 4);
+        if ((qz::get_u16(e) & 0x7FFF) == 1) {
+            start = qz::get_u16(e + 2);
+            size = qz::get_u16(e + 4);
         }
     }
     return size > 0 && count > 0 && first < start + size && start < first + count;
@@ -262,18 +262,18 @@ void Simulator::Impl::serve(int id, int fd) {
         if (!readExact(fd, head, kHeadSize, false)) break;
         // Anything that is not a plausible frame ends the connection: there is
         // no way to find the next frame boundary in a stream of garbage.
-        if (getLe16(head) != kFrameMagic) break;
-        const uint32_t len = getLe32(head + 2);
+        if (qz::get_u16(head) != kFrameMagic) break;
+        const uint32_t len = qz::get_u32(head + 2);
         if (len < 2 || len > kMaxRequestBody) break;
         body.resize(len);
         if (!readExact(fd, body.data(), len, true)) break;
-        if (qz_crc32(body.data(), int32_t(len)) != getLe32(head + 6)) break;
+        if (qz_crc32(body.data(), int32_t(len)) != qz::get_u32(head + 6)) break;
         const uint32_t argc = body[1];
         if (2 + 4 * argc > len) break;
 
         Request r;
         r.command = body[0];
-        for (uint32_t i = 0; i < argc; ++i) r.args.push_back(getLe32(body.data() + 2 + 4 * i));
+        for (uint32_t i = 0; i < argc; ++i) r.args.push_back(qz::get_u32(body.data() + 2 + 4 * i));
         r.payload.assign(body.begin() + 2 + 4 * argc, body.end());
 
         PendingFault f{Fault::None, 0, 0};
@@ -301,10 +301,10 @@ void Simulator::Impl::serve(int id, int fd) {
             reply.resize(std::min<size_t>(reply.size(), f.param ? f.param : 10));
             break;
         case Fault::BadMagic:
-            putLe16(reply.data(), 0xBEEE);
+            qz::put_u16(reply.data(), 0xBEEE);
             break;
         case Fault::BadLength:
-            putLe32(reply.data() + 2, getLe32(reply.data() + 2) + 1);
+            qz::put_u32(reply.data() + 2, qz::get_u32(reply.data() + 2) + 1);
             break;
         case Fault::BadCrc:
             reply[6] ^= 0x01;
@@ -316,7 +316,7 @@ void Simulator::Impl::serve(int id, int fd) {
             if (r.command == kCmdReadBlocks && reply[10] == kCmdReadBlocks) {
                 // One block more than asked, with data to match; past the
                 // end of the memory the extra block reads as erased.
-                const uint32_t n = getLe32(reply.data() + 12) + 1;
+                const uint32_t n = qz::get_u32(reply.data() + 12) + 1;
                 std::vector<uint8_t> data(reply.begin() + 16, reply.end());
                 data.resize(size_t(n) * kBlockSize, 0xFF);
                 const uint32_t extra = r.args[0] + n - 1;
@@ -490,13 +490,13 @@ void Simulator::writeStandardMap() {
     std::lock_guard<std::mutex> lock(impl->mu);
     uint8_t* b = impl->mem.data();
     std::fill_n(b, kBlockSize, 0xFF);
-    putLe32(b, kMapMagic);
-    putLe16(b + 4, impl->deviceWord);
+    qz::put_u32(b, kMapMagic);
+    qz::put_u16(b + 4, impl->deviceWord);
     for (int k = 0; k < 5; ++k) {
         uint8_t* e = b + 6 + 8 * k;
-        putLe16(e, kStandardMap[k].id);
-        putLe16(e + 2, kStandardMap[k].first);
-        putLe16(e + 4, kStandardMap[k].count);
+        qz::put_u16(e, kStandardMap[k].id);
+        qz::put_u16(e + 2, kStandardMap[k].first);
+        qz::put_u16(e + 4, kStandardMap[k].count);
     }
 }
 
@@ -504,7 +504,7 @@ void Simulator::setVersion(uint16_t type, uint16_t model, uint16_t build) {
     std::lock_guard<std::mutex> lock(impl->mu);
     impl->deviceWord = uint16_t((type & 0xF) << 12 | (model & 0xFFF));
     impl->versionAnswer = uint32_t(type & 0xF) << 28 | uint32_t(model & 0xFFF) << 16 | build;
-    putLe16(impl->mem.data() + 4, impl->deviceWord);
+    qz::put_u16(impl->mem.data() + 4, impl->deviceWord);
 }
 
 void Simulator::setVersionAnswer(uint32_t answer) {

@@ -15,6 +15,7 @@
 
 #include "fLimits.h"
 #include "platform/Codepage.h"
+#include "qz_bytes.h"
 #include "test_depts_support.h"
 #include "uVostrelWrappers.h"
 
@@ -125,16 +126,8 @@ TEST(LimitRules, OnlyTwoFlagsExist) {
 
 // ---- window against the demo terminal --------------------------------------
 
-uint64_t Get64(const std::vector<uint8_t>& b, size_t at) {
-    uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) v = (v << 8) | b[at + k];
-    return v;
-}
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = (v << 8) | b[at + k];
-    return v;
-}
+uint64_t Get64(const std::vector<uint8_t>& b, size_t at) { return qz::get_u64(b.data() + at); }
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return qz::get_u32(b.data() + at); }
 
 class LimitsWindow : public AppFixture {
 protected:
@@ -150,7 +143,7 @@ protected:
     std::vector<uint8_t> System() const { return sim.block(SystemBlockNo); }
     void Put64(size_t at, uint64_t v) {
         uint8_t b[8];
-        for (int k = 0; k < 8; ++k) b[k] = uint8_t(v >> (8 * k));
+        qz::put_u64(b, v);
         sim.write(SystemBlockNo * termsim::kBlockSize + uint32_t(at), b, 8);
     }
     void PutByte(size_t at, uint8_t v) { sim.write(SystemBlockNo * termsim::kBlockSize + uint32_t(at), &v, 1); }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "fOFDParams.h"
+#include "qz_bytes.h"
 #include "test_netconfig_support.h"
 #include "uVostrelWrappers.h"
 
@@ -105,7 +106,7 @@ protected:
         const std::vector<uint8_t> b(bytes);
         sim.write(OfdBlockOffset + offset, b.data(), uint32_t(b.size()));
     }
-    static uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+    static uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return qz::get_u16(b.data() + at); }
 };
 
 TEST_F(Ofd, CommandReadsTheRecordAndHandsItOver) {

@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/Codepage.h"
+#include "qz_bytes.h"
 #include "qz_vostrel.h"
 
 namespace journaltest {
@@ -22,17 +23,6 @@ constexpr uint32_t SummarySize = 162;
 constexpr uint32_t Record = 32;
 
 using Bytes = std::vector<uint8_t>;
-
-inline void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-inline void Put64(uint8_t* p, uint64_t v) {
-    for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
-}
 
 struct RawLine {
     uint8_t kind = 7;
@@ -66,12 +56,12 @@ inline Bytes EncodeOperation(const RawOperation& op) {
         uint8_t r[Record] = {};
         r[0] = l.kind;
         r[1] = l.dept;
-        Put16(r + 2, l.goods);
-        Put32(r + 4, l.quantity);
-        Put32(r + 12, l.price);
-        Put32(r + 16, uint32_t(l.discPct));
-        Put32(r + 20, uint32_t(l.discount));
-        Put32(r + 24, l.total);
+        qz::put_u16(r + 2, l.goods);
+        qz::put_u32(r + 4, l.quantity);
+        qz::put_u32(r + 12, l.price);
+        qz::put_u32(r + 16, uint32_t(l.discPct));
+        qz::put_u32(r + 20, uint32_t(l.discount));
+        qz::put_u32(r + 24, l.total);
         body.insert(body.end(), r, r + Record);
         const QByteArray text = platform::ToAnsi(QString::fromUtf8(l.text));
         for (int at = 0; at < text.size(); at += 30) {
@@ -84,13 +74,13 @@ inline Bytes EncodeOperation(const RawOperation& op) {
     uint8_t h[Record] = {};
     h[0] = op.kind;
     h[1] = uint8_t(body.size() / Record);
-    Put16(h + 2, uint32_t((op.year << 9) | (op.month << 5) | op.day));
-    Put16(h + 4, uint32_t((op.hour << 6) | op.minute));
-    Put16(h + 6, op.doc);
-    Put16(h + 8, op.global);
-    Put16(h + 10, op.shift);
-    Put32(h + 12, op.cash);
-    Put32(h + 16, op.credit);
+    qz::put_u16(h + 2, uint32_t((op.year << 9) | (op.month << 5) | op.day));
+    qz::put_u16(h + 4, uint32_t((op.hour << 6) | op.minute));
+    qz::put_u16(h + 6, op.doc);
+    qz::put_u16(h + 8, op.global);
+    qz::put_u16(h + 10, op.shift);
+    qz::put_u32(h + 12, op.cash);
+    qz::put_u32(h + 16, op.credit);
     h[28] = op.user;
     h[29] = op.osn;
     Bytes out(Record + body.size());
@@ -127,15 +117,15 @@ inline uint32_t PackSummaryDateTime(int year, int month, int day, int hour, int 
 
 inline void WriteSummary(termsim::Simulator& sim, uint32_t slot, const RawSummary& s) {
     uint8_t r[SummarySize] = {};
-    Put32(r + 0, s.journalEnd);
-    Put32(r + 8, s.journalStart);
-    Put32(r + 12, s.shift);
-    Put32(r + 20, s.open);
-    Put32(r + 24, s.close);
-    Put64(r + 28, s.paidCash);
-    Put16(r + 68, s.nSales);
-    Put64(r + 70, s.sSales);
-    Put64(r + 152, s.totalCash);
+    qz::put_u32(r + 0, s.journalEnd);
+    qz::put_u32(r + 8, s.journalStart);
+    qz::put_u32(r + 12, s.shift);
+    qz::put_u32(r + 20, s.open);
+    qz::put_u32(r + 24, s.close);
+    qz::put_u64(r + 28, s.paidCash);
+    qz::put_u16(r + 68, s.nSales);
+    qz::put_u64(r + 70, s.sSales);
+    qz::put_u64(r + 152, s.totalCash);
     sim.write(SummariesBase + slot * 256, r, SummarySize);
 }
 

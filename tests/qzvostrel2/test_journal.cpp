@@ -23,23 +23,18 @@ constexpr uint32_t kRing = 2882 * 256;
 
 using Rec = std::array<uint8_t, 32>;
 
-void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
 Rec hdr(uint8_t kind, uint8_t n, uint16_t doc) {
     Rec r{};
     r[0] = kind;
     r[1] = n;
-    put16(&r[6], doc);
+    put_u16(&r[6], doc);
     return r;
 }
 Rec item(uint8_t kind = KIND_GOODS, uint16_t goods = 1) {
     Rec r{};
     r[0] = kind;
     r[1] = 1;
-    put16(&r[2], goods);
+    put_u16(&r[2], goods);
     return r;
 }
 // Up to 30 characters; a shorter text ends in NUL.
@@ -188,24 +183,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalRanges, ::testing::ValuesIn(kRangeCases),
 
 TEST_F(Journal, FieldsAreWidenedAsStored) {
     Rec h0 = hdr(KIND_SALE, 2, 0x1234);
-    put16(&h0[2], (26 << 9) | (12 << 5) | 17);   // 2026-12-17
-    put16(&h0[4], (15 << 6) | 4);                // 15:04
-    put16(&h0[8], 0xABCD);
-    put16(&h0[10], 0x0102);
-    put32(&h0[12], 0x80000000u);                 // top bit: still positive
-    put32(&h0[16], 0xFFFFFFFFu);
-    put32(&h0[20], 0xFFFFFFFFu);                 // -1
-    put32(&h0[24], uint32_t(-100));
+    put_u16(&h0[2], (26 << 9) | (12 << 5) | 17);   // 2026-12-17
+    put_u16(&h0[4], (15 << 6) | 4);                // 15:04
+    put_u16(&h0[8], 0xABCD);
+    put_u16(&h0[10], 0x0102);
+    put_u32(&h0[12], 0x80000000u);                 // top bit: still positive
+    put_u32(&h0[16], 0xFFFFFFFFu);
+    put_u32(&h0[20], 0xFFFFFFFFu);                 // -1
+    put_u32(&h0[24], uint32_t(-100));
     h0[28] = 7;
     h0[29] = 0x41;
     Rec line = item(KIND_STORNO, 0x0457);
     line[1] = 3;
-    put32(&line[4], 0x80000001u);
-    put32(&line[8], 12345);
-    put32(&line[12], 0xFFFFFFFEu);
-    put32(&line[16], uint32_t(-5));
-    put32(&line[20], 17);
-    put32(&line[24], 2500);
+    put_u32(&line[4], 0x80000001u);
+    put_u32(&line[8], 12345);
+    put_u32(&line[12], 0xFFFFFFFEu);
+    put_u32(&line[16], uint32_t(-5));
+    put_u32(&line[20], 17);
+    put_u32(&line[24], 2500);
     place({{0, {h0, line, text("5 Five")}}});
     openClean();
 

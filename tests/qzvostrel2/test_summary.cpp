@@ -18,21 +18,13 @@ namespace {
 constexpr uint32_t kSummariesFirst = 15;   // summaries region of the standard map
 constexpr uint32_t kErased = 0xFFFFFFFFu;
 
-void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-void put64(uint8_t* p, uint64_t v) {
-    for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
 class Summaries : public SimFixture {
 protected:
     // A slot holding only a shift number, its journal start naming the slot.
     void setSlot(uint32_t slot, uint32_t shift) {
         std::vector<uint8_t> rec(SUMMARY_RECORD_SIZE, 0);
-        put32(&rec[8], slot);
-        put32(&rec[12], shift);
+        put_u32(&rec[8], slot);
+        put_u32(&rec[12], shift);
         sim.write((kSummariesFirst + slot) * 256, rec.data(), uint32_t(rec.size()));
     }
     // Block 0 entry 2 (offset 22) names the summaries region.
@@ -115,24 +107,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, SummaryOrder, ::testing::ValuesIn(kOrderCases),
 
 std::vector<uint8_t> fullRecord() {
     std::vector<uint8_t> r(SUMMARY_RECORD_SIZE, 0xEE);   // "not read" bytes stay 0xEE
-    put32(&r[0], 0x00012340);                             // journal end
-    put32(&r[8], 0x0000ABC0);                             // journal start
-    put32(&r[12], 42);
-    put32(&r[20], (26u << 25) | (12u << 21) | (16u << 16) | (8u << 6) | 55u);
+    put_u32(&r[0], 0x00012340);                             // journal end
+    put_u32(&r[8], 0x0000ABC0);                             // journal start
+    put_u32(&r[12], 42);
+    put_u32(&r[20], (26u << 25) | (12u << 21) | (16u << 16) | (8u << 6) | 55u);
     // A shift still open: a close date-time that is no date, passed as it comes.
-    put32(&r[24], (0u << 25) | (15u << 21) | (31u << 16) | (31u << 6) | 63u);
-    put64(&r[28], 0x123456789ull);
-    put64(&r[36], 2);
-    put64(&r[44], 3);
-    put64(&r[52], 4);
-    put16(&r[60], 5);
+    put_u32(&r[24], (0u << 25) | (15u << 21) | (31u << 16) | (31u << 6) | 63u);
+    put_u64(&r[28], 0x123456789ull);
+    put_u64(&r[36], 2);
+    put_u64(&r[44], 3);
+    put_u64(&r[52], 4);
+    put_u16(&r[60], 5);
     for (int k = 0; k < 8; ++k) {
-        put16(&r[68 + 10 * k], 100 + k);
-        put64(&r[70 + 10 * k], (uint64_t(0xAB) << 32) | (1000u + k));   // high bytes dropped
+        put_u16(&r[68 + 10 * k], 100 + k);
+        put_u64(&r[70 + 10 * k], (uint64_t(0xAB) << 32) | (1000u + k));   // high bytes dropped
     }
-    put16(&r[148], 6);
-    put16(&r[150], 7);
-    put64(&r[152], 0xFFFFFFFFFFull);
+    put_u16(&r[148], 6);
+    put_u16(&r[150], 7);
+    put_u64(&r[152], 0xFFFFFFFFFFull);
     return r;
 }
 
@@ -285,8 +277,8 @@ TEST_F(Summaries, FailedFrameLeavesNoList) {
 
 TEST(SummaryBuild, SlotCountsOfAnySize) {
     std::vector<uint8_t> slots(3 * SUMMARY_RECORD_SIZE, 0);
-    put32(&slots[12], 9);
-    put32(&slots[SUMMARY_RECORD_SIZE * 2 + 12], 3);
+    put_u32(&slots[12], 9);
+    put_u32(&slots[SUMMARY_RECORD_SIZE * 2 + 12], 3);
     SummaryList list;
     list.build(slots.data(), 3);
     ASSERT_EQ(list.summaries.size(), 2u);

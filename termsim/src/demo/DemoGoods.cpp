@@ -6,6 +6,7 @@
 
 #include "demo/Demo.h"
 #include "demo/DemoText.h"
+#include "qz_bytes.h"
 
 namespace termsim {
 namespace {
@@ -117,8 +118,7 @@ void demoGoods(Simulator& sim) {
             continue;
         }
         if (item.number != 0) {
-            rec[0] = uint8_t(item.number);
-            rec[1] = uint8_t(item.number >> 8);
+            qz::put_u16(rec, item.number);
             rec[2] = item.dept;
             std::strncpy(reinterpret_cast<char*>(rec + 3), item.intcode, 6);
             if (!item.barcode) {
@@ -130,7 +130,7 @@ void demoGoods(Simulator& sim) {
             }
             const std::string name = toCp1251(item.name);
             std::memcpy(rec + 16, name.data(), std::min<size_t>(name.size(), 84));
-            for (int k = 0; k < 8; ++k) rec[101 + k] = uint8_t(item.price >> (8 * k));
+            qz::put_u64(rec + 101, item.price);
             uint8_t x = 0;
             for (uint32_t k = 0; k + 1 < kRecordSize; ++k) x ^= rec[k];
             rec[kRecordSize - 1] = x;

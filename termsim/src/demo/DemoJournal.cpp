@@ -9,6 +9,7 @@
 #include "demo/Demo.h"
 #include "demo/DemoText.h"
 #include "demo/DemoJournal.h"
+#include "qz_bytes.h"
 
 namespace termsim {
 namespace {
@@ -121,25 +122,17 @@ uint32_t lineTotal(uint32_t price, uint32_t quantity) {
 uint16_t packedDate(uint8_t day) { return uint16_t((26 << 9) | (12 << 5) | day); }
 uint16_t packedTime(uint32_t minutes) { return uint16_t(((minutes / 60) << 6) | (minutes % 60)); }
 
-void putU16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void putU32(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-void putU64(uint8_t* p, uint64_t v) {
-    for (int k = 0; k < 8; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
 // The records of one goods or void line: the line, then "code name" in
 // 30-character text records, the last one NUL-padded.
 void appendLine(std::vector<uint8_t>& records, const DemoJournalLine& line, uint32_t storno) {
     uint8_t r[kRecord] = {};
     r[0] = line.kind;
     r[1] = line.dept;
-    putU16(r + 2, line.goods);
-    putU32(r + 4, line.quantity);
-    putU32(r + 8, storno);
-    putU32(r + 12, line.price);
-    putU32(r + 24, line.total);
+    qz::put_u16(r + 2, line.goods);
+    qz::put_u32(r + 4, line.quantity);
+    qz::put_u32(r + 8, storno);
+    qz::put_u32(r + 12, line.price);
+    qz::put_u32(r + 24, line.total);
     records.insert(records.end(), r, r + kRecord);
     const std::string text = line.code + " " + line.name;
     for (size_t at = 0; at < text.size(); at += kTextChars) {
@@ -264,15 +257,15 @@ Built build() {
             uint8_t h[kRecord] = {};
             h[0] = op.kind;
             h[1] = uint8_t(n);
-            putU16(h + 2, packedDate(s.day));
-            putU16(h + 4, packedTime(minutes));
-            putU16(h + 6, o.docNumber);
-            putU16(h + 8, o.globalNumber);
-            putU16(h + 10, uint16_t(s.number));
-            putU32(h + 12, o.cash);
-            putU32(h + 16, o.credit);
-            putU32(h + 20, uint32_t(o.discPct));
-            putU32(h + 24, uint32_t(o.discount));
+            qz::put_u16(h + 2, packedDate(s.day));
+            qz::put_u16(h + 4, packedTime(minutes));
+            qz::put_u16(h + 6, o.docNumber);
+            qz::put_u16(h + 8, o.globalNumber);
+            qz::put_u16(h + 10, uint16_t(s.number));
+            qz::put_u32(h + 12, o.cash);
+            qz::put_u32(h + 16, o.credit);
+            qz::put_u32(h + 20, uint32_t(o.discPct));
+            qz::put_u32(h + 24, uint32_t(o.discount));
             h[28] = s.cashier;
             h[29] = 1;
             std::vector<uint8_t> bytes(kRecord + body.size());
@@ -287,27 +280,27 @@ Built build() {
 
         // Summary amounts are kept in 1/10000, the journal's in 1/100.
         std::vector<uint8_t> rec(kSummarySize, 0);
-        putU32(rec.data() + 0, shift.journalEnd);
-        putU32(rec.data() + 8, shift.journalStart);
-        putU32(rec.data() + 12, s.number);
+        qz::put_u32(rec.data() + 0, shift.journalEnd);
+        qz::put_u32(rec.data() + 8, shift.journalStart);
+        qz::put_u32(rec.data() + 12, s.number);
         const uint32_t date = uint32_t(packedDate(s.day)) << 16;
-        putU32(rec.data() + 20, date | packedTime(openTime));
-        putU32(rec.data() + 24, s.closed ? (date | packedTime(closeTime)) : 0);
-        putU64(rec.data() + 28, paidCash * 100);
-        putU64(rec.data() + 36, paidCard * 100);
-        putU64(rec.data() + 44, retCash * 100);
-        putU64(rec.data() + 52, retCard * 100);
-        putU16(rec.data() + 60, nRet);
+        qz::put_u32(rec.data() + 20, date | packedTime(openTime));
+        qz::put_u32(rec.data() + 24, s.closed ? (date | packedTime(closeTime)) : 0);
+        qz::put_u64(rec.data() + 28, paidCash * 100);
+        qz::put_u64(rec.data() + 36, paidCard * 100);
+        qz::put_u64(rec.data() + 44, retCash * 100);
+        qz::put_u64(rec.data() + 52, retCard * 100);
+        qz::put_u16(rec.data() + 60, nRet);
         const std::pair<uint32_t, uint64_t> pairs[8] = {
             {nSales, sSales}, {nDisc, sDisc}, {0, 0}, {nStorno, sStorno},
             {nPayout, sPayout}, {nDeposit, sDeposit}, {0, 0}, {0, 0}};
         for (int k = 0; k < 8; ++k) {
-            putU16(rec.data() + 68 + 10 * k, pairs[k].first);
-            putU64(rec.data() + 70 + 10 * k, pairs[k].second * 100);
+            qz::put_u16(rec.data() + 68 + 10 * k, pairs[k].first);
+            qz::put_u64(rec.data() + 70 + 10 * k, pairs[k].second * 100);
         }
-        putU16(rec.data() + 148, 0);
-        putU16(rec.data() + 150, uint32_t(ops.size()));
-        putU64(rec.data() + 152, drawer * 100);
+        qz::put_u16(rec.data() + 148, 0);
+        qz::put_u16(rec.data() + 150, uint32_t(ops.size()));
+        qz::put_u64(rec.data() + 152, drawer * 100);
         out.summaryWrites.push_back({slot, rec});
 
         out.shifts.push_back(shift);

@@ -9,6 +9,7 @@
 
 #include "demo/Demo.h"
 #include "demo/DemoText.h"
+#include "qz_bytes.h"
 #include "qzutils.h"
 
 namespace termsim {
@@ -30,17 +31,6 @@ using Block = std::vector<uint8_t>;
 void putText(Block& b, size_t at, const std::string& text) {
     std::memcpy(b.data() + at, text.data(), text.size());
 }
-void put16(Block& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void put32(Block& b, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
-}
-void put64(Block& b, size_t at, uint64_t v) {
-    for (int k = 0; k < 8; ++k) b[at + k] = uint8_t(v >> (8 * k));
-}
-
 // Digits two to a byte, right-aligned in n bytes behind 0xFF fill.
 void packDigits(const std::string& digits, uint8_t* field, size_t n) {
     std::memset(field, 0xFF, n);
@@ -65,22 +55,22 @@ void store(Simulator& sim, uint32_t block, const Block& data) {
 
 void systemBlock(Simulator& sim) {
     Block b(kBlockSize, 0xFF);
-    put32(b, 0, 0x1234);
+    qz::put_u32(b.data(), 0x1234);
     std::memset(b.data() + 4, 0, 12);
-    putText(b, 4, "00106703417");                 // factory number
+    putText(b, 4, "00106703417");                   // factory number
     const uint8_t net[16] = {192, 168, 1, 50, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 1, 1};
     std::memcpy(b.data() + 16, net, 16);
-    b[32] = 1;                                    // default department
-    b[33] = 8;                                    // departments in use
+    b[32] = 1;                                      // default department
+    b[33] = 8;                                      // departments in use
     const uint8_t fixed[7] = {5, 21, 2, 0, 4, 1, 5};
     std::memcpy(b.data() + 34, fixed, 7);
-    put16(b, 42, 14);
-    put64(b, 44, 100000ull * 10000);              // maximum price 100 000,00
-    put64(b, 60, 500000ull * 10000);              // maximum cash deposit
-    put64(b, 68, 9999ull * 10000);                // maximum quantity
-    put32(b, 76, 0x2);                            // price editable in the goods base
-    put16(b, 80, 0);                              // no cashier started automatically
-    put16(b, 82, 0);
+    qz::put_u16(b.data() + 42, 14);
+    qz::put_u64(b.data() + 44, 100000ull * 10000);  // maximum price 100 000,00
+    qz::put_u64(b.data() + 60, 500000ull * 10000);  // maximum cash deposit
+    qz::put_u64(b.data() + 68, 9999ull * 10000);    // maximum quantity
+    qz::put_u32(b.data() + 76, 0x2);                // price editable in the goods base
+    qz::put_u16(b.data() + 80, 0);                  // no cashier started automatically
+    qz::put_u16(b.data() + 82, 0);
     const char* positions[8] = {"Администратор", "Старший кассир", "Кассир",  "Продавец",
                                 "Контролёр",     "Менеджер",       "Стажёр", "Бухгалтер"};
     for (int k = 0; k < 8; ++k) {
@@ -130,7 +120,7 @@ void cashiers(Simulator& sim) {
         std::memcpy(slot + 10, name.data(), name.size());
         const uint32_t hash =
             qz_crc32(reinterpret_cast<const uint8_t*>(u.password), int32_t(std::strlen(u.password)));
-        for (int i = 0; i < 4; ++i) slot[25 + i] = uint8_t(hash >> (8 * i));
+        qz::put_u32(slot + 25, hash);
         slot[29] = u.position;
         slot[31] = xorOf(slot, 32);
     }
@@ -176,7 +166,7 @@ void taxes(Simulator& sim) {
         Block slot(24, 0);
         slot[0] = uint8_t(k + 1);
         putText(slot, 1, toCp1251(taxes[k].name));
-        put16(slot, 21, taxes[k].rate);
+        qz::put_u16(slot.data() + 21, taxes[k].rate);
         slot[23] = taxes[k].inclusive;
         table.insert(table.end(), slot.begin(), slot.end());
     }
@@ -199,9 +189,9 @@ void operatorSettings(Simulator& sim) {
     Block b(kBlockSize, 0xFF);   // bytes 140..255 belong to the terminal
     std::memset(b.data(), 0, 140);
     putText(b, 0, "k-server.1-ofd.ru");
-    put16(b, 64, 7777);
-    put16(b, 66, 60);    // connection to the operator, seconds
-    put16(b, 68, 300);   // fiscal storage poll, seconds
+    qz::put_u16(b.data() + 64, 7777);
+    qz::put_u16(b.data() + 66, 60);    // connection to the operator, seconds
+    qz::put_u16(b.data() + 68, 300);   // fiscal storage poll, seconds
     putText(b, 70, "www.nalog.gov.ru");
     packDigits("7709364346", b.data() + 134, 6);
     store(sim, kOfd, b);
