@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "SimFixture.h"
 #include "TransportSpy.h"
@@ -85,7 +86,7 @@ TEST_P(ReadOneTry, ReportsAfterOneTryAndLeavesTheDestination) {
     EXPECT_EQ(out, Bytes(BLOCK_SIZE, 0xA5)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReadOneTry, ::testing::ValuesIn(kReadOneTry));
+INSTANTIATE_TEST_SUITE_P(Faults, ReadOneTry, ::testing::ValuesIn(kReadOneTry), testsupport::NameFromWhat());
 
 TEST_F(Blocks, WriteWithNoReplyInNineTriesGivesNoReply) {
     sim.injectFault(Fault::DropConnection, MAX_ATTEMPTS);
@@ -201,7 +202,7 @@ TEST_P(RecordRead, ReadsTheCoveredBlocksAndCopiesTheRecords) {
     EXPECT_EQ(out.back(), 0xA5);   // nothing past the n records
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, RecordRead, ::testing::ValuesIn(kRecordReads));
+INSTANTIATE_TEST_SUITE_P(Ranges, RecordRead, ::testing::ValuesIn(kRecordReads), testsupport::NameFromWhat());
 
 TEST_F(Blocks, TwoThousandGoodsAreRead250FramesOfFour) {
     Bytes out(2000 * 128);

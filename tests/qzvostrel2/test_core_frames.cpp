@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "SimFixture.h"
 #include "TransportSpy.h"
@@ -156,7 +157,7 @@ TEST_P(Validation, FirstFailingTestDecides) {
     EXPECT_EQ(Device::validate_reply(c.frame.data(), c.n), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, Validation, ::testing::ValuesIn(kValidation));
+INSTANTIATE_TEST_SUITE_P(Replies, Validation, ::testing::ValuesIn(kValidation), testsupport::NameFromWhat());
 
 TEST(RequestFrame, OneArgumentRequestIsSixteenBytes) {
     const Bytes f = build_request(CMD_VERSION, {0});
