@@ -83,6 +83,8 @@ TEST(IpTransport, ExchangesWholeFrames) {
     const uint32_t id = argumentOf(request.data());
     // Id 2 asks for the largest legal reply, sent in pieces.
     if (id == 2) return Answer{frame(0xC2, 4096, 4096 * 256), 0, false, 100000};
+    // Id 5 is answered a little later than at once.
+    if (id == 5) return Answer{frame(0xAC, 5), 30};
     return echo(request);
   });
   Connection c(peer.port());
@@ -93,6 +95,7 @@ TEST(IpTransport, ExchangesWholeFrames) {
   EXPECT_EQ(exchange(c.handle, 2), frame(0xC2, 4096, 4096 * 256));
   EXPECT_EQ(exchange(c.handle, 3, 16), frame(0xAC, 3)) << "a buffer of exactly the frame's size";
   EXPECT_EQ(exchange(c.handle, 4, 0, 0xFFFFFFFFu), frame(0xAC, 4));
+  EXPECT_EQ(exchange(c.handle, 5, 0, 0), frame(0xAC, 5)) << "a timeout of 0 means the default";
   EXPECT_EQ(peer.connections(), 1);
 }
 
@@ -116,6 +119,21 @@ TEST(IpTransport, LateReplyNeverAnswersTheNextRequest) {
   std::this_thread::sleep_for(std::chrono::milliseconds(4 * kTimeoutMs));
   EXPECT_EQ(exchange(c.handle, 2), frame(0xAC, 2));
   EXPECT_EQ(exchange(c.handle, 3), frame(0xAC, 3));
+}
+
+TEST(IpTransport, CutHeadCompletedLaterNeverAnswersTheNextRequest) {
+  const Bytes stray = frame(0xAC, 999);
+  Peer peer([&stray](const Bytes& request, int number) {
+    if (number != 0) return echo(request);
+    Answer a{Bytes(stray.begin(), stray.begin() + 5)};
+    // The rest comes once the next request is on its way.
+    a.later.assign(stray.begin() + 5, stray.end());
+    a.laterMs = 2 * static_cast<int>(kTimeoutMs);
+    return a;
+  });
+  Connection c(peer.port());
+  EXPECT_EQ(exchange(c.handle, 1), Bytes(stray.begin(), stray.begin() + 5));
+  EXPECT_EQ(exchange(c.handle, 2, 0, 10 * kTimeoutMs), frame(0xAC, 2));
 }
 
 TEST(IpTransport, PeerClosingAnIdleConnectionIsReconnected) {
@@ -171,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"Announces4GiB",
                  [](const Bytes&) { return Answer{withLength(frame(0xC2, 1, 256), 0xFFFFFFFFu)}; }, 1048592, 0},
         BadReply{"LongerThanTheBuffer", [](const Bytes&) { return Answer{frame(0xC2, 1, 256)}; }, 64, 0},
+        // Length 60 fits a 64-byte buffer but the head's 10 bytes come first.
+        BadReply{"LengthWithinTheLastTenBytes", [](const Bytes&) { return Answer{frame(0xC2, 1, 54)}; }, 64, 0},
         BadReply{"BufferSmallerThanTheHead", [](const Bytes&) { return Answer{frame(0xAC, 1)}; }, 6, 0},
         BadReply{"ClosedWithoutReply",
                  [](const Bytes&) {
@@ -203,6 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Answer a{frame(0xAC, argumentOf(request.data()), 0, 0x1234)};
                    const Bytes trailing = frame(0xAC, 999);
                    a.bytes.insert(a.bytes.end(), trailing.begin(), trailing.end());
+                   return a;
+                 },
+                 1024, 16},
+        // The rest of such a stream may come after the exchange returned,
+        // while the next request waits for its reply.
+        BadReply{"WrongMagicWithALateTail",
+                 [](const Bytes& request) {
+                   Answer a{frame(0xAC, argumentOf(request.data()), 0, 0x1234)};
+                   a.later = frame(0xAC, 999);
+                   a.laterMs = 50;
                    return a;
                  },
                  1024, 16}),
