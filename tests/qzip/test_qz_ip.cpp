@@ -1,5 +1,6 @@
-// libqzip against a raw TCP peer on 127.0.0.1 written here, so the layer is
-// tested without the simulator or the protocol library.
+// libqzip against a scripted raw TCP peer on 127.0.0.1 (the support
+// library's LoopbackPeer), so the layer is tested without the simulator or the
+// protocol library.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
