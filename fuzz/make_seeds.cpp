@@ -3,21 +3,17 @@
 // reply-fuzzing input, and the journal and summary seeds are the demo
 // terminal's own bytes.
 //   make_seeds <output dir>   (creates replies/, journal/, summary/ inside)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MemoryTransport.h"
+#include "RawClient.h"
 #include "ReplyScenario.h"
 #include "qz_bytes.h"
 #include "qz_vostrel.h"
@@ -31,64 +27,26 @@ namespace {
 class Forwarder {
 public:
     explicit Forwarder(uint16_t port) : port(port) {}
-    ~Forwarder() { Close(); }
 
     uint32_t Exchange(const uint8_t* request, uint32_t length, uint8_t* reply, uint32_t size) {
-        if (fd < 0 && !Connect()) return 0;
-        if (!SendAll(request, length) || size < 10 || !RecvAll(reply, 10)) return Fail();
-        uint32_t body = 0;
-        std::memcpy(&body, reply + 2, 4);
-        if (body > size - 10 || !RecvAll(reply + 10, body)) return Fail();
-        return 10 + body;
+        if (!client) client = std::make_unique<rawclient::Client>(port);
+        if (!client->connected() || size < 10) return Fail();
+        const rawclient::Reply r = client->exchange(std::vector<uint8_t>(request, request + length));
+        if (r.bytes.size() < 10 || rawclient::get32(r.bytes, 2) > size - 10 ||
+            r.bytes.size() != 10 + size_t(rawclient::get32(r.bytes, 2)))
+            return Fail();
+        std::memcpy(reply, r.bytes.data(), r.bytes.size());
+        return uint32_t(r.bytes.size());
     }
 
 private:
-    bool Connect() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) return false;
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        timeval tv{2, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            Close();
-            return false;
-        }
-        return true;
-    }
-    bool SendAll(const uint8_t* p, uint32_t n) {
-        while (n > 0) {
-            const ssize_t k = send(fd, p, n, MSG_NOSIGNAL);
-            if (k <= 0) return false;
-            p += k;
-            n -= uint32_t(k);
-        }
-        return true;
-    }
-    bool RecvAll(uint8_t* p, uint32_t n) {
-        while (n > 0) {
-            const ssize_t k = recv(fd, p, n, 0);
-            if (k <= 0) return false;
-            p += k;
-            n -= uint32_t(k);
-        }
-        return true;
-    }
     uint32_t Fail() {
-        Close();
+        client.reset();
         return 0;
-    }
-    void Close() {
-        if (fd >= 0) close(fd);
-        fd = -1;
     }
 
     uint16_t port;
-    int fd = -1;
+    std::unique_ptr<rawclient::Client> client;
 };
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {

@@ -59,7 +59,17 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// A temporary settings folder and the default device, restored afterwards.
+// The current device as the program had it at start, before any test changed
+// it (recorded by main()); the fixture restores it, so the program's own
+// defaults are what the tests see.
+struct StartupDevice {
+    QString address;
+    int port = 0;
+};
+const StartupDevice& ProgramStartupDevice();
+
+// A temporary settings folder and the device the program starts with,
+// restored afterwards.
 class AppFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -68,8 +78,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        DeviceAddress = QStringLiteral("192.168.0.115");
-        DevicePort = 8080;
+        DeviceAddress = ProgramStartupDevice().address;
+        DevicePort = ProgramStartupDevice().port;
         SetConfigFileName(ConfigPath());
         platform::SetDialogs(&dialogs);
         SetPingHostFunction([](const QString&) {
@@ -87,8 +97,8 @@ protected:
         SetPingHostFunction({});
         SetBroadcastAddressFunction({});
         SetConfigFileName(QString());
-        DeviceAddress = QStringLiteral("192.168.0.115");
-        DevicePort = 8080;
+        DeviceAddress = ProgramStartupDevice().address;
+        DevicePort = ProgramStartupDevice().port;
         sim.stop();
     }
     QString ConfigPath() const { return dir.filePath(QStringLiteral("config.ini")); }

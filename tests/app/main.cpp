@@ -5,8 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/AppFont.h"
+#include "AppTestSupport.h"
+#include "uParams.h"
+
+namespace apptest {
+namespace {
+StartupDevice startupDevice;
+}
+const StartupDevice& ProgramStartupDevice() { return startupDevice; }
+}  // namespace apptest
 
 int main(int argc, char** argv) {
+    apptest::startupDevice = {DeviceAddress, DevicePort};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VostrelUtility2"));

@@ -111,6 +111,9 @@ TEST_F(GoodsCsv, RefusedFiles) {
         {"text after closing quote", "INTCODE;NAME\r\n1;\"a\"b\r\n", "кавычки"},
         {"more cells than columns", "INTCODE;NAME\r\n1;a;b\r\n", "строке 2"},
         {"empty file", "", "Пустое имя"},
+        // Nothing follows the mark on its line, so the file is 8-bit text
+        // and the mark's three bytes are the unknown column.
+        {"byte-order mark and CR LF only", "\xEF\xBB\xBF\r\n", "Неизвестное поле \"п»ї\""},
     };
     for (const Case& c : cases) {
         QString error;

@@ -97,6 +97,7 @@ TEST(GoodsCheck, RowMask) {
     } cases[] = {
         {"valid row", [](GoodsRow&) {}, 0},
         {"intcode 99999", [](GoodsRow& r) { r.intcode = "99999"; }, 0},
+        {"intcode 100000", [](GoodsRow& r) { r.intcode = "100000"; }, 1},
         {"intcode 0", [](GoodsRow& r) { r.intcode = "0"; }, 1},
         {"no intcode", [](GoodsRow& r) { r.intcode.clear(); }, 1},
         {"intcode not a number", [](GoodsRow& r) { r.intcode = "A1"; }, 1},

@@ -364,40 +364,4 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
     EXPECT_EQ(w->dsDataSource->mapToSource(w->uiView->currentIndex()).row(), 4);
 }
 
-// Looks at the goods grid with its filter drop-down open (GRID_PNG_DIR=folder).
-TEST_F(GridTexts, RenderFilterDropDown) {
-    const QByteArray dirName = qgetenv("GRID_PNG_DIR");
-    if (dirName.isEmpty()) GTEST_SKIP() << "GRID_PNG_DIR not set";
-    AddGoods();
-    w->resize(760, 420);
-    w->show();
-    auto* filter = qobject_cast<platform::GridFilterModel*>(w->dsDataSource);
-    filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("1")}}, false});
-    w->uiView->SortBy(FieldName, Qt::AscendingOrder);
-    QApplication::processEvents();
-    const QDir out(QString::fromLocal8Bit(dirName));
-    w->grab().save(out.filePath(QStringLiteral("grid_main.png")));
-    w->uiView->horizontalHeader()->grab().save(out.filePath(QStringLiteral("grid_hdr.png")));
-
-    QMenu menu(w.get());
-    w->uiView->FillFilterMenu(menu, FieldName);
-    menu.popup(w->mapToGlobal(QPoint(100, 100)));
-    QApplication::processEvents();
-    menu.grab().save(out.filePath(QStringLiteral("grid_dropdown.png")));
-    menu.close();
-
-    QMenu header(w.get());
-    w->uiView->FillHeaderMenu(header, FieldName);
-    header.popup(w->mapToGlobal(QPoint(100, 100)));
-    QApplication::processEvents();
-    header.grab().save(out.filePath(QStringLiteral("grid_header.png")));
-    header.close();
-
-    platform::GridCustomFilterDialog dialog(U("Наименование"), filter->DistinctValues(FieldName), GridColumnFilter{},
-                                            w.get());
-    dialog.show();
-    QApplication::processEvents();
-    dialog.grab().save(out.filePath(QStringLiteral("grid_custom.png")));
-}
-
 }  // namespace

@@ -49,6 +49,10 @@ TEST(OperLogRules, IncludedTaxIsTheShareOfTheTotal) {
         {600000, 100000, 54545},
         {1000000, 0, 0},              // no rate, no tax
         {0, 200000, 0},
+        // 0.1005 at 0.1 %: 100.5 counts before the division, the half goes
+        // to the even 100; 1.1015 gives 1101.5, up to the even 1102.
+        {1005, 1000, 0},
+        {11015, 1000, 11},
     };
     for (const Case& c : cases) EXPECT_EQ(IncludedTax(c.total, c.rate), c.tax) << c.total << " at " << c.rate;
 }
@@ -287,6 +291,10 @@ TEST(OperLogRules, CsvFieldDefinitions) {
     EXPECT_EQ(items.Fields()[8].name, QByteArray("INTCODE"));
     EXPECT_EQ(items.Fields()[8].size, 5);
     EXPECT_EQ(items.Fields()[9].size, 85);
+    CsvDataSet cut(ItemsCsvFieldDef);
+    const int row = cut.Append();
+    cut.SetValue(row, "NAME", QByteArray(86, 'n'));
+    EXPECT_EQ(cut.Value(row, "NAME").toByteArray(), QByteArray(85, 'n'));
     EXPECT_EQ(items.Fields()[3].kind, '/');
     EXPECT_EQ(items.Fields()[4].kind, '*');
     const CsvDataSet receipts(ReceiptsCsvFieldDef);

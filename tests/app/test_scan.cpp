@@ -14,6 +14,8 @@
 #include <cerrno>
 
 #include "platform/IcmpEcho.h"
+
+#include "CaseName.h"
 #include "termsim/Simulator.h"
 #include "uScanDevices.h"
 
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"partial reply cut short", "1 00:1A:2B:3C", {}},
         ReplyCase{"NUL inside a line", QByteArray("1 00:1A:2B:3C:4D:5E 10.0.0.1\0x", 30) + "\n" + kLine2,
                   {"10.0.0.7 (77)"}},
-        ReplyCase{"bytes above 127", "\xC0\xFF 00:1A:2B:3C:4D:5E 10.0.0.1\n" + kLine2, {"10.0.0.7 (77)"}}));
+        ReplyCase{"bytes above 127", "\xC0\xFF 00:1A:2B:3C:4D:5E 10.0.0.1\n" + kLine2, {"10.0.0.7 (77)"}}),
+    testsupport::NameFromWhat());
 
 TEST(BroadcastAddresses, OnlyUpBroadcastNonLoopbackInterfacesInOrder) {
     auto ip = [](const char* text) {

@@ -54,6 +54,7 @@ TEST_F(Settings, IniIntegerReading) {
     } cases[] = {
         {"9000", true, 9000}, {" 42 ", true, 42}, {"0x10", true, 16}, {"-7", true, -7},
         {"", false, 0},       {"12a", false, 0},  {"0x", false, 0},   {"99999999999", false, 0},
+        {"-0x10", true, -16}, {"2147483648", false, 0},
     };
     for (const Case& c : cases) {
         int v = 0;
@@ -62,6 +63,13 @@ TEST_F(Settings, IniIntegerReading) {
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
+}
+
+TEST_F(Settings, IniKeyRepeatedInASectionIsListedOnceWithItsFirstValue) {
+    WriteAll(ConfigPath(), "[connections]\r\nz=3\r\na=1\r\nz=9\r\n");
+    IniFile ini(ConfigPath());
+    EXPECT_EQ(ini.ReadSection("connections"), QStringList({"z", "a"}));
+    EXPECT_EQ(ini.ReadString("connections", "z", ""), "3");
 }
 
 TEST_F(Settings, RefusedWriteRaisesUnableToWrite) {

@@ -81,6 +81,7 @@ TEST(UserRules, MarksShowActiveThenAutostart) {
 }
 
 TEST(UserRules, MergePlacesEntriesByNumber) {
+    const std::string tooLong(RecordStringBufferSize + 2, 'n'), cut(RecordStringBufferSize - 1, 'n');
     auto entry = [](uint8_t number, const char* name) {
         UserEntry e;
         e.number = number;
@@ -105,6 +106,9 @@ TEST(UserRules, MergePlacesEntriesByNumber) {
         {"a longer old text is cleared", {entry(1, "Ab")}, 0, 1, "Ab", "123", 0xCAFEu},
         {"a number above 16 is never written", {entry(17, "Far")}, 15, 16, "Old16-long", "9999999999999", 0x99u},
         {"records no entry names keep what they hold", {entry(1, "One")}, 5, 6, "Old6-long", "9999999999999", 0x99u},
+        {"number 16 fills the last record", {entry(16, "Sixteen")}, 15, 16, "Sixteen", "123", 0xCAFEu},
+        {"a text of 2048 bytes or more is cut and ends in NUL", {entry(2, tooLong.c_str())}, 1, 2,
+         cut.c_str(), "123", 0xCAFEu},
     };
     for (const auto& c : cases) {
         VostrelUserList records(UserRecordCount);
@@ -117,6 +121,7 @@ TEST(UserRules, MergePlacesEntriesByNumber) {
         }
         MergeUsers(c.entries, records.Items);
         const _VostrelUser& r = records.Items[c.record];
+        ASSERT_EQ(r.name[RecordStringBufferSize - 1], '\0') << c.what;
         EXPECT_EQ(r.number, c.number) << c.what;
         EXPECT_STREQ(r.name, c.name) << c.what;
         EXPECT_STREQ(r.barcode, c.barcode) << c.what;

@@ -824,35 +824,4 @@ TEST_F(RegisterPage, AFailedReadLeavesNothingToCorrect) {
     EXPECT_TRUE(sim.requests().empty());
 }
 
-// ---- looks -------------------------------------------------------------------------
-
-// Renders every page with the demo terminal's data into WIZPAGES_PNG_DIR.
-TEST_F(WizardPages, RenderPages) {
-    const QString dir = qEnvironmentVariable("WIZPAGES_PNG_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "WIZPAGES_PNG_DIR not set";
-    for (int index = Company; index <= Register; ++index) {
-        auto w = WizardAt(index);
-        if (index == Users) static_cast<TValidationUsersPage*>(w->CurrentPage())->uiDefUsersBtnClick();
-        if (index == Text) w->CurrentPage()->SetSubtitle(U("Ошибка записи -21"));
-        w->show();
-        w->grab().save(QStringLiteral("%1/page%2.png").arg(dir).arg(index + 1));
-    }
-    TFmRegEdit e(nullptr);
-    FiscalEntry r;
-    r.opcode = 193;
-    r.day = 15;
-    r.month = 3;
-    r.year = 21;
-    r.hour = 10;
-    r.minute = 30;
-    r.kktReg = kReg;
-    r.orgInn = kInn;
-    r.fdReg = "9999078900012345";
-    r.taxCodes = 1;
-    r.workMode = 4;
-    e.SetRecord(r, kFactory, QDateTime(), QDateTime());
-    e.show();
-    e.grab().save(dir + QStringLiteral("/regedit.png"));
-}
-
 }  // namespace

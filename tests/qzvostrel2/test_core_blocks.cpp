@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "SimFixture.h"
 #include "TransportSpy.h"
@@ -85,26 +86,26 @@ TEST_P(ReadOneTry, ReportsAfterOneTryAndLeavesTheDestination) {
     EXPECT_EQ(out, Bytes(BLOCK_SIZE, 0xA5)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ReadOneTry, ::testing::ValuesIn(kReadOneTry));
+INSTANTIATE_TEST_SUITE_P(Faults, ReadOneTry, ::testing::ValuesIn(kReadOneTry), testsupport::NameFromWhat());
 
 TEST_F(Blocks, WriteWithNoReplyInNineTriesGivesNoReply) {
-    sim.injectFault(Fault::DropConnection, MAX_ATTEMPTS);
+    sim.injectFault(Fault::DropConnection, 9);
     Bytes data(BLOCK_SIZE, 0x11);
     EXPECT_EQ(device()->write_blocks(data.data(), 20, 1, false), ERR_NO_REPLY);
     // A dropped connection leaves the request undone, so each try was a new one.
-    EXPECT_EQ(sim.countRequests(CMD_WRITE_BLOCKS), size_t(MAX_ATTEMPTS));
+    EXPECT_EQ(sim.countRequests(CMD_WRITE_BLOCKS), 9u);
     EXPECT_NE(mem(20, 0, BLOCK_SIZE), data);
 }
 
 TEST_F(Blocks, ReadWithNoReplyInNineTriesGivesNoReply) {
-    sim.injectFault(Fault::DropConnection, MAX_ATTEMPTS);
+    sim.injectFault(Fault::DropConnection, 9);
     Bytes out(BLOCK_SIZE);
     EXPECT_EQ(device()->read_blocks(out.data(), 20, 1), ERR_NO_REPLY);
-    EXPECT_EQ(sim.countRequests(CMD_READ_BLOCKS), size_t(MAX_ATTEMPTS));
+    EXPECT_EQ(sim.countRequests(CMD_READ_BLOCKS), 9u);
 }
 
 TEST_F(Blocks, WriteSucceedsOnTheNinthTry) {
-    sim.injectFault(Fault::DropConnection, MAX_ATTEMPTS - 1);
+    sim.injectFault(Fault::DropConnection, 8);
     Bytes data(BLOCK_SIZE, 0x22);
     EXPECT_EQ(device()->write_blocks(data.data(), 20, 1, false), 0);
     EXPECT_EQ(mem(20, 0, BLOCK_SIZE), data);
@@ -201,7 +202,7 @@ TEST_P(RecordRead, ReadsTheCoveredBlocksAndCopiesTheRecords) {
     EXPECT_EQ(out.back(), 0xA5);   // nothing past the n records
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, RecordRead, ::testing::ValuesIn(kRecordReads));
+INSTANTIATE_TEST_SUITE_P(Ranges, RecordRead, ::testing::ValuesIn(kRecordReads), testsupport::NameFromWhat());
 
 TEST_F(Blocks, TwoThousandGoodsAreRead250FramesOfFour) {
     Bytes out(2000 * 128);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "SessionRegistry.h"
 #include "SimFixture.h"
@@ -58,7 +59,7 @@ TEST_P(OpenWindow, SetsBuildAndLastError) {
     EXPECT_EQ(qz_vostrel_get_version(h), v(c.type, c.model, c.build));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OpenWindow, ::testing::ValuesIn(kWindow));
+INSTANTIATE_TEST_SUITE_P(Versions, OpenWindow, ::testing::ValuesIn(kWindow), testsupport::NameFromWhat());
 
 class Connection : public SimFixture {};
 

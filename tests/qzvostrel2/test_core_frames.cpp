@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CaseName.h"
 #include "Device.h"
 #include "SimFixture.h"
 #include "TransportSpy.h"
@@ -156,7 +157,7 @@ TEST_P(Validation, FirstFailingTestDecides) {
     EXPECT_EQ(Device::validate_reply(c.frame.data(), c.n), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, Validation, ::testing::ValuesIn(kValidation));
+INSTANTIATE_TEST_SUITE_P(Replies, Validation, ::testing::ValuesIn(kValidation), testsupport::NameFromWhat());
 
 TEST(RequestFrame, OneArgumentRequestIsSixteenBytes) {
     const Bytes f = build_request(CMD_VERSION, {0});
@@ -194,7 +195,22 @@ TEST_F(TransportCalls, VersionQueryIsSixteenBytesWithTheShortTimeout) {
     const auto calls = spy::stop();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].request, build_request(CMD_VERSION, {0}));
-    EXPECT_EQ(calls[0].timeout, TIMEOUT_SHORT);
+    EXPECT_EQ(calls[0].timeout, 400u);
+}
+
+TEST_F(TransportCalls, TaxExchangesUseTheShortTimeout) {
+    open();
+    spy::start();
+    uint32_t count = 0;
+    ASSERT_EQ(qz_vostrel_get_tax_count(h, &count), 0);
+    std::vector<_VostrelTax> taxes(count + 1);
+    ASSERT_EQ(qz_vostrel_read_taxes(h, taxes.data()), 0);
+    const auto calls = spy::stop();
+    ASSERT_EQ(calls.size(), 3u);  // the count, then the count again and the table
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.request[10], 0xD6);
+        EXPECT_EQ(call.timeout, 400u);
+    }
 }
 
 TEST_F(TransportCalls, FourBlockWriteIs1044BytesWithTimeout800) {
@@ -240,9 +256,9 @@ TEST_F(TransportCalls, ReadAndEraseUseTheDefaultTimeout) {
     const auto calls = spy::stop();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].request, build_request(CMD_READ_BLOCKS, {3, 1}));
-    EXPECT_EQ(calls[0].timeout, TIMEOUT_DEFAULT);
+    EXPECT_EQ(calls[0].timeout, 0xFFFFFFFFu);
     EXPECT_EQ(calls[1].request, build_request(CMD_ERASE_BLOCKS, {3, 1}));
-    EXPECT_EQ(calls[1].timeout, TIMEOUT_DEFAULT);
+    EXPECT_EQ(calls[1].timeout, 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ Rec text(const std::string& s) {
     std::memcpy(&r[1], s.data(), std::min<size_t>(s.size(), 30));
     return r;
 }
+// 30 characters and a last byte that is no part of the text.
+Rec fullText(const std::string& s30, uint8_t last) {
+    Rec r = text(s30);
+    r[31] = last;
+    return r;
+}
 Rec kindOnly(uint8_t kind) {
     Rec r{};
     r[0] = kind;
@@ -146,6 +152,9 @@ const RangeCase kRangeCases[] = {
      {{kRing - 64, {hdr(KIND_DEPOSIT, 0, 1), hdr(KIND_PAYOUT, 0, 2)}},
       {0, {hdr(KIND_SALE, 0, 3)}}},
      kRing - 64, 0, "5/1/32{} 6/2/32{}", 1},
+    {"WrappedFromTheRingSize",
+     {{0, {hdr(KIND_SALE, 0, 3), hdr(KIND_DEPOSIT, 0, 4)}}},
+     kRing, 64, "3/3/32{} 5/4/32{}", 1},
     {"HeaderWithoutRecords", {{0, {hdr(KIND_SHIFT_OPEN, 0, 1)}}}, 0, 32, "1/1/32{}", 1},
     {"OperationRunningPastTheData",
      {{0, {hdr(KIND_SALE, 5, 1), item(), text("A1 Apple"), hdr(KIND_DEPOSIT, 0, 2), item()}}},
@@ -164,6 +173,9 @@ const RangeCase kRangeCases[] = {
     {"ThirtyCharactersWithoutNul",
      {{0, {hdr(KIND_SALE, 4, 1), item(), text(k30), item(), text("12 " + k30.substr(0, 27))}}},
      0, 160, "3/1/160{7:-:" + k30 + ",7:12:" + k30.substr(0, 27) + "}", 1},
+    {"ThirtyCharactersThenAByteOutsideTheText",
+     {{0, {hdr(KIND_SALE, 2, 1), item(), fullText(k30, 'Z')}}},
+     0, 96, "3/1/96{7:-:" + k30 + "}", 1},
     {"AnsiBytesPassUnchanged",
      {{0, {hdr(KIND_SALE, 2, 1), item(), text("77 " + kBread + " " + kWhite)}}},
      0, 96, "3/1/96{7:77:" + kBread + " " + kWhite + "}", 1},

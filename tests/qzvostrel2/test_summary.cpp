@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Device.h"
+#include "RawClient.h"
 #include "SimFixture.h"
 #include "Summary.h"
+#include "TransportSpy.h"
 #include "qz_vostrel.h"
 
 using namespace vostrel;
@@ -226,6 +228,29 @@ TEST_F(Summaries, RegionLongerThan64Blocks) {
     ASSERT_EQ(a->count, 2);
     EXPECT_EQ(a->items[1]->shiftId, 8u);
     EXPECT_EQ(lastBlockRead(), kSummariesFirst + 69);
+    qz_vostrel_free_summary_list(a);
+}
+
+TEST_F(Summaries, RegionEndingAtBlock65535IsRead) {
+    const uint8_t first[2] = {0xFC, 0xFF};   // block 65532
+    sim.write(24, first, 2);
+    setSummaryBlocks(4);
+    openClean();
+    // The simulator's memory ends long before, so the four blocks come as one
+    // reply made here.
+    std::vector<uint8_t> blocks(4 * 256, 0xFF);
+    put32(&blocks[3 * 256 + 8], 3);
+    put32(&blocks[3 * 256 + 12], 77);
+    spy::start();
+    spy::answer(rawclient::frame(CMD_READ_BLOCKS, {4}, blocks));
+    SummaryArray* a = nullptr;
+    const int rc = qz_vostrel_get_summary_list(h, &a);
+    const auto calls = spy::stop();   // no canned reply is left for a later test
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].request, build_request(CMD_READ_BLOCKS, {65532, 4}));
+    ASSERT_EQ(a->count, 1);
+    EXPECT_EQ(a->items[0]->shiftId, 77u);
     qz_vostrel_free_summary_list(a);
 }
 

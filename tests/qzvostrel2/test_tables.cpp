@@ -320,6 +320,8 @@ TEST_F(Users, CardNumbersPackAndComeBackWithCheckDigit) {
         // 8 digits right-aligned behind two fill bytes; the check digit is
         // computed over the packed pairs: 1+3*2 + 3+3*4 + 5+3*6 + 7+3*0 = 52 -> 8.
         {"12345670", {0xFF, 0xFF, 0x12, 0x34, 0x56, 0x70}, "123456708"},
+        // 4+0 + 0+18 + 3+24 + 1+9 + 3+9 + 9+0 = 80: the check digit is 0.
+        {"400638133390", {0x40, 0x06, 0x38, 0x13, 0x33, 0x90}, "4006381333900"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);

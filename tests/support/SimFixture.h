@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "Device.h"
+#include "SimulatorFixture.h"
 #include "qz_vostrel.h"
-#include "termsim/Simulator.h"
 
-class SimFixture : public ::testing::Test {
+class SimFixture : public testsupport::SimulatorFixture {
 protected:
-    termsim::Simulator sim;
     DeviceHandle h = nullptr;
 
-    void SetUp() override { ASSERT_NE(sim.start(), 0); }
     void TearDown() override {
         if (h) qz_vostrel_close(h);
-        sim.stop();
+        testsupport::SimulatorFixture::TearDown();
     }
     // Opens the connection; the terminal state should be set up before.
     DeviceHandle open() {

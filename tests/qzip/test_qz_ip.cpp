@@ -1,22 +1,21 @@
-// libqzip against a raw TCP peer on 127.0.0.1 written here, so the layer is
-// tested without the simulator or the protocol library.
+// libqzip against a scripted raw TCP peer on 127.0.0.1 (the support
+// library's LoopbackPeer), so the layer is tested without the simulator or the
+// protocol library.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LoopbackPeer.h"
 #include "qzip.h"
 
 namespace {
@@ -46,114 +45,8 @@ uint32_t argumentOf(const uint8_t* f) {
   return v;
 }
 
-// What the peer does with one request.
-struct Answer {
-  Bytes bytes;             // sent after the delay (nothing when empty)
-  int delayMs = 0;
-  bool closeAfter = false;  // close the connection after sending
-  size_t chunk = 0;         // send in pieces of this size with short pauses
-};
-
-// Listens on 127.0.0.1 (ephemeral port); every connection gets a thread that
-// reads request frames and answers each as the handler says. Handler
-// arguments: the request and its number over all connections.
-class Peer {
-public:
-  using Handler = std::function<Answer(const Bytes& request, int number)>;
-
-  explicit Peer(Handler handler) : handler_(std::move(handler)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0)
-      ADD_FAILURE() << "peer cannot listen";
-    socklen_t len = sizeof addr;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-
-  ~Peer() {
-    stop_ = true;
-    acceptor_.join();
-    ::close(listenFd_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::thread& t : workers_) t.join();
-  }
-
-  uint16_t port() const { return port_; }
-  int connections() const { return connections_; }
-
-private:
-  // Waits for fd to be readable, checking the stop flag now and then.
-  bool waitReadable(int fd) {
-    while (!stop_) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) return true;
-    }
-    return false;
-  }
-
-  bool readExactly(int fd, uint8_t* dst, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-      if (!waitReadable(fd)) return false;
-      const ssize_t r = ::recv(fd, dst + got, n - got, 0);
-      if (r <= 0) return false;
-      got += static_cast<size_t>(r);
-    }
-    return true;
-  }
-
-  void acceptLoop() {
-    while (waitReadable(listenFd_)) {
-      const int fd = ::accept(listenFd_, nullptr, nullptr);
-      if (fd < 0) continue;
-      ++connections_;
-      std::lock_guard<std::mutex> lock(mutex_);
-      workers_.emplace_back([this, fd] { serve(fd); });
-    }
-  }
-
-  void serve(int fd) {
-    for (;;) {
-      Bytes request(10);
-      if (!readExactly(fd, request.data(), 10)) break;
-      uint32_t length;
-      std::memcpy(&length, &request[2], 4);
-      if (length > (1u << 20)) break;
-      request.resize(10 + length);
-      if (!readExactly(fd, request.data() + 10, length)) break;
-      const Answer a = handler_(request, requests_++);
-      for (int waited = 0; waited < a.delayMs && !stop_; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      size_t sent = 0;
-      while (sent < a.bytes.size()) {
-        const size_t n = a.chunk ? std::min(a.chunk, a.bytes.size() - sent) : a.bytes.size() - sent;
-        const ssize_t r = ::send(fd, a.bytes.data() + sent, n, MSG_NOSIGNAL);
-        if (r <= 0) break;
-        sent += static_cast<size_t>(r);
-        if (a.chunk) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      if (a.closeAfter) break;
-    }
-    ::close(fd);
-  }
-
-  Handler handler_;
-  int listenFd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::atomic<int> requests_{0};
-  std::thread acceptor_;
-  std::mutex mutex_;
-  std::vector<std::thread> workers_;
-};
+using testsupport::Answer;
+using Peer = testsupport::LoopbackPeer;
 
 // The healthy terminal: a status reply carrying the request's argument back.
 Answer echo(const Bytes& request) { return Answer{frame(0xAC, argumentOf(request.data()))}; }
@@ -191,6 +84,8 @@ TEST(IpTransport, ExchangesWholeFrames) {
     const uint32_t id = argumentOf(request.data());
     // Id 2 asks for the largest legal reply, sent in pieces.
     if (id == 2) return Answer{frame(0xC2, 4096, 4096 * 256), 0, false, 100000};
+    // Id 5 is answered a little later than at once.
+    if (id == 5) return Answer{frame(0xAC, 5), 30};
     return echo(request);
   });
   Connection c(peer.port());
@@ -201,6 +96,7 @@ TEST(IpTransport, ExchangesWholeFrames) {
   EXPECT_EQ(exchange(c.handle, 2), frame(0xC2, 4096, 4096 * 256));
   EXPECT_EQ(exchange(c.handle, 3, 16), frame(0xAC, 3)) << "a buffer of exactly the frame's size";
   EXPECT_EQ(exchange(c.handle, 4, 0, 0xFFFFFFFFu), frame(0xAC, 4));
+  EXPECT_EQ(exchange(c.handle, 5, 0, 0), frame(0xAC, 5)) << "a timeout of 0 means the default";
   EXPECT_EQ(peer.connections(), 1);
 }
 
@@ -224,6 +120,21 @@ TEST(IpTransport, LateReplyNeverAnswersTheNextRequest) {
   std::this_thread::sleep_for(std::chrono::milliseconds(4 * kTimeoutMs));
   EXPECT_EQ(exchange(c.handle, 2), frame(0xAC, 2));
   EXPECT_EQ(exchange(c.handle, 3), frame(0xAC, 3));
+}
+
+TEST(IpTransport, CutHeadCompletedLaterNeverAnswersTheNextRequest) {
+  const Bytes stray = frame(0xAC, 999);
+  Peer peer([&stray](const Bytes& request, int number) {
+    if (number != 0) return echo(request);
+    Answer a{Bytes(stray.begin(), stray.begin() + 5)};
+    // The rest comes once the next request is on its way.
+    a.later.assign(stray.begin() + 5, stray.end());
+    a.laterMs = 2 * static_cast<int>(kTimeoutMs);
+    return a;
+  });
+  Connection c(peer.port());
+  EXPECT_EQ(exchange(c.handle, 1), Bytes(stray.begin(), stray.begin() + 5));
+  EXPECT_EQ(exchange(c.handle, 2, 0, 10 * kTimeoutMs), frame(0xAC, 2));
 }
 
 TEST(IpTransport, PeerClosingAnIdleConnectionIsReconnected) {
@@ -279,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadReply{"Announces4GiB",
                  [](const Bytes&) { return Answer{withLength(frame(0xC2, 1, 256), 0xFFFFFFFFu)}; }, 1048592, 0},
         BadReply{"LongerThanTheBuffer", [](const Bytes&) { return Answer{frame(0xC2, 1, 256)}; }, 64, 0},
+        // Length 60 fits a 64-byte buffer but the head's 10 bytes come first.
+        BadReply{"LengthWithinTheLastTenBytes", [](const Bytes&) { return Answer{frame(0xC2, 1, 54)}; }, 64, 0},
         BadReply{"BufferSmallerThanTheHead", [](const Bytes&) { return Answer{frame(0xAC, 1)}; }, 6, 0},
         BadReply{"ClosedWithoutReply",
                  [](const Bytes&) {
@@ -311,6 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Answer a{frame(0xAC, argumentOf(request.data()), 0, 0x1234)};
                    const Bytes trailing = frame(0xAC, 999);
                    a.bytes.insert(a.bytes.end(), trailing.begin(), trailing.end());
+                   return a;
+                 },
+                 1024, 16},
+        // The rest of such a stream may come after the exchange returned,
+        // while the next request waits for its reply.
+        BadReply{"WrongMagicWithALateTail",
+                 [](const Bytes& request) {
+                   Answer a{frame(0xAC, argumentOf(request.data()), 0, 0x1234)};
+                   a.later = frame(0xAC, 999);
+                   a.laterMs = 50;
                    return a;
                  },
                  1024, 16}),

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "RawClient.h"
+#include "SimulatorFixture.h"
+#include "qzutils.h"
 #include "termsim/Simulator.h"
 
 using rawclient::Client;
@@ -16,12 +18,8 @@ namespace {
 
 constexpr uint8_t kStatus = 0xAC;
 
-class SimTest : public ::testing::Test {
+class SimTest : public testsupport::SimulatorFixture {
 protected:
-    termsim::Simulator sim;
-    void SetUp() override { ASSERT_NE(sim.start(), 0); }
-    void TearDown() override { sim.stop(); }
-
     static std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
         std::vector<uint8_t> v(n);
         for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7);
