@@ -15,7 +15,6 @@ constexpr size_t DEPT_NAME_MAX = 12;
 
 constexpr uint16_t TAX_SLOTS = 5;          // settings-block table
 constexpr uint16_t TAX_SIZE = 24;
-constexpr size_t TAX_NAME_WIDTH = 20;
 constexpr size_t TAX_NAME_MAX = 19;
 constexpr uint16_t TAX_COMMAND_BUILD = 28; // taxes answered by the tax command from here
 constexpr uint32_t TAXES_ASK_COUNT = 2;
@@ -45,7 +44,9 @@ void decode_tax(const uint8_t* slot, _VostrelTax& tax) {
     tax.number = 0;
     if (empty_slot(slot[0])) return;
     tax.number = slot[0];
-    if (tax.name) copy_field_text(tax.name, slot + 1, TAX_NAME_WIDTH);
+    // The name field is 20 bytes wide but holds at most 19 characters: a
+    // field without a zero must still leave the caller's 20-byte buffer ended.
+    if (tax.name) copy_field_text(tax.name, slot + 1, TAX_NAME_MAX);
     tax.rate = get_u16(slot + 21);
     tax.inclusive = slot[23];
 }
