@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -84,6 +85,7 @@ int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) {
     Device* device = device_of(h);
     const Region& region = device->region(REGION_FISCAL);
     if (region.count == 0) return ERR_NO_REGION;
-    return device->write_records(images, region.first, device->build >= FISCAL_COMMAND_BUILD,
-                                 FISCAL_COUNT, 0, FISCAL_SIZE, region.count);
+    return write_region_records(*device, REGION_FISCAL, images, region.first,
+                                device->build >= FISCAL_COMMAND_BUILD, FISCAL_COUNT, 0, FISCAL_SIZE,
+                                region.count);
 }

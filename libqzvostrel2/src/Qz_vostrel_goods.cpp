@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Device.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 #include "qz_vostrel.h"
 
@@ -108,7 +109,7 @@ int32_t qz_vostrel_erase_goods(DeviceHandle h) {
     auto* device = static_cast<Device*>(h);
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return device->erase_blocks(goods.first, goods.count);
+    return vostrel::erase_region_blocks(*device, vostrel::REGION_GOODS, goods.first, goods.count);
 }
 
 int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint16_t first,
@@ -124,8 +125,9 @@ int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint1
     }
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return device->write_records(staging.data(), goods.first, false, count, first,
-                                 vostrel::GOODS_RECORD_SIZE, goods.count);
+    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(), goods.first,
+                                         false, count, first, vostrel::GOODS_RECORD_SIZE,
+                                         goods.count);
 }
 
 int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "RegionGuard.h"
 
 namespace vostrel {
 namespace {
@@ -38,6 +39,8 @@ int read_system_block(Device* device, uint8_t* block) {
 // Reads the system block, lets patch change its bytes, writes it back.
 template <typename Patch>
 int patch_system_block(Device* device, Patch patch) {
+    const uint16_t system = uint16_t(device->region(REGION_SETTINGS).first + SETTINGS_SYSTEM);
+    if (int rc = check_region_write(*device, REGION_SETTINGS, system, 1)) return rc;
     uint8_t block[BLOCK_SIZE] = {};
     if (int rc = read_system_block(device, block)) return rc;
     patch(block);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -93,8 +94,9 @@ int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) {
         slot[14] = dept.taxId;
         slot[15] = dept.taxCode;
     }
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_DEPTS,
-                                 false, DEPT_COUNT, 0, DEPT_SIZE, 1);
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_DEPTS, false,
+                                DEPT_COUNT, 0, DEPT_SIZE, 1);
 }
 
 // --- taxes ---------------------------------------------------------------------
@@ -154,8 +156,9 @@ int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) {
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     // Newer firmware keeps its taxes itself and takes no table from us.
     if (device->build >= TAX_COMMAND_BUILD) return 0;
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_TAXES,
-                                 false, TAX_SLOTS, 0, TAX_SIZE, 1);
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_TAXES, false,
+                                TAX_SLOTS, 0, TAX_SIZE, 1);
 }
 
 // --- cashiers ------------------------------------------------------------------
@@ -204,6 +207,7 @@ int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) {
         slot[29] = user.position;
         slot[31] = xor_checksum(slot, USER_SIZE);
     }
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_USERS,
-                                 false, USER_COUNT, 0, USER_SIZE, 2);
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_USERS, false,
+                                USER_COUNT, 0, USER_SIZE, 2);
 }

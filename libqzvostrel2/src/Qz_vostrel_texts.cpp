@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -45,7 +46,8 @@ int write_text_block(DeviceHandle h, const char* buffer, SettingsBlock offset) {
     if (!h || !buffer) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
-    return device->write_bytes(buffer, settings_block(device, offset), BLOCK_SIZE, 1);
+    return write_region_bytes(*device, REGION_SETTINGS, buffer, settings_block(device, offset),
+                              BLOCK_SIZE, 1);
 }
 
 }  // namespace
@@ -80,7 +82,8 @@ int32_t qz_vostrel_write_orginfo(DeviceHandle h, const OrgInfoRecord* org) {
     std::memcpy(block + ORG_INN, org->inn, std::strlen(org->inn));
     std::memcpy(block + ORG_NAME, org->name, std::strlen(org->name));
     std::memcpy(block + ORG_ADDRESS, org->address, std::strlen(org->address));
-    return device->write_bytes(block, settings_block(device, SETTINGS_ORGINFO), BLOCK_SIZE, 1);
+    return write_region_bytes(*device, REGION_SETTINGS, block,
+                              settings_block(device, SETTINGS_ORGINFO), BLOCK_SIZE, 1);
 }
 
 // --- receipt header and footer ----------------------------------------------------
@@ -134,5 +137,6 @@ int32_t qz_vostrel_write_ofd(DeviceHandle h, const _VostrelOFD* ofd) {
     // Only the first 12 digits fit.
     digits_to_bcd_fill(ofd->inn, OFD_INN_BYTES, 0xFF, image + OFD_INN);
     // A byte range: the block is read and its bytes 140..255 go back unchanged.
-    return device->write_bytes(image, settings_block(device, SETTINGS_OFD), OFD_SIZE, 1);
+    return write_region_bytes(*device, REGION_SETTINGS, image, settings_block(device, SETTINGS_OFD),
+                              OFD_SIZE, 1);
 }
