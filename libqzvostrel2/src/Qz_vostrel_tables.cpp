@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "NoThrow.h"
 #include "RegionGuard.h"
 #include "Utils.h"
 
@@ -59,7 +60,7 @@ using namespace vostrel;
 
 // --- departments -------------------------------------------------------------
 
-int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) {
+int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) try {
     if (!h || !depts) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -78,9 +79,9 @@ int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) {
         dept.taxCode = slot[15];
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) {
+int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) try {
     if (!h || !depts) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -97,11 +98,11 @@ int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) {
     return write_region_records(*device, REGION_SETTINGS, slots,
                                 device->region(REGION_SETTINGS).first + SETTINGS_DEPTS, false,
                                 DEPT_COUNT, 0, DEPT_SIZE, 1);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- taxes ---------------------------------------------------------------------
 
-int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) {
+int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) try {
     if (!h || !count) return 0;
     Device* device = device_of(h);
     uint32_t value = 0;
@@ -110,9 +111,9 @@ int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) {
     // The caller sizes its array from this answer; later reads keep within it.
     device->taxCountGiven = value;
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) {
+int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
     Device* device = device_of(h);
     uint32_t count = 0;
@@ -138,9 +139,9 @@ int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) {
     const uint8_t* table = device->reply_data();
     for (uint32_t k = 0; k < records; ++k) decode_tax(table + size_t(k) * TAX_SIZE, taxes[k]);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) {
+int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
     uint8_t slots[TAX_SLOTS * TAX_SIZE] = {};
     for (uint16_t k = 0; k < TAX_SLOTS; ++k) {
@@ -159,11 +160,11 @@ int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) {
     return write_region_records(*device, REGION_SETTINGS, slots,
                                 device->region(REGION_SETTINGS).first + SETTINGS_TAXES, false,
                                 TAX_SLOTS, 0, TAX_SIZE, 1);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- cashiers ------------------------------------------------------------------
 
-int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) {
+int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) try {
     if (!h || !users) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -186,9 +187,9 @@ int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) {
         user.position = slot[29];
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) {
+int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) try {
     if (!h || !users) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -210,4 +211,4 @@ int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) {
     return write_region_records(*device, REGION_SETTINGS, slots,
                                 device->region(REGION_SETTINGS).first + SETTINGS_USERS, false,
                                 USER_COUNT, 0, USER_SIZE, 2);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
