@@ -26,9 +26,7 @@ QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, u
     uint32_t length = 0;
     rc = device.read_journal_range(scratch.data(), from, to, &length);
     if (rc != 0) return rc;
-    OperationList list;
-    list.parse(scratch.data(), length);
-    OperationArray* array = list.to_array();
+    OperationArray* array = split_operations(scratch.data(), length);
     if (!array) return ERR_NO_MEMORY;
     *out = array;
     return 0;
