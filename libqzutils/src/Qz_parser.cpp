@@ -25,7 +25,8 @@ Parser* cast(ParserHandle h) { return static_cast<Parser*>(h); }
 
 QZ_EXTERN_C_BEGIN
 
-QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps, const char* kvSeps) try {
+QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps,
+                                      const char* kvSeps) try {
   if (!text || !*text) return nullptr;
   // A missing separator set behaves like an empty one.
   const std::string pairSet = pairSeps ? pairSeps : "";

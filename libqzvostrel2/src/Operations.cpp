@@ -124,7 +124,8 @@ void for_each_text_piece(const uint8_t* records, size_t count, size_t k, Piece p
 
 }  // namespace
 
-OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records, size_t count) {
+OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records,
+                                       size_t count) {
     auto* r = static_cast<OperationRecord*>(std::calloc(1, sizeof(OperationRecord)));
     if (!r) return nullptr;
     fill_operation(*r, header, JOURNAL_RECORD_SIZE * (uint32_t(header[1]) + 1));

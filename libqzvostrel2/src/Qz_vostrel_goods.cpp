@@ -126,9 +126,9 @@ int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint1
     }
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(), goods.first,
-                                         false, count, first, vostrel::GOODS_RECORD_SIZE,
-                                         goods.count);
+    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(),
+                                         goods.first, false, count, first,
+                                         vostrel::GOODS_RECORD_SIZE, goods.count);
 } QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first,

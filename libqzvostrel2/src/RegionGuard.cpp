@@ -6,13 +6,12 @@ namespace vostrel {
 
 int check_region_write(const Device& device, RegionId through, uint32_t first, uint32_t count) {
     if (count == 0) return 0;
-    const uint64_t end = uint64_t(first) + count;
     if (first == 0) return ERR_RANGE;
     const Region& fiscal = device.region(REGION_FISCAL);
-    if (through != REGION_FISCAL && fiscal.count != 0 && first < uint32_t(fiscal.first) + fiscal.count &&
-        fiscal.first < end)
-        return ERR_RANGE;
-    return 0;
+    if (through == REGION_FISCAL || fiscal.count == 0) return 0;
+    const uint64_t end = uint64_t(first) + count;
+    const bool meets = first < uint32_t(fiscal.first) + fiscal.count && fiscal.first < end;
+    return meets ? ERR_RANGE : 0;
 }
 
 int erase_region_blocks(Device& device, RegionId through, uint16_t first, uint16_t count) {
