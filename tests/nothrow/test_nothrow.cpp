@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "FailingNew.h"
 #include "qz_vostrel.h"

@@ -4,7 +4,6 @@
 // that miss both still go through, and reads are not limited.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
