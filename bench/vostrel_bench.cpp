@@ -318,9 +318,7 @@ void Transfers(Bench& b, const MapRegion& journal) {
     const std::vector<uint8_t> bytes = b.sim.read(journal.first * 256, ring);
     size_t operations = 0;
     const double split = TimeMedian(b.repeat, [&] {
-        vostrel::OperationList list;
-        list.parse(bytes.data(), bytes.size());
-        OperationArray* array = list.to_array();
+        OperationArray* array = vostrel::split_operations(bytes.data(), bytes.size());
         operations = array ? array->count : 0;
         qz_vostrel_free_operation_list(array);
     });

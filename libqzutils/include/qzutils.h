@@ -1,6 +1,8 @@
 #pragma once
 // libqzutils: byte ring buffer, CRC-32 and a small key/value parser.
 // Every export has C linkage; nothing else of the library is visible.
+// No exception leaves an export: out of memory is a refusal, a null handle
+// from the open functions and 0 (or null) from the others.
 #include <stdint.h>
 
 #include "qz_export.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "qz_no_throw.h"
 #include "qzutils.h"
 
 namespace {
@@ -67,7 +68,7 @@ Buffer* cast(BufferHandle h) { return static_cast<Buffer*>(h); }
 
 QZ_EXTERN_C_BEGIN
 
-QZ_EXPORT BufferHandle qz_buf_open(BufferMode mode, uint32_t size) {
+QZ_EXPORT BufferHandle qz_buf_open(BufferMode mode, uint32_t size) try {
   if (size == 0 || (mode != Bounded && mode != Overwrite)) return nullptr;
   // Out of memory is reported as a refusal, like every other failure here.
   Buffer* b = new (std::nothrow) Buffer;
@@ -80,11 +81,11 @@ QZ_EXPORT BufferHandle qz_buf_open(BufferMode mode, uint32_t size) {
   b->size = size;
   b->mode = mode;
   return b;
-}
+} QZ_NO_THROW(nullptr)
 
 QZ_EXPORT void qz_buf_close(BufferHandle handle) { delete cast(handle); }
 
-QZ_EXPORT uint32_t qz_buf_setsize(BufferHandle handle, uint32_t n) {
+QZ_EXPORT uint32_t qz_buf_setsize(BufferHandle handle, uint32_t n) try {
   Buffer* b = cast(handle);
   if (!b || n == 0) return 0;
   uint8_t* storage = new (std::nothrow) uint8_t[n]();
@@ -99,19 +100,19 @@ QZ_EXPORT uint32_t qz_buf_setsize(BufferHandle handle, uint32_t n) {
   b->tail = k ? k - 1 : 0;
   b->nonEmpty = k > 0 ? 1 : 0;
   return n;
-}
+} QZ_NO_THROW(0)
 
-QZ_EXPORT uint32_t qz_buf_getused(BufferHandle handle) {
+QZ_EXPORT uint32_t qz_buf_getused(BufferHandle handle) try {
   const Buffer* b = cast(handle);
   return b ? b->used() : 0;
-}
+} QZ_NO_THROW(0)
 
-QZ_EXPORT uint32_t qz_buf_getfree(BufferHandle handle) {
+QZ_EXPORT uint32_t qz_buf_getfree(BufferHandle handle) try {
   const Buffer* b = cast(handle);
   return b ? b->freeBytes() : 0;
-}
+} QZ_NO_THROW(0)
 
-QZ_EXPORT uint32_t qz_buf_get(BufferHandle handle, uint8_t* dst, uint32_t n, uint8_t remove) {
+QZ_EXPORT uint32_t qz_buf_get(BufferHandle handle, uint8_t* dst, uint32_t n, uint8_t remove) try {
   Buffer* b = cast(handle);
   if (!b || !dst || n == 0) return 0;
   const uint32_t u = b->used();
@@ -120,14 +121,14 @@ QZ_EXPORT uint32_t qz_buf_get(BufferHandle handle, uint8_t* dst, uint32_t n, uin
   b->copyOut(dst, n);
   if (remove) b->discard(n);
   return n;
-}
+} QZ_NO_THROW(0)
 
-QZ_EXPORT uint32_t qz_buf_discard(BufferHandle handle, uint32_t n) {
+QZ_EXPORT uint32_t qz_buf_discard(BufferHandle handle, uint32_t n) try {
   Buffer* b = cast(handle);
   return b ? b->discard(n) : 0;
-}
+} QZ_NO_THROW(0)
 
-QZ_EXPORT uint32_t qz_buf_add(BufferHandle handle, const uint8_t* src, uint32_t len) {
+QZ_EXPORT uint32_t qz_buf_add(BufferHandle handle, const uint8_t* src, uint32_t len) try {
   Buffer* b = cast(handle);
   if (!b || !src || len == 0) return 0;
   const uint32_t s = b->nonEmpty ? b->advance(b->tail, 1) : 0;
@@ -157,6 +158,6 @@ QZ_EXPORT uint32_t qz_buf_add(BufferHandle handle, const uint8_t* src, uint32_t 
   b->tail = b->size - 1;
   b->nonEmpty = 1;
   return len;
-}
+} QZ_NO_THROW(0)
 
 QZ_EXTERN_C_END

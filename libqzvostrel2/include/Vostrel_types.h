@@ -214,6 +214,8 @@ QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, closed) == 34, "_VostrelFiscal.close
 
 /* @journal-records */
 #include <stddef.h>
+/* 64-bit fields on 8-byte boundaries as in the settings records, so that the
+   layouts are the same wherever pointers are 4 bytes wide. */
 /* One goods or void line of a journal operation. intcode and name are
    NUL-terminated copies owned with the operation; null when empty. */
 typedef struct ItemRecord {
@@ -222,12 +224,12 @@ typedef struct ItemRecord {
     uint16_t goodsNumber;
     char* intcode;
     char* name;
-    uint64_t quantity;     /* thousandths */
-    uint64_t storno;
-    uint64_t price;        /* hundredths */
-    int64_t discPct;
-    int64_t discount;
-    uint64_t total;        /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t quantity;     /* thousandths */
+    QZ_SETTINGS_ALIGN8 uint64_t storno;
+    QZ_SETTINGS_ALIGN8 uint64_t price;        /* hundredths */
+    QZ_SETTINGS_ALIGN8 int64_t discPct;
+    QZ_SETTINGS_ALIGN8 int64_t discount;
+    QZ_SETTINGS_ALIGN8 uint64_t total;        /* hundredths */
 } ItemRecord;
 
 /* One journal operation; allocated by the library, given back with
@@ -242,10 +244,10 @@ typedef struct OperationRecord {
     uint16_t docNumber;
     uint16_t globalNumber;
     uint16_t shiftNumber;
-    uint64_t cash;         /* hundredths */
-    uint64_t credit;       /* hundredths */
-    int64_t discPct;
-    int64_t discount;
+    QZ_SETTINGS_ALIGN8 uint64_t cash;         /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t credit;       /* hundredths */
+    QZ_SETTINGS_ALIGN8 int64_t discPct;
+    QZ_SETTINGS_ALIGN8 int64_t discount;
     uint8_t userId;
     uint8_t osn;
     uint16_t itemCount;
@@ -266,10 +268,10 @@ typedef struct _VostrelSummary {
     uint8_t closeDate[5];
     uint32_t journalStart;
     uint32_t journalEnd;
-    uint64_t paidCash;
-    uint64_t paidCredit;
-    uint64_t retCash;
-    uint64_t retCredit;
+    QZ_SETTINGS_ALIGN8 uint64_t paidCash;
+    QZ_SETTINGS_ALIGN8 uint64_t paidCredit;
+    QZ_SETTINGS_ALIGN8 uint64_t retCash;
+    QZ_SETTINGS_ALIGN8 uint64_t retCredit;
     uint16_t nRet;
     uint16_t nSales;
     uint32_t sSales;
@@ -289,7 +291,7 @@ typedef struct _VostrelSummary {
     uint32_t sCorrRetn;
     uint16_t nCancel;
     uint16_t nDoc;
-    uint64_t totalCash;
+    QZ_SETTINGS_ALIGN8 uint64_t totalCash;
 } _VostrelSummary;
 
 typedef struct SummaryArray {
@@ -302,35 +304,49 @@ typedef struct FremuItemRecord {
     uint8_t tag;
     char* intcode;   /* at most 5 characters */
     char* name;      /* at most 84 characters */
-    int64_t num1;
-    int64_t num2;
-    int64_t num3;
+    QZ_SETTINGS_ALIGN8 int64_t num1;
+    QZ_SETTINGS_ALIGN8 int64_t num2;
+    QZ_SETTINGS_ALIGN8 int64_t num3;
 } FremuItemRecord;
 
-#ifdef __cplusplus
-static_assert(offsetof(OperationRecord, docNumber) == 6 &&
-                  offsetof(OperationRecord, shiftNumber) == 10 &&
-                  offsetof(OperationRecord, userId) == offsetof(OperationRecord, discount) + 8 &&
-                  offsetof(OperationRecord, size) == offsetof(OperationRecord, userId) + 4,
-              "OperationRecord field offsets");
-static_assert(offsetof(ItemRecord, intcode) == sizeof(void*) &&
-                  offsetof(ItemRecord, name) == 2 * sizeof(void*),
-              "ItemRecord field offsets");
-static_assert(offsetof(_VostrelSummary, startDate) == 4 &&
-                  offsetof(_VostrelSummary, closeDate) == 9 &&
-                  offsetof(_VostrelSummary, journalStart) == 16 &&
-                  offsetof(_VostrelSummary, paidCash) == 24 &&
-                  offsetof(_VostrelSummary, nRet) == 56 &&
-                  offsetof(_VostrelSummary, sSales) == 60 &&
-                  offsetof(_VostrelSummary, sCorrRetn) == 116 &&
-                  offsetof(_VostrelSummary, nDoc) == 122,
-              "_VostrelSummary field offsets");
-#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(sizeof(ItemRecord) == 72, "ItemRecord with 64-bit pointers");
-static_assert(sizeof(OperationRecord) == 64, "OperationRecord with 64-bit pointers");
-static_assert(sizeof(OperationArray) == 16, "OperationArray with 64-bit pointers");
-static_assert(sizeof(_VostrelSummary) == 136, "_VostrelSummary");
-static_assert(sizeof(SummaryArray) == 16, "SummaryArray with 64-bit pointers");
-static_assert(sizeof(FremuItemRecord) == 48, "FremuItemRecord with 64-bit pointers");
-#endif
+QZ_SETTINGS_ASSERT(offsetof(OperationRecord, docNumber) == 6 &&
+                       offsetof(OperationRecord, shiftNumber) == 10 &&
+                       offsetof(OperationRecord, cash) == 16 &&
+                       offsetof(OperationRecord, discount) == 40 &&
+                       offsetof(OperationRecord, userId) == 48 &&
+                       offsetof(OperationRecord, size) == 52 &&
+                       offsetof(OperationRecord, items) == 56,
+                   "OperationRecord field offsets");
+QZ_SETTINGS_ASSERT(offsetof(ItemRecord, intcode) == sizeof(void*) &&
+                       offsetof(ItemRecord, name) == 2 * sizeof(void*) &&
+                       offsetof(ItemRecord, total) == offsetof(ItemRecord, quantity) + 40,
+                   "ItemRecord field offsets");
+QZ_SETTINGS_ASSERT(offsetof(_VostrelSummary, startDate) == 4 &&
+                       offsetof(_VostrelSummary, closeDate) == 9 &&
+                       offsetof(_VostrelSummary, journalStart) == 16 &&
+                       offsetof(_VostrelSummary, paidCash) == 24 &&
+                       offsetof(_VostrelSummary, nRet) == 56 &&
+                       offsetof(_VostrelSummary, sSales) == 60 &&
+                       offsetof(_VostrelSummary, sCorrRetn) == 116 &&
+                       offsetof(_VostrelSummary, nDoc) == 122 &&
+                       offsetof(_VostrelSummary, totalCash) == 128,
+                   "_VostrelSummary field offsets");
+QZ_SETTINGS_ASSERT(sizeof(_VostrelSummary) == 136, "_VostrelSummary size");
+QZ_SETTINGS_ASSERT(sizeof(OperationRecord) == 64, "OperationRecord size");
+QZ_SETTINGS_ASSERT(offsetof(FremuItemRecord, num3) == offsetof(FremuItemRecord, num1) + 16,
+                   "FremuItemRecord field offsets");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QZ_SETTINGS_ASSERT(offsetof(ItemRecord, quantity) == 16, "ItemRecord.quantity");
+QZ_SETTINGS_ASSERT(sizeof(ItemRecord) == 64, "ItemRecord with 32-bit pointers");
+QZ_SETTINGS_ASSERT(sizeof(OperationArray) == 8, "OperationArray with 32-bit pointers");
+QZ_SETTINGS_ASSERT(sizeof(SummaryArray) == 8, "SummaryArray with 32-bit pointers");
+QZ_SETTINGS_ASSERT(offsetof(FremuItemRecord, num1) == 16, "FremuItemRecord.num1");
+QZ_SETTINGS_ASSERT(sizeof(FremuItemRecord) == 40, "FremuItemRecord with 32-bit pointers");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+QZ_SETTINGS_ASSERT(offsetof(ItemRecord, quantity) == 24, "ItemRecord.quantity");
+QZ_SETTINGS_ASSERT(sizeof(ItemRecord) == 72, "ItemRecord with 64-bit pointers");
+QZ_SETTINGS_ASSERT(sizeof(OperationArray) == 16, "OperationArray with 64-bit pointers");
+QZ_SETTINGS_ASSERT(sizeof(SummaryArray) == 16, "SummaryArray with 64-bit pointers");
+QZ_SETTINGS_ASSERT(offsetof(FremuItemRecord, num1) == 24, "FremuItemRecord.num1");
+QZ_SETTINGS_ASSERT(sizeof(FremuItemRecord) == 48, "FremuItemRecord with 64-bit pointers");
 #endif

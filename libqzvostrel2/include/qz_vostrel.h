@@ -10,6 +10,15 @@
 // - Results: 0 is success, else one of the codes below. A connection is used
 //   by one thread at a time; different connections may run on different
 //   threads at once.
+// - No exception leaves a function. A call that runs out of memory (for a
+//   request frame, a staging copy, a list) returns ERR_RANGE, like a range the
+//   library cannot hold, and the emulation calls return it too;
+//   qz_vostrel_get_version_sw returns 0; qz_vostrel_open still returns a
+//   handle, whose qz_vostrel_getlasterror is ERR_RANGE and which close ignores.
+// - Writes and erases through a memory-map region never touch block 0 (the map)
+//   nor, unless they go through it, the registration region: a damaged map
+//   makes such a call return ERR_RANGE before any frame. Reads are not limited;
+//   qz_vostrel_check_mdr writes block 0 on purpose.
 #include <stdint.h>
 
 #include "Vostrel_types.h"

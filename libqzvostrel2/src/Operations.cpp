@@ -53,7 +53,157 @@ char* copy_text(const std::string& text) {
 
 int64_t signed32(const uint8_t* p) { return int64_t(int32_t(get_u32(p))); }
 
+// The fields of an exported operation that come from its header.
+void fill_operation(OperationRecord& r, const uint8_t* header, uint32_t size) {
+    r.kind = header[0];
+    uint8_t date[3];
+    unpack_date(get_u16(header + 2), date);
+    r.year = date[0];
+    r.month = date[1];
+    r.day = date[2];
+    uint8_t time[2];
+    unpack_time(get_u16(header + 4), time);
+    r.hour = time[0];
+    r.minute = time[1];
+    r.docNumber = get_u16(header + 6);
+    r.globalNumber = get_u16(header + 8);
+    r.shiftNumber = get_u16(header + 10);
+    r.cash = get_u32(header + 12);
+    r.credit = get_u32(header + 16);
+    r.discPct = signed32(header + 20);
+    r.discount = signed32(header + 24);
+    r.userId = header[28];
+    r.osn = header[29];
+    r.size = size;
+}
+
+// The fields of an exported line that come from its item record.
+void fill_line(ItemRecord& out, const uint8_t* rec) {
+    out.kind = rec[0];
+    out.dept = rec[1];
+    out.goodsNumber = get_u16(rec + 2);
+    out.quantity = get_u32(rec + 4);
+    out.storno = get_u32(rec + 8);
+    out.price = get_u32(rec + 12);
+    out.discPct = signed32(rec + 16);
+    out.discount = signed32(rec + 20);
+    out.total = get_u32(rec + 24);
+}
+
+bool is_line_kind(uint8_t kind) { return kind == KIND_GOODS || kind == KIND_STORNO; }
+
+size_t until_nul(const uint8_t* text, size_t length) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(text, 0, length));
+    return end ? size_t(end - text) : length;
+}
+
+// Calls piece(bytes, length, isCode) for each piece of code and name text of
+// the line whose item record is records[k]: its text records up to the next
+// line, other records skipped. The first text record holds "code name" when it
+// has a blank, else only name text; later ones add to the name.
+template <typename Piece>
+void for_each_text_piece(const uint8_t* records, size_t count, size_t k, Piece piece) {
+    bool first = true;
+    for (size_t j = k + 1; j < count; ++j) {
+        const uint8_t* record = records + j * JOURNAL_RECORD_SIZE;
+        if (is_line_kind(record[0])) break;
+        if (record[0] != KIND_TEXT) continue;
+        const uint8_t* text = record + TEXT_FIRST;
+        const auto* blank =
+            first ? static_cast<const uint8_t*>(std::memchr(text, ' ', TEXT_LENGTH)) : nullptr;
+        first = false;
+        if (blank) {
+            const size_t b = size_t(blank - text);
+            piece(text, until_nul(text, b), true);
+            piece(blank + 1, until_nul(blank + 1, TEXT_LENGTH - b - 1), false);
+        } else {
+            piece(text, until_nul(text, TEXT_LENGTH), false);
+        }
+    }
+}
+
 }  // namespace
+
+OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records,
+                                       size_t count) {
+    auto* r = static_cast<OperationRecord*>(std::calloc(1, sizeof(OperationRecord)));
+    if (!r) return nullptr;
+    fill_operation(*r, header, JOURNAL_RECORD_SIZE * (uint32_t(header[1]) + 1));
+    size_t lines = 0;
+    for (size_t k = 0; k < count; ++k) lines += is_line_kind(records[k * JOURNAL_RECORD_SIZE]);
+    if (lines == 0) return r;
+
+    r->items = static_cast<ItemRecord*>(std::calloc(lines, sizeof(ItemRecord)));
+    if (!r->items) {
+        std::free(r);
+        return nullptr;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* rec = records + k * JOURNAL_RECORD_SIZE;
+        if (!is_line_kind(rec[0])) continue;
+        ItemRecord& out = r->items[r->itemCount];
+        fill_line(out, rec);
+        // Measured first, so that each string is allocated once at its size.
+        size_t codeLength = 0;
+        size_t nameLength = 0;
+        for_each_text_piece(records, count, k, [&](const uint8_t*, size_t n, bool isCode) {
+            (isCode ? codeLength : nameLength) += n;
+        });
+        if (codeLength) out.intcode = static_cast<char*>(std::malloc(codeLength + 1));
+        if (nameLength) out.name = static_cast<char*>(std::malloc(nameLength + 1));
+        // itemCount covers every line touched, so a failure frees exactly what was made.
+        ++r->itemCount;
+        if ((codeLength && !out.intcode) || (nameLength && !out.name)) {
+            qz_vostrel_free_operation(r);
+            return nullptr;
+        }
+        char* code = out.intcode;
+        char* name = out.name;
+        for_each_text_piece(records, count, k, [&](const uint8_t* text, size_t n, bool isCode) {
+            // An empty piece may belong to a string that was never allocated.
+            if (n == 0) return;
+            char*& to = isCode ? code : name;
+            std::memcpy(to, text, n);
+            to += n;
+        });
+        if (code) *code = '\0';
+        if (name) *name = '\0';
+    }
+    return r;
+}
+
+OperationArray* split_operations(const uint8_t* data, size_t length) {
+    // The exported count is 16-bit; a real ring never holds more operations.
+    constexpr size_t kMaxOperations = std::numeric_limits<uint16_t>::max();
+    size_t count = 0;
+    for (size_t p = 0; p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) &&
+                       count < kMaxOperations;
+         p += JOURNAL_RECORD_SIZE * (size_t(data[p + 1]) + 1))
+        ++count;
+
+    auto* a = static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
+    if (!a || count == 0) return a;
+    a->items = static_cast<OperationRecord**>(std::calloc(count, sizeof(OperationRecord*)));
+    if (!a->items) {
+        std::free(a);
+        return nullptr;
+    }
+    size_t p = 0;
+    for (size_t k = 0; k < count; ++k) {
+        // An operation that runs past the data keeps the lines of the records present.
+        const size_t n = data[p + 1];
+        const size_t present = (length - p - JOURNAL_RECORD_SIZE) / JOURNAL_RECORD_SIZE;
+        OperationRecord* r =
+            make_operation_record(data + p, data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
+        if (!r) {
+            qz_vostrel_free_operation_list(a);
+            return nullptr;
+        }
+        a->items[a->count++] = r;
+        p += JOURNAL_RECORD_SIZE * (n + 1);
+    }
+    return a;
+}
 
 bool is_header_kind(uint8_t kind) {
     switch (kind) {
@@ -207,26 +357,7 @@ void Operation::parse_records(const uint8_t* records, size_t count) {
 OperationRecord* Operation::to_record() const {
     auto* r = static_cast<OperationRecord*>(std::calloc(1, sizeof(OperationRecord)));
     if (!r) return nullptr;
-    r->kind = header[0];
-    uint8_t date[3];
-    unpack_date(get_u16(header + 2), date);
-    r->year = date[0];
-    r->month = date[1];
-    r->day = date[2];
-    uint8_t time[2];
-    unpack_time(get_u16(header + 4), time);
-    r->hour = time[0];
-    r->minute = time[1];
-    r->docNumber = get_u16(header + 6);
-    r->globalNumber = get_u16(header + 8);
-    r->shiftNumber = get_u16(header + 10);
-    r->cash = get_u32(header + 12);
-    r->credit = get_u32(header + 16);
-    r->discPct = signed32(header + 20);
-    r->discount = signed32(header + 24);
-    r->userId = header[28];
-    r->osn = header[29];
-    r->size = size;
+    fill_operation(*r, header, size);
     if (items.empty()) return r;
 
     r->items = static_cast<ItemRecord*>(std::calloc(items.size(), sizeof(ItemRecord)));
@@ -238,16 +369,7 @@ OperationRecord* Operation::to_record() const {
     // exactly what was made.
     for (const OperationItem& item : items) {
         ItemRecord& out = r->items[r->itemCount];
-        const uint8_t* rec = item.record;
-        out.kind = rec[0];
-        out.dept = rec[1];
-        out.goodsNumber = get_u16(rec + 2);
-        out.quantity = get_u32(rec + 4);
-        out.storno = get_u32(rec + 8);
-        out.price = get_u32(rec + 12);
-        out.discPct = signed32(rec + 16);
-        out.discount = signed32(rec + 20);
-        out.total = get_u32(rec + 24);
+        fill_line(out, item.record);
         out.intcode = copy_text(item.code);
         out.name = copy_text(item.name);
         ++r->itemCount;

@@ -68,6 +68,20 @@ public:
     uint32_t size = JOURNAL_RECORD_SIZE;
 };
 
+// The journal split straight into exported records, by the rules of
+// Operation::parse_records and OperationList::parse, without the objects and
+// strings in between: one allocation per record, per line array and per
+// string, as the free functions release them. Both are null when memory ran
+// out, with nothing left allocated; they work on any bytes.
+//
+// One operation from its header and the count records present after it.
+OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records,
+                                       size_t count);
+// Every operation of length bytes of joined journal records.
+OperationArray* split_operations(const uint8_t* data, size_t length);
+
+// The same split through the objects of the unit: the model that the direct
+// split above is checked against.
 class OperationList {
 public:
     virtual ~OperationList();

@@ -1,9 +1,11 @@
 // Connection exports: open, close, the error query and the two version queries.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Device.h"
+#include "NoThrow.h"
 #include "SessionRegistry.h"
 #include "qz_vostrel.h"
 
@@ -38,22 +40,53 @@ size_t registry_size() {
     return sessionRegistry.devices.size();
 }
 
+namespace {
+
+// What open hands out when it has no memory for a connection: never null,
+// since callers learn the outcome from getlasterror; registered nowhere, so
+// close leaves it alone; without transport or regions every call on it fails.
+class UnopenedDevice : public Device {
+public:
+    UnopenedDevice() : Device(nullptr) { lastError = ERR_NO_MEMORY; }
+};
+
+Device& unopened_device() {
+    static UnopenedDevice device;
+    return device;
+}
+
+// The steps of open on a connected device: memory map, version, window. Out of
+// memory on the way fails the open like a failed step.
+int run_open_steps(Device& device) try {
+    if (qz_ip_getlasterror(device.transport) == 0) {
+        if (device.read_memory_map() == 0 && device.query_version() == 0)
+            device.check_version_window();
+    }
+    return device.lastError;
+} QZ_NO_THROW(device.lastError = ERR_NO_MEMORY)
+
+}  // namespace
+
 }  // namespace vostrel
 
 using vostrel::Device;
 
-DeviceHandle qz_vostrel_open(const char* host, uint16_t port) {
+DeviceHandle qz_vostrel_open(const char* host, uint16_t port) try {
     IpHandle ip = qz_ip_open(host, port);
-    auto* device = new Device(ip);
-    if (qz_ip_getlasterror(ip) == 0) {
-        if (device->read_memory_map() == 0 && device->query_version() == 0)
-            device->check_version_window();
+    std::unique_ptr<Device> device;
+    try {
+        device = std::make_unique<Device>(ip);
+        // Registered before the steps, which cannot fail by an exception.
+        vostrel::registry_add(device.get());
+    } catch (...) {
+        qz_ip_close(ip);
+        throw;
     }
-    vostrel::registry_add(device);
-    return device;
-}
+    vostrel::run_open_steps(*device);
+    return device.release();
+} QZ_NO_THROW(&vostrel::unopened_device())
 
-int32_t qz_vostrel_close(DeviceHandle h) {
+int32_t qz_vostrel_close(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     // A handle that is no longer registered was closed already: closing it
@@ -62,27 +95,27 @@ int32_t qz_vostrel_close(DeviceHandle h) {
     qz_ip_close(device->transport);
     delete device;
     return 0;
-}
+} QZ_NO_THROW(0)
 
-int32_t qz_vostrel_getlasterror(DeviceHandle h) {
+int32_t qz_vostrel_getlasterror(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     if (device->lastError != 0) return device->lastError;
     return qz_ip_getlasterror(device->transport);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-PackedVersion qz_vostrel_get_version(DeviceHandle h) {
+PackedVersion qz_vostrel_get_version(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     return (uint32_t(device->type) << 28) | ((uint32_t(device->model) & 0xFFF) << 16) |
            device->build;
-}
+} QZ_NO_THROW(0)
 
-PackedVersion qz_vostrel_get_version_sw(DeviceHandle h) {
+PackedVersion qz_vostrel_get_version_sw(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     if (device->exchange_checked(vostrel::build_request(vostrel::CMD_VERSION, {0}),
                                  vostrel::TIMEOUT_SHORT) != 0)
         return 0;
     return device->reply_arg(1);
-}
+} QZ_NO_THROW(0)

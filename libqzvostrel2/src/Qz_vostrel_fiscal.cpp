@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "NoThrow.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -29,7 +31,7 @@ constexpr size_t REC_CLOSED = 59;
 
 using namespace vostrel;
 
-int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records) {
+int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records) try {
     if (!h || !records) return 0;
     Device* device = device_of(h);
     const Region& region = device->region(REGION_FISCAL);
@@ -56,9 +58,9 @@ int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records) {
         record.closed = image[REC_CLOSED];
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) {
+int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) try {
     if (!h || !records) return 0;
     uint8_t images[FISCAL_COUNT * FISCAL_SIZE] = {};
     for (uint16_t k = 0; k < FISCAL_COUNT; ++k) {
@@ -84,6 +86,7 @@ int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) {
     Device* device = device_of(h);
     const Region& region = device->region(REGION_FISCAL);
     if (region.count == 0) return ERR_NO_REGION;
-    return device->write_records(images, region.first, device->build >= FISCAL_COMMAND_BUILD,
-                                 FISCAL_COUNT, 0, FISCAL_SIZE, region.count);
-}
+    return write_region_records(*device, REGION_FISCAL, images, region.first,
+                                device->build >= FISCAL_COMMAND_BUILD, FISCAL_COUNT, 0, FISCAL_SIZE,
+                                region.count);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Device.h"
+#include "NoThrow.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 #include "qz_vostrel.h"
 
@@ -101,16 +103,16 @@ void decode_goods(const uint8_t* image, GoodsRecord& record) {
 
 using vostrel::Device;
 
-int32_t qz_vostrel_erase_goods(DeviceHandle h) {
+int32_t qz_vostrel_erase_goods(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return device->erase_blocks(goods.first, goods.count);
-}
+    return vostrel::erase_region_blocks(*device, vostrel::REGION_GOODS, goods.first, goods.count);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint16_t first,
-                               uint16_t count) {
+                               uint16_t count) try {
     if (!h || !records || count == 0) return 0;
     auto* device = static_cast<Device*>(h);
     // Every record is checked before anything is sent: a bad one refuses the run.
@@ -122,12 +124,13 @@ int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint1
     }
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return device->write_records(staging.data(), goods.first, false, count, first,
-                                 vostrel::GOODS_RECORD_SIZE, goods.count);
-}
+    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(),
+                                         goods.first, false, count, first,
+                                         vostrel::GOODS_RECORD_SIZE, goods.count);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first,
-                              uint16_t count) {
+                              uint16_t count) try {
     if (!h || !records || count == 0) return 0;
     auto* device = static_cast<Device*>(h);
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
@@ -139,4 +142,4 @@ int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t fir
     for (uint16_t k = 0; k < count; ++k)
         vostrel::decode_goods(staging.data() + size_t(k) * vostrel::GOODS_RECORD_SIZE, records[k]);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -2,50 +2,35 @@
 // library hands out here is allocated with malloc/calloc and released only by
 // the matching free function below.
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "Device.h"
+#include "NoThrow.h"
 #include "Operations.h"
 #include "Summary.h"
 #include "qz_vostrel.h"
 
 using namespace vostrel;
 
-namespace {
-
-// No memory for what the terminal's data need: reported as a range the
-// library cannot hold, never as success and never as an exception across the
-// C boundary.
-constexpr int32_t ERR_NO_MEMORY_FOR_RANGE = ERR_RANGE;
-
-}  // namespace
-
 QZ_EXTERN_C_BEGIN
 
 QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to,
-                                                OperationArray** out) {
+                                                OperationArray** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
-    try {
-        // Checked before the scratch is sized, so that a wild offset from the
-        // terminal's memory never sizes an allocation.
-        int rc = device.check_journal_range(from, to);
-        if (rc != 0) return rc;
-        std::vector<uint8_t> scratch(device.journal_distance(from, to), 0);
-        uint32_t length = 0;
-        rc = device.read_journal_range(scratch.data(), from, to, &length);
-        if (rc != 0) return rc;
-        OperationList list;
-        list.parse(scratch.data(), length);
-        OperationArray* array = list.to_array();
-        if (!array) return ERR_NO_MEMORY_FOR_RANGE;
-        *out = array;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return ERR_NO_MEMORY_FOR_RANGE;
-    }
-}
+    // Checked before the scratch is sized, so that a wild offset from the
+    // terminal's memory never sizes an allocation.
+    int rc = device.check_journal_range(from, to);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> scratch(device.journal_distance(from, to), 0);
+    uint32_t length = 0;
+    rc = device.read_journal_range(scratch.data(), from, to, &length);
+    if (rc != 0) return rc;
+    OperationArray* array = split_operations(scratch.data(), length);
+    if (!array) return ERR_NO_MEMORY;
+    *out = array;
+    return 0;
+} QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list) {
     if (!list) return;
@@ -56,21 +41,18 @@ QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list) {
     std::free(list);
 }
 
-QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset, OperationRecord** out) {
+QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset,
+                                           OperationRecord** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
-    try {
-        Operation operation;
-        const int rc = operation.read(device, offset);
-        if (rc != 0) return rc;
-        OperationRecord* record = operation.to_record();
-        if (!record) return ERR_NO_MEMORY_FOR_RANGE;
-        *out = record;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return ERR_NO_MEMORY_FOR_RANGE;
-    }
-}
+    Operation operation;
+    const int rc = operation.read(device, offset);
+    if (rc != 0) return rc;
+    OperationRecord* record = operation.to_record();
+    if (!record) return ERR_NO_MEMORY;
+    *out = record;
+    return 0;
+} QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_operation(OperationRecord* record) {
     if (!record) return;
@@ -84,24 +66,20 @@ QZ_EXPORT void qz_vostrel_free_operation(OperationRecord* record) {
     std::free(record);
 }
 
-QZ_EXPORT int32_t qz_vostrel_get_summary_list(DeviceHandle h, SummaryArray** out) {
+QZ_EXPORT int32_t qz_vostrel_get_summary_list(DeviceHandle h, SummaryArray** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
-    try {
-        const uint32_t blocks = device.summary_block_count();
-        std::vector<uint8_t> slots(size_t(blocks) * SUMMARY_RECORD_SIZE, 0);
-        const int rc = device.read_summary_area(slots.data(), blocks);
-        if (rc != 0) return rc;
-        SummaryList list;
-        list.build(slots.data(), blocks);
-        SummaryArray* array = list.to_array();
-        if (!array) return ERR_NO_MEMORY_FOR_RANGE;
-        *out = array;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return ERR_NO_MEMORY_FOR_RANGE;
-    }
-}
+    const uint32_t blocks = device.summary_block_count();
+    std::vector<uint8_t> slots(size_t(blocks) * SUMMARY_RECORD_SIZE, 0);
+    const int rc = device.read_summary_area(slots.data(), blocks);
+    if (rc != 0) return rc;
+    SummaryList list;
+    list.build(slots.data(), blocks);
+    SummaryArray* array = list.to_array();
+    if (!array) return ERR_NO_MEMORY;
+    *out = array;
+    return 0;
+} QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_summary_list(SummaryArray* list) {
     if (!list) return;
@@ -112,20 +90,16 @@ QZ_EXPORT void qz_vostrel_free_summary_list(SummaryArray* list) {
     std::free(list);
 }
 
-QZ_EXPORT int32_t qz_vostrel_read_summary(DeviceHandle h, _VostrelSummary* dst) {
+QZ_EXPORT int32_t qz_vostrel_read_summary(DeviceHandle h, _VostrelSummary* dst) try {
     if (!h || !dst) return 0;
     auto& device = *static_cast<Device*>(h);
-    try {
-        std::vector<uint8_t> slots(size_t(SUMMARY_SLOTS) * SUMMARY_RECORD_SIZE, 0);
-        const int rc = device.read_summary_area(slots.data(), SUMMARY_SLOTS);
-        if (rc != 0) return rc;
-        for (uint32_t k = 0; k < SUMMARY_SLOTS; ++k) {
-            Summary(slots.data() + size_t(k) * SUMMARY_RECORD_SIZE).fill_record(dst[k]);
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return ERR_NO_MEMORY_FOR_RANGE;
+    std::vector<uint8_t> slots(size_t(SUMMARY_SLOTS) * SUMMARY_RECORD_SIZE, 0);
+    const int rc = device.read_summary_area(slots.data(), SUMMARY_SLOTS);
+    if (rc != 0) return rc;
+    for (uint32_t k = 0; k < SUMMARY_SLOTS; ++k) {
+        Summary(slots.data() + size_t(k) * SUMMARY_RECORD_SIZE).fill_record(dst[k]);
     }
-}
+    return 0;
+} QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXTERN_C_END

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Device.h"
+#include "NoThrow.h"
 #include "qz_vostrel.h"
 
 namespace vostrel {
@@ -34,25 +35,25 @@ Device* device_of(DeviceHandle h) { return static_cast<Device*>(h); }
 
 using namespace vostrel;
 
-int32_t qz_vostrel_send_key(DeviceHandle h, int key) {
+int32_t qz_vostrel_send_key(DeviceHandle h, int key) try {
     if (!h) return 0;
     return device_of(h)->exchange_checked(
         build_request(CMD_SEND_KEY, {uint32_t(uint16_t(key))}), TIMEOUT_DEFAULT);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_send_string(DeviceHandle h, const uint8_t* bytes, uint16_t length) {
+int32_t qz_vostrel_send_string(DeviceHandle h, const uint8_t* bytes, uint16_t length) try {
     if (!h || !bytes) return 0;
     return device_of(h)->exchange_checked(build_request(CMD_SEND_STRING, {length}, bytes, length),
                                           TIMEOUT_DEFAULT);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_set_sync(DeviceHandle h, int value) {
+int32_t qz_vostrel_set_sync(DeviceHandle h, int value) try {
     if (!h) return 0;
     return device_of(h)->exchange_checked(build_request(CMD_SET_SYNC, {uint32_t(value)}),
                                           TIMEOUT_DEFAULT);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_get_sync(DeviceHandle h, int* value) {
+int32_t qz_vostrel_get_sync(DeviceHandle h, int* value) try {
     if (!h || !value) return 0;
     Device* device = device_of(h);
     const int rc = device->exchange_checked(build_request(CMD_GET_SYNC, {0}), TIMEOUT_DEFAULT);
@@ -60,9 +61,9 @@ int32_t qz_vostrel_get_sync(DeviceHandle h, int* value) {
     // A validated reply has at least 16 bytes, so argument 1 was received.
     *value = int(device->reply_arg(1));
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_get_keylog(DeviceHandle h, uint8_t* buffer) {
+int32_t qz_vostrel_get_keylog(DeviceHandle h, uint8_t* buffer) try {
     if (!h || !buffer) return 0;
     Device* device = device_of(h);
     const int rc = device->exchange_checked(build_request(CMD_GET_KEYLOG, {0}), TIMEOUT_DEFAULT);
@@ -71,9 +72,9 @@ int32_t qz_vostrel_get_keylog(DeviceHandle h, uint8_t* buffer) {
     if (device->reply_data_length() < KEYLOG_SIZE) return ERR_DATA_LENGTH;
     std::memcpy(buffer, device->reply_data(), KEYLOG_SIZE);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_sys_1(DeviceHandle h, uint8_t* buffer, uint16_t block, uint16_t mode) {
+int32_t qz_vostrel_sys_1(DeviceHandle h, uint8_t* buffer, uint16_t block, uint16_t mode) try {
     if (!h || !buffer) return 0;
     if (block >= MAX_BLOCKS) return ERR_RANGE;
     // Writing is allowed only for the system block.
@@ -82,21 +83,25 @@ int32_t qz_vostrel_sys_1(DeviceHandle h, uint8_t* buffer, uint16_t block, uint16
     if (mode == 1) return device->read_blocks(buffer, block, 1);
     if (mode == 2) return device->write_blocks(buffer, SYSTEM_BLOCK, 1, false);
     return ERR_RANGE;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_sys_2(DeviceHandle h, uint8_t* buffer, uint16_t block, uint16_t count) {
+int32_t qz_vostrel_sys_2(DeviceHandle h, uint8_t* buffer, uint16_t block, uint16_t count) try {
     if (!h || !buffer) return 0;
     if (block >= MAX_BLOCKS) return ERR_RANGE;
     if (uint32_t(block) + count > MAX_BLOCKS) return ERR_RANGE;
     // One frame for the whole count: the reply must fit the connection's buffer.
     return device_of(h)->read_blocks(buffer, block, count);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_check_mdr(DeviceHandle h) {
+int32_t qz_vostrel_check_mdr(DeviceHandle h) try {
     if (!h) return 0;
     // Asked now, not taken from the open: the build does not matter, and a
-    // terminal that does not answer is not rewritten.
-    const PackedVersion v = qz_vostrel_get_version_sw(h);
+    // terminal that does not answer is not rewritten. Asked here rather than
+    // through qz_vostrel_get_version_sw, whose 0 would hide a lack of memory.
+    Device* device = device_of(h);
+    const bool answered =
+        device->exchange_checked(build_request(CMD_VERSION, {0}), TIMEOUT_SHORT) == 0;
+    const PackedVersion v = answered ? device->reply_arg(1) : 0;
     const uint32_t model = (v >> 16) & 0xFFF;
     if ((v >> 28) != 2 || (model != 51 && model != 52)) return ERR_NOT_MAP_MODEL;
 
@@ -111,5 +116,5 @@ int32_t qz_vostrel_check_mdr(DeviceHandle h) {
         put_u16(entry + 4, e.count);
         entry += 8;   // the spare word stays 0xFFFF
     }
-    return device_of(h)->write_blocks(image, 0, 1, false);
-}
+    return device->write_blocks(image, 0, 1, false);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "NoThrow.h"
+#include "RegionGuard.h"
 #include "qz_sysblock.h"
 
 namespace vostrel {
@@ -20,6 +22,8 @@ int read_system_block(Device* device, uint8_t* block) {
 // Reads the system block, lets patch change its bytes, writes it back.
 template <typename Patch>
 int patch_system_block(Device* device, Patch patch) {
+    const uint16_t system = uint16_t(device->region(REGION_SETTINGS).first + SETTINGS_SYSTEM);
+    if (int rc = check_region_write(*device, REGION_SETTINGS, system, 1)) return rc;
     uint8_t block[BLOCK_SIZE] = {};
     if (int rc = read_system_block(device, block)) return rc;
     patch(block);
@@ -32,7 +36,7 @@ int patch_system_block(Device* device, Patch patch) {
 
 using namespace vostrel;
 
-int32_t qz_vostrel_read_limits(DeviceHandle h, LimitsRecord* limits) {
+int32_t qz_vostrel_read_limits(DeviceHandle h, LimitsRecord* limits) try {
     if (!h || !limits) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -45,9 +49,9 @@ int32_t qz_vostrel_read_limits(DeviceHandle h, LimitsRecord* limits) {
     limits->maxQuantity = get_u64(block + SYS_MAX_QUANTITY);
     limits->flags = get_u32(block + SYS_FLAGS);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits) {
+int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits) try {
     if (!h || !limits) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -59,9 +63,9 @@ int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits) {
         put_u64(block + SYS_MAX_QUANTITY, limits->maxQuantity);
         put_u32(block + SYS_FLAGS, limits->flags);
     });
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word) {
+int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word) try {
     if (!h || !word) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -69,17 +73,17 @@ int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word) {
     if (int rc = read_system_block(device, block)) return rc;
     *word = get_u16(block + SYS_USERCFG);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_usercfg(DeviceHandle h, const uint16_t* word) {
+int32_t qz_vostrel_write_usercfg(DeviceHandle h, const uint16_t* word) try {
     if (!h || !word) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     const uint16_t value = *word;
     return patch_system_block(device, [value](uint8_t* block) { put_u16(block + SYS_USERCFG, value); });
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network) {
+int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network) try {
     if (!h || !network) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -90,9 +94,9 @@ int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network) {
     std::memcpy(network->gateway, block + SYS_NETWORK + 8, 4);
     std::memcpy(network->dns, block + SYS_NETWORK + 12, 4);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network) {
+int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network) try {
     if (!h || !network) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -102,9 +106,9 @@ int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network) {
         std::memcpy(block + SYS_NETWORK + 8, network->gateway, 4);
         std::memcpy(block + SYS_NETWORK + 12, network->dns, 4);
     });
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions) {
+int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions) try {
     if (!h || !positions) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -117,9 +121,9 @@ int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions) {
                             POSITION_MAX);
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* positions) {
+int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* positions) try {
     if (!h || !positions) return 0;
     for (size_t k = 0; k < POSITION_COUNT; ++k)
         if (!text_fits(positions[k].name, POSITION_MAX)) return ERR_RANGE;
@@ -132,9 +136,9 @@ int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* posit
             std::memcpy(entry, positions[k].name, std::strlen(positions[k].name));
         }
     });
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info) {
+int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info) try {
     if (!h || !info) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -150,4 +154,4 @@ int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info) {
         info->serial[SYS_SERIAL_LEN] = '\0';
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "NoThrow.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -15,7 +17,6 @@ constexpr size_t DEPT_NAME_MAX = 12;
 
 constexpr uint16_t TAX_SLOTS = 5;          // settings-block table
 constexpr uint16_t TAX_SIZE = 24;
-constexpr size_t TAX_NAME_WIDTH = 20;
 constexpr size_t TAX_NAME_MAX = 19;
 constexpr uint16_t TAX_COMMAND_BUILD = 28; // taxes answered by the tax command from here
 constexpr uint32_t TAXES_ASK_COUNT = 2;
@@ -45,7 +46,9 @@ void decode_tax(const uint8_t* slot, _VostrelTax& tax) {
     tax.number = 0;
     if (empty_slot(slot[0])) return;
     tax.number = slot[0];
-    if (tax.name) copy_field_text(tax.name, slot + 1, TAX_NAME_WIDTH);
+    // The name field is 20 bytes wide but holds at most 19 characters: a
+    // field without a zero must still leave the caller's 20-byte buffer ended.
+    if (tax.name) copy_field_text(tax.name, slot + 1, TAX_NAME_MAX);
     tax.rate = get_u16(slot + 21);
     tax.inclusive = slot[23];
 }
@@ -57,7 +60,7 @@ using namespace vostrel;
 
 // --- departments -------------------------------------------------------------
 
-int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) {
+int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) try {
     if (!h || !depts) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -76,9 +79,9 @@ int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) {
         dept.taxCode = slot[15];
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) {
+int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) try {
     if (!h || !depts) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -92,13 +95,14 @@ int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) {
         slot[14] = dept.taxId;
         slot[15] = dept.taxCode;
     }
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_DEPTS,
-                                 false, DEPT_COUNT, 0, DEPT_SIZE, 1);
-}
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_DEPTS, false,
+                                DEPT_COUNT, 0, DEPT_SIZE, 1);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- taxes ---------------------------------------------------------------------
 
-int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) {
+int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) try {
     if (!h || !count) return 0;
     Device* device = device_of(h);
     uint32_t value = 0;
@@ -107,9 +111,9 @@ int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) {
     // The caller sizes its array from this answer; later reads keep within it.
     device->taxCountGiven = value;
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) {
+int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
     Device* device = device_of(h);
     uint32_t count = 0;
@@ -135,9 +139,9 @@ int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) {
     const uint8_t* table = device->reply_data();
     for (uint32_t k = 0; k < records; ++k) decode_tax(table + size_t(k) * TAX_SIZE, taxes[k]);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) {
+int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
     uint8_t slots[TAX_SLOTS * TAX_SIZE] = {};
     for (uint16_t k = 0; k < TAX_SLOTS; ++k) {
@@ -153,13 +157,14 @@ int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) {
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     // Newer firmware keeps its taxes itself and takes no table from us.
     if (device->build >= TAX_COMMAND_BUILD) return 0;
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_TAXES,
-                                 false, TAX_SLOTS, 0, TAX_SIZE, 1);
-}
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_TAXES, false,
+                                TAX_SLOTS, 0, TAX_SIZE, 1);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- cashiers ------------------------------------------------------------------
 
-int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) {
+int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) try {
     if (!h || !users) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -182,9 +187,9 @@ int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) {
         user.position = slot[29];
     }
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) {
+int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) try {
     if (!h || !users) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -203,6 +208,7 @@ int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) {
         slot[29] = user.position;
         slot[31] = xor_checksum(slot, USER_SIZE);
     }
-    return device->write_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_USERS,
-                                 false, USER_COUNT, 0, USER_SIZE, 2);
-}
+    return write_region_records(*device, REGION_SETTINGS, slots,
+                                device->region(REGION_SETTINGS).first + SETTINGS_USERS, false,
+                                USER_COUNT, 0, USER_SIZE, 2);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

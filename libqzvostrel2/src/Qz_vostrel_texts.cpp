@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Qz_vostrel_settings.h"
+#include "NoThrow.h"
+#include "RegionGuard.h"
 #include "Utils.h"
 
 namespace vostrel {
@@ -45,7 +47,8 @@ int write_text_block(DeviceHandle h, const char* buffer, SettingsBlock offset) {
     if (!h || !buffer) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
-    return device->write_bytes(buffer, settings_block(device, offset), BLOCK_SIZE, 1);
+    return write_region_bytes(*device, REGION_SETTINGS, buffer, settings_block(device, offset),
+                              BLOCK_SIZE, 1);
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ using namespace vostrel;
 
 // --- organisation data ---------------------------------------------------------
 
-int32_t qz_vostrel_read_orginfo(DeviceHandle h, OrgInfoRecord* org) {
+int32_t qz_vostrel_read_orginfo(DeviceHandle h, OrgInfoRecord* org) try {
     if (!h || !org) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -67,9 +70,9 @@ int32_t qz_vostrel_read_orginfo(DeviceHandle h, OrgInfoRecord* org) {
     if (org->name) std::memcpy(org->name, block + ORG_NAME, ORG_TEXT_WIDTH);
     if (org->address) std::memcpy(org->address, block + ORG_ADDRESS, ORG_TEXT_WIDTH);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_orginfo(DeviceHandle h, const OrgInfoRecord* org) {
+int32_t qz_vostrel_write_orginfo(DeviceHandle h, const OrgInfoRecord* org) try {
     if (!h || !org) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -80,30 +83,31 @@ int32_t qz_vostrel_write_orginfo(DeviceHandle h, const OrgInfoRecord* org) {
     std::memcpy(block + ORG_INN, org->inn, std::strlen(org->inn));
     std::memcpy(block + ORG_NAME, org->name, std::strlen(org->name));
     std::memcpy(block + ORG_ADDRESS, org->address, std::strlen(org->address));
-    return device->write_bytes(block, settings_block(device, SETTINGS_ORGINFO), BLOCK_SIZE, 1);
-}
+    return write_region_bytes(*device, REGION_SETTINGS, block,
+                              settings_block(device, SETTINGS_ORGINFO), BLOCK_SIZE, 1);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- receipt header and footer ----------------------------------------------------
 
-int32_t qz_vostrel_read_header(DeviceHandle h, char* block) {
+int32_t qz_vostrel_read_header(DeviceHandle h, char* block) try {
     return read_text_block(h, block, SETTINGS_HEADER);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_footer(DeviceHandle h, char* block) {
+int32_t qz_vostrel_read_footer(DeviceHandle h, char* block) try {
     return read_text_block(h, block, SETTINGS_FOOTER);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_header(DeviceHandle h, const char* block) {
+int32_t qz_vostrel_write_header(DeviceHandle h, const char* block) try {
     return write_text_block(h, block, SETTINGS_HEADER);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_footer(DeviceHandle h, const char* block) {
+int32_t qz_vostrel_write_footer(DeviceHandle h, const char* block) try {
     return write_text_block(h, block, SETTINGS_FOOTER);
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- fiscal data operator ------------------------------------------------------------
 
-int32_t qz_vostrel_read_ofd(DeviceHandle h, _VostrelOFD* ofd) {
+int32_t qz_vostrel_read_ofd(DeviceHandle h, _VostrelOFD* ofd) try {
     if (!h || !ofd) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -117,9 +121,9 @@ int32_t qz_vostrel_read_ofd(DeviceHandle h, _VostrelOFD* ofd) {
     if (ofd->site) std::memcpy(ofd->site, image + OFD_SITE, OFD_TEXT_WIDTH);
     if (ofd->inn) bcd_to_digits_fill(image + OFD_INN, OFD_INN_BYTES, 0xFF, ofd->inn);
     return 0;
-}
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_ofd(DeviceHandle h, const _VostrelOFD* ofd) {
+int32_t qz_vostrel_write_ofd(DeviceHandle h, const _VostrelOFD* ofd) try {
     if (!h || !ofd) return 0;
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
@@ -134,5 +138,6 @@ int32_t qz_vostrel_write_ofd(DeviceHandle h, const _VostrelOFD* ofd) {
     // Only the first 12 digits fit.
     digits_to_bcd_fill(ofd->inn, OFD_INN_BYTES, 0xFF, image + OFD_INN);
     // A byte range: the block is read and its bytes 140..255 go back unchanged.
-    return device->write_bytes(image, settings_block(device, SETTINGS_OFD), OFD_SIZE, 1);
-}
+    return write_region_bytes(*device, REGION_SETTINGS, image, settings_block(device, SETTINGS_OFD),
+                              OFD_SIZE, 1);
+} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -212,9 +212,27 @@ TEST_F(Taxes, Build28ReadsTheTaxCommandTable) {
     EXPECT_EQ(out.recs[0].number, 1);
     EXPECT_EQ(out.bufs[0].upTo(5), "Tax1x");
     EXPECT_EQ(out.recs[2].rate, 300);
-    EXPECT_EQ(out.bufs[3].upTo(21), std::string(20, 'W') + "x");
+    EXPECT_EQ(out.bufs[3].upTo(21), std::string(19, 'W') + "xx");
     EXPECT_EQ(out.recs[3].inclusive, 0);
     EXPECT_EQ(out.recs[4].number, 0xEE);
+}
+
+// A name field of 20 characters without a zero, as a damaged or foreign
+// table may hold: a zero-filled 20-byte buffer still ends in a zero.
+TEST_F(Taxes, NameFieldWithoutZeroLeavesA20ByteBufferEnded) {
+    const Bytes twenty = taxSlot(1, std::string(20, 'W'), 1000, 0);
+    sim.setTaxTable(twenty);
+    put(kTaxes, 0, twenty);
+    for (uint16_t build : {27, 28}) {
+        SCOPED_TRACE(build);
+        openBuild(build);
+        char name[20] = {};
+        _VostrelTax taxes[5] = {};
+        taxes[0].name = name;
+        ASSERT_EQ(qz_vostrel_read_taxes(h, taxes), 0);
+        EXPECT_EQ(taxes[0].number, 1);
+        EXPECT_EQ(std::string(name, strnlen(name, sizeof name)), std::string(19, 'W'));
+    }
 }
 
 // The caller sized its array from the count it was given; a terminal that
