@@ -239,8 +239,8 @@ TEST_F(Summaries, RegionEndingAtBlock65535IsRead) {
     // The simulator's memory ends long before, so the four blocks come as one
     // reply made here.
     std::vector<uint8_t> blocks(4 * 256, 0xFF);
-    put32(&blocks[3 * 256 + 8], 3);
-    put32(&blocks[3 * 256 + 12], 77);
+    put_u32(&blocks[3 * 256 + 8], 3);
+    put_u32(&blocks[3 * 256 + 12], 77);
     spy::start();
     spy::answer(rawclient::frame(CMD_READ_BLOCKS, {4}, blocks));
     SummaryArray* a = nullptr;
