@@ -20,7 +20,8 @@ QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);
 QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);
 // Sends the whole request and receives one reply frame into the buffer.
 // Returns the bytes received, 0 for none. timeout in milliseconds for the
-// whole exchange; 0xFFFFFFFF (and 0) mean the layer's default of 2000 ms.
+// whole exchange, a reconnect included; 0xFFFFFFFF (and 0) mean the layer's
+// default of 2000 ms. A refused reconnect fails at once.
 // A reply that does not fit the buffer is not read and counts as none. After
 // a timeout or a broken reply the next exchange runs on a new connection, so
 // a late reply never answers a later request.

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,9 +29,13 @@ struct IpConnection {
   int fd = kNoSocket;
   int32_t lastError = ERR_IP_NOT_CONNECTED;
 
-  void connect() {
+  // Connects by the deadline but never waits longer than the connect
+  // timeout: a reconnect inside an exchange spends the exchange's own time.
+  void connect(Clock::time_point deadline) {
     closeSocket(fd);
-    fd = connectTcp(host, port, kConnectTimeoutMs, &lastError);
+    fd = kNoSocket;
+    deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
+    fd = connectTcp(host, port, deadline, &lastError);
   }
 
   // After a timeout or a broken frame the stream may still carry the rest of
@@ -86,11 +91,11 @@ struct IpConnection {
 
   uint32_t exchange(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replySize,
                     uint32_t timeout) {
-    if (fd == kNoSocket || stale()) connect();
-    if (fd == kNoSocket) return 0;
-
+    // The deadline covers the whole exchange, a reconnect included.
     const uint32_t ms = (timeout == 0xFFFFFFFFu || timeout == 0) ? kDefaultTimeoutMs : timeout;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (fd == kNoSocket || stale()) connect(deadline);
+    if (fd == kNoSocket) return 0;
     if (!sendAll(request, requestLength, deadline)) {
       drop();
       return 0;
@@ -136,7 +141,7 @@ QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) {
   if (!c) return nullptr;
   c->host = host ? host : "";
   c->port = port;
-  c->connect();
+  c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
   return c;
 }
 

@@ -41,8 +41,7 @@ static int waitFor(int fd, short events, Clock::time_point deadline) {
 int waitReadable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLIN, deadline); }
 int waitWritable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLOUT, deadline); }
 
-int connectTcp(const std::string& host, uint16_t port, int timeoutMs, int32_t* error) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;

@@ -33,8 +33,9 @@ bool setNonBlocking(int fd);
 int waitReadable(int fd, Clock::time_point deadline);
 int waitWritable(int fd, Clock::time_point deadline);
 
-// Resolves host (numeric or a name) and connects with a deadline; returns the
-// connected non-blocking socket or kNoSocket with *error set.
-int connectTcp(const std::string& host, uint16_t port, int timeoutMs, int32_t* error);
+// Resolves host (numeric or a name) and connects by the deadline; returns the
+// connected non-blocking socket or kNoSocket with *error set. A refusal fails
+// at once; only a peer that does not answer uses up the time.
+int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error);
 
 }  // namespace qzip
