@@ -1,7 +1,10 @@
 // One table of timings against the simulator on 127.0.0.1, each beside its
 // floor: for the network items a raw socket client (TCP_NODELAY) that sends
 // exactly the frames the library sent, to the same simulator in the same run.
-// Nothing here asserts anything about time.
+// Library and floor run in interleaved rounds (library, floor, library,
+// floor ...), and each row shows the median of the per-round ratios beside
+// the medians of the times, so a burst of load on a shared machine hits both
+// sides alike. Nothing here asserts anything about time.
 //
 //   vostrel_bench [--repeat N]
 #include <arpa/inet.h>
@@ -60,6 +63,27 @@ double TimeMedian(int repeat, const std::function<void()>& fn) {
         times.push_back(MsSince(start));
     }
     return Median(times);
+}
+
+// An item timed against its floor in interleaved rounds.
+struct Paired {
+    double time = 0;   // median of the item's times, ms
+    double floor = 0;  // median of the floor's times, ms
+    double ratio = 0;  // median of the per-round ratios item / floor
+};
+
+Paired TimePaired(int rounds, const std::function<void()>& item, const std::function<void()>& floor) {
+    std::vector<double> times, floors, ratios;
+    for (int k = 0; k < rounds; ++k) {
+        auto start = Clock::now();
+        item();
+        times.push_back(MsSince(start));
+        start = Clock::now();
+        floor();
+        floors.push_back(MsSince(start));
+        if (floors.back() > 0) ratios.push_back(times.back() / floors.back());
+    }
+    return {Median(times), Median(floors), Median(ratios)};
 }
 
 // ---- raw client --------------------------------------------------------------
@@ -151,26 +175,38 @@ struct Row {
     double time = 0;
     std::optional<double> floor;
     std::string floorIs;
+    std::optional<double> ratio;  // median of per-round ratios, for interleaved rows
 };
 
 std::vector<Row> rows;
 
 void Add(const std::string& what, double time, std::optional<double> floor, const std::string& floorIs) {
-    rows.push_back({what, time, floor, floorIs});
+    rows.push_back({what, time, floor, floorIs, std::nullopt});
     std::fprintf(stderr, "  done: %s\n", what.c_str());
 }
 
+void Add(const std::string& what, const Paired& p, const std::string& floorIs) {
+    rows.push_back({what, p.time, p.floor, floorIs, p.ratio});
+    std::fprintf(stderr, "  done: %s\n", what.c_str());
+}
+
+// "ratio" is the median of the per-round ratios where the row was timed in
+// interleaved rounds, else the ratio of the two medians (marked *).
 void PrintTable() {
     std::printf("\n%-66s %10s %10s %7s  %s\n", "what", "time ms", "floor ms", "ratio", "floor");
     for (const Row& r : rows) {
         if (r.floor) {
-            std::printf("%-66s %10.3f %10.3f %7.2f  %s\n", r.what.c_str(), r.time, *r.floor,
-                        *r.floor > 0 ? r.time / *r.floor : 0.0, r.floorIs.c_str());
+            const double ratio = r.ratio ? *r.ratio : (*r.floor > 0 ? r.time / *r.floor : 0.0);
+            std::printf("%-66s %10.3f %10.3f %6.2f%s  %s\n", r.what.c_str(), r.time, *r.floor, ratio,
+                        r.ratio ? " " : "*", r.floorIs.c_str());
         } else {
             std::printf("%-66s %10.3f %10s %7s  %s\n", r.what.c_str(), r.time, "n/a", "n/a",
                         r.floorIs.c_str());
         }
     }
+    std::printf("\ntimes and floors are medians; ratio: median of per-round ratios (* ratio of the medians)\n"
+                "the simulator checks and builds its frames with the library's qz_crc32 too, so a change\n"
+                "to the CRC moves the raw client's floor as well as the library's time\n");
 }
 
 // ---- terminal contents -----------------------------------------------------------
@@ -263,10 +299,8 @@ struct Bench {
         RawClient raw(port);
         fn();                  // warm both paths once
         raw.Replay(frames);
-        const double lib = TimeMedian(runs, fn);
-        const double floor = TimeMedian(runs, [&] { raw.Replay(frames); });
-        Add(what + " [" + std::to_string(frames.size()) + " frames]", lib, floor,
-            "raw client, same frames");
+        Add(what + " [" + std::to_string(frames.size()) + " frames]",
+            TimePaired(runs, fn, [&] { raw.Replay(frames); }), "raw client, same frames");
     }
 };
 
@@ -276,9 +310,7 @@ void SingleExchanges(Bench& b) {
     auto perCall = [&](const std::string& what, const std::function<void()>& fn) {
         const auto frames = b.Capture(fn);
         RawClient raw(b.port);
-        const double lib = TimeMedian(kRuns, fn);
-        const double floor = TimeMedian(kRuns, [&] { raw.Replay(frames); });
-        Add(what, lib, floor, "raw client, same frame");
+        Add(what, TimePaired(kRuns, fn, [&] { raw.Replay(frames); }), "raw client, same frame");
     };
     perCall("exchange round trip (version query, median)", [&] { qz_vostrel_get_version_sw(b.h); });
     std::vector<uint8_t> blocks(4 * 256);
