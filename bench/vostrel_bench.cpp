@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,9 +73,12 @@ struct Paired {
     double ratio = 0;  // median of the per-round ratios item / floor
 };
 
-Paired TimePaired(int rounds, const std::function<void()>& item, const std::function<void()>& floor) {
+// beforeRound, when given, runs untimed at the start of every round.
+Paired TimePaired(int rounds, const std::function<void()>& item, const std::function<void()>& floor,
+                  const std::function<void()>& beforeRound = {}) {
     std::vector<double> times, floors, ratios;
     for (int k = 0; k < rounds; ++k) {
+        if (beforeRound) beforeRound();
         auto start = Clock::now();
         item();
         times.push_back(MsSince(start));
@@ -293,14 +297,27 @@ struct Bench {
         return frames;
     }
 
-    // The library call against a raw replay of its frames; both medians of `runs`.
+    // A fresh library connection in h (its open exchanges warm it up).
+    void Reconnect() {
+        qz_vostrel_close(h);
+        h = qz_vostrel_open("127.0.0.1", port);
+        if (qz_vostrel_getlasterror(h) != 0) std::exit(1);
+    }
+
+    // The library call against a raw replay of its frames, in interleaved
+    // rounds. Every round starts both sides on fresh connections: the
+    // simulator serves each connection on its own thread, and one thread
+    // placed on a busy core would otherwise tilt a whole row.
     void Compare(const std::string& what, int runs, const std::function<void()>& fn) {
         const auto frames = Capture(fn);
-        RawClient raw(port);
-        fn();                  // warm both paths once
-        raw.Replay(frames);
-        Add(what + " [" + std::to_string(frames.size()) + " frames]",
-            TimePaired(runs, fn, [&] { raw.Replay(frames); }), "raw client, same frames");
+        std::unique_ptr<RawClient> raw;
+        const Paired p = TimePaired(runs, fn, [&] { raw->Replay(frames); }, [&] {
+            Reconnect();
+            raw.reset();
+            raw = std::make_unique<RawClient>(port);
+            raw->Exchange(frames.front());
+        });
+        Add(what + " [" + std::to_string(frames.size()) + " frames]", p, "raw client, same frames");
     }
 };
 
