@@ -56,7 +56,8 @@ TEST(IpDeadline, ReconnectToAVanishedTerminalEndsWithinTheExchangeTimeout) {
       // The silent terminal lets one exchange time out; the connection then goes.
       EXPECT_EQ(timedExchange(h, kTimeout).received, 0u);
     }
-    ASSERT_TRUE(terminal.stopAccepting()) << "the kernel did not hold back a connect";
+    // Where the kernel answers a full queue at once, no connect can be made to hang.
+    if (!terminal.stopAccepting()) GTEST_SKIP() << "the kernel did not hold back a connect";
 
     const Outcome o = timedExchange(h, kTimeout);
     EXPECT_EQ(o.received, 0u);
