@@ -6,7 +6,7 @@
 // the medians of the times, so a burst of load on a shared machine hits both
 // sides alike. Nothing here asserts anything about time.
 //
-//   vostrel_bench [--repeat N]
+//   vostrel_bench [--repeat N]   (rounds per item, default 15)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -282,7 +282,7 @@ struct Bench {
     termsim::Simulator sim;
     uint16_t port = 0;
     DeviceHandle h = nullptr;
-    int repeat = 7;
+    int repeat = 15;
 
     // The frames fn makes the library send.
     std::vector<Frame> Capture(const std::function<void()>& fn) {
@@ -493,7 +493,7 @@ void Workers(Bench& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeat = 7;
+    int repeat = 15;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++k]));
