@@ -321,13 +321,23 @@ struct Bench {
     }
 };
 
-// Round trips are timed one by one; their median.
+// Round trips are timed one by one; their median. Both sides move to fresh
+// connections every kRunsPerConnection rounds, for the same reason as above.
 void SingleExchanges(Bench& b) {
     constexpr int kRuns = 2001;
+    constexpr int kRunsPerConnection = 100;
     auto perCall = [&](const std::string& what, const std::function<void()>& fn) {
         const auto frames = b.Capture(fn);
-        RawClient raw(b.port);
-        Add(what, TimePaired(kRuns, fn, [&] { raw.Replay(frames); }), "raw client, same frame");
+        std::unique_ptr<RawClient> raw;
+        int round = 0;
+        const Paired p = TimePaired(kRuns, fn, [&] { raw->Replay(frames); }, [&] {
+            if (round++ % kRunsPerConnection != 0) return;
+            b.Reconnect();
+            raw.reset();
+            raw = std::make_unique<RawClient>(b.port);
+            raw->Replay(frames);
+        });
+        Add(what, p, "raw client, same frame");
     };
     perCall("exchange round trip (version query, median)", [&] { qz_vostrel_get_version_sw(b.h); });
     std::vector<uint8_t> blocks(4 * 256);
