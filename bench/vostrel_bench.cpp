@@ -308,10 +308,12 @@ struct Bench {
     // rounds. Every round starts both sides on fresh connections: the
     // simulator serves each connection on its own thread, and one thread
     // placed on a busy core would otherwise tilt a whole row.
+    // Three rounds per repeat, since a median of per-round ratios needs more
+    // rounds than a median of times to settle.
     void Compare(const std::string& what, int runs, const std::function<void()>& fn) {
         const auto frames = Capture(fn);
         std::unique_ptr<RawClient> raw;
-        const Paired p = TimePaired(runs, fn, [&] { raw->Replay(frames); }, [&] {
+        const Paired p = TimePaired(3 * runs, fn, [&] { raw->Replay(frames); }, [&] {
             Reconnect();
             raw.reset();
             raw = std::make_unique<RawClient>(port);
