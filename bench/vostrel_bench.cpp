@@ -1,9 +1,12 @@
 // One table of timings against the simulator on 127.0.0.1, each beside its
 // floor: for the network items a raw socket client (TCP_NODELAY) that sends
 // exactly the frames the library sent, to the same simulator in the same run.
-// Nothing here asserts anything about time.
+// Library and floor run in interleaved rounds (library, floor, library,
+// floor ...), and each row shows the median of the per-round ratios beside
+// the medians of the times, so a burst of load on a shared machine hits both
+// sides alike. Nothing here asserts anything about time.
 //
-//   vostrel_bench [--repeat N]
+//   vostrel_bench [--repeat N]   (rounds per item, default 15)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +66,30 @@ double TimeMedian(int repeat, const std::function<void()>& fn) {
         times.push_back(MsSince(start));
     }
     return Median(times);
+}
+
+// An item timed against its floor in interleaved rounds.
+struct Paired {
+    double time = 0;   // median of the item's times, ms
+    double floor = 0;  // median of the floor's times, ms
+    double ratio = 0;  // median of the per-round ratios item / floor
+};
+
+// beforeRound, when given, runs untimed at the start of every round.
+Paired TimePaired(int rounds, const std::function<void()>& item, const std::function<void()>& floor,
+                  const std::function<void()>& beforeRound = {}) {
+    std::vector<double> times, floors, ratios;
+    for (int k = 0; k < rounds; ++k) {
+        if (beforeRound) beforeRound();
+        auto start = Clock::now();
+        item();
+        times.push_back(MsSince(start));
+        start = Clock::now();
+        floor();
+        floors.push_back(MsSince(start));
+        if (floors.back() > 0) ratios.push_back(times.back() / floors.back());
+    }
+    return {Median(times), Median(floors), Median(ratios)};
 }
 
 // ---- raw client --------------------------------------------------------------
@@ -145,26 +173,38 @@ struct Row {
     double time = 0;
     std::optional<double> floor;
     std::string floorIs;
+    std::optional<double> ratio;  // median of per-round ratios, for interleaved rows
 };
 
 std::vector<Row> rows;
 
 void Add(const std::string& what, double time, std::optional<double> floor, const std::string& floorIs) {
-    rows.push_back({what, time, floor, floorIs});
+    rows.push_back({what, time, floor, floorIs, std::nullopt});
     std::fprintf(stderr, "  done: %s\n", what.c_str());
 }
 
+void Add(const std::string& what, const Paired& p, const std::string& floorIs) {
+    rows.push_back({what, p.time, p.floor, floorIs, p.ratio});
+    std::fprintf(stderr, "  done: %s\n", what.c_str());
+}
+
+// "ratio" is the median of the per-round ratios where the row was timed in
+// interleaved rounds, else the ratio of the two medians (marked *).
 void PrintTable() {
     std::printf("\n%-66s %10s %10s %7s  %s\n", "what", "time ms", "floor ms", "ratio", "floor");
     for (const Row& r : rows) {
         if (r.floor) {
-            std::printf("%-66s %10.3f %10.3f %7.2f  %s\n", r.what.c_str(), r.time, *r.floor,
-                        *r.floor > 0 ? r.time / *r.floor : 0.0, r.floorIs.c_str());
+            const double ratio = r.ratio ? *r.ratio : (*r.floor > 0 ? r.time / *r.floor : 0.0);
+            std::printf("%-66s %10.3f %10.3f %6.2f%s  %s\n", r.what.c_str(), r.time, *r.floor, ratio,
+                        r.ratio ? " " : "*", r.floorIs.c_str());
         } else {
             std::printf("%-66s %10.3f %10s %7s  %s\n", r.what.c_str(), r.time, "n/a", "n/a",
                         r.floorIs.c_str());
         }
     }
+    std::printf("\ntimes and floors are medians; ratio: median of per-round ratios (* ratio of the medians)\n"
+                "the simulator checks and builds its frames with the library's qz_crc32 too, so a change\n"
+                "to the CRC moves the raw client's floor as well as the library's time\n");
 }
 
 // ---- terminal contents -----------------------------------------------------------
@@ -236,7 +276,7 @@ struct Bench {
     termsim::Simulator sim;
     uint16_t port = 0;
     DeviceHandle h = nullptr;
-    int repeat = 7;
+    int repeat = 15;
 
     // The frames fn makes the library send.
     std::vector<Frame> Capture(const std::function<void()>& fn) {
@@ -251,28 +291,49 @@ struct Bench {
         return frames;
     }
 
-    // The library call against a raw replay of its frames; both medians of `runs`.
+    // A fresh library connection in h (its open exchanges warm it up).
+    void Reconnect() {
+        qz_vostrel_close(h);
+        h = qz_vostrel_open("127.0.0.1", port);
+        if (qz_vostrel_getlasterror(h) != 0) std::exit(1);
+    }
+
+    // The library call against a raw replay of its frames, in interleaved
+    // rounds. Every round starts both sides on fresh connections: the
+    // simulator serves each connection on its own thread, and one thread
+    // placed on a busy core would otherwise tilt a whole row.
+    // Three rounds per repeat, since a median of per-round ratios needs more
+    // rounds than a median of times to settle.
     void Compare(const std::string& what, int runs, const std::function<void()>& fn) {
         const auto frames = Capture(fn);
-        RawClient raw(port);
-        fn();                  // warm both paths once
-        raw.Replay(frames);
-        const double lib = TimeMedian(runs, fn);
-        const double floor = TimeMedian(runs, [&] { raw.Replay(frames); });
-        Add(what + " [" + std::to_string(frames.size()) + " frames]", lib, floor,
-            "raw client, same frames");
+        std::unique_ptr<RawClient> raw;
+        const Paired p = TimePaired(3 * runs, fn, [&] { raw->Replay(frames); }, [&] {
+            Reconnect();
+            raw.reset();
+            raw = std::make_unique<RawClient>(port);
+            raw->Exchange(frames.front());
+        });
+        Add(what + " [" + std::to_string(frames.size()) + " frames]", p, "raw client, same frames");
     }
 };
 
-// Round trips are timed one by one; their median.
+// Round trips are timed one by one; their median. Both sides move to fresh
+// connections every kRunsPerConnection rounds, for the same reason as above.
 void SingleExchanges(Bench& b) {
     constexpr int kRuns = 2001;
+    constexpr int kRunsPerConnection = 100;
     auto perCall = [&](const std::string& what, const std::function<void()>& fn) {
         const auto frames = b.Capture(fn);
-        RawClient raw(b.port);
-        const double lib = TimeMedian(kRuns, fn);
-        const double floor = TimeMedian(kRuns, [&] { raw.Replay(frames); });
-        Add(what, lib, floor, "raw client, same frame");
+        std::unique_ptr<RawClient> raw;
+        int round = 0;
+        const Paired p = TimePaired(kRuns, fn, [&] { raw->Replay(frames); }, [&] {
+            if (round++ % kRunsPerConnection != 0) return;
+            b.Reconnect();
+            raw.reset();
+            raw = std::make_unique<RawClient>(b.port);
+            raw->Replay(frames);
+        });
+        Add(what, p, "raw client, same frame");
     };
     perCall("exchange round trip (version query, median)", [&] { qz_vostrel_get_version_sw(b.h); });
     std::vector<uint8_t> blocks(4 * 256);
@@ -461,7 +522,7 @@ void Workers(Bench& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeat = 7;
+    int repeat = 15;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--repeat") == 0 && k + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++k]));

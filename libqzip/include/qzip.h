@@ -14,13 +14,15 @@ QZ_EXTERN_C_BEGIN
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port);
 // State of the latest connect: 0 = connected; otherwise a negative error of the layer: -1 no handle,
 // -2 host not resolved, -3 no socket, -4 refused, -5 connect timed out,
-// -6 not connected.
+// -6 not connected, -7 memory ran out. No call lets an exception out: memory
+// running out is that call's failure (a null handle, 0, or -7).
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);
 // Size of the reply buffer a caller should provide (largest legal single-frame read).
 QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);
 // Sends the whole request and receives one reply frame into the buffer.
 // Returns the bytes received, 0 for none. timeout in milliseconds for the
-// whole exchange; 0xFFFFFFFF (and 0) mean the layer's default of 2000 ms.
+// whole exchange, a reconnect included; 0xFFFFFFFF (and 0) mean the layer's
+// default of 2000 ms. A refused reconnect fails at once.
 // A reply that does not fit the buffer is not read and counts as none. After
 // a timeout or a broken reply the next exchange runs on a new connection, so
 // a late reply never answers a later request.

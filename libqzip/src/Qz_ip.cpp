@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -22,15 +24,33 @@ constexpr uint16_t kMagic = 0xBEEF;
 // Largest legal single-frame read: a read reply of every memory block.
 constexpr uint32_t kReplyBufferSize = 16 + 4096 * 256;
 
+// The receive timeout is the kernel's coarse timer (one tick, up to 10 ms):
+// it is kept at least this far below the time left, and the last moments of
+// an exchange are waited for with poll, whose timer is finer.
+constexpr std::chrono::milliseconds kTimerSlack{10};
+
 struct IpConnection {
   std::string host;
   uint16_t port = 0;
   int fd = kNoSocket;
   int32_t lastError = ERR_IP_NOT_CONNECTED;
+  // The receive timeout set on fd; zero while the socket still waits without
+  // limit (a fresh socket) or after the timeout ran out with time left.
+  std::chrono::milliseconds recvTimeout{0};
 
-  void connect() {
-    closeSocket(fd);
-    fd = connectTcp(host, port, kConnectTimeoutMs, &lastError);
+  // Connects by the deadline but never waits longer than the connect
+  // timeout: a reconnect inside an exchange spends the exchange's own time.
+  void connect(Clock::time_point deadline) {
+    drop();
+    deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
+    fd = connectTcp(host, port, deadline, &lastError);
+    // The socket blocks from now on, so a reply is waited for inside recv
+    // itself (bounded by the receive timeout); every other call on it is
+    // made non-blocking one by one.
+    if (fd != kNoSocket && !setBlocking(fd)) {
+      drop();
+      lastError = ERR_IP_SOCKET;
+    }
   }
 
   // After a timeout or a broken frame the stream may still carry the rest of
@@ -38,10 +58,13 @@ struct IpConnection {
   void drop() {
     closeSocket(fd);
     fd = kNoSocket;
+    recvTimeout = std::chrono::milliseconds(0);
   }
 
   // True when bytes or an end-of-stream wait on an idle connection: a stray
-  // reply would answer the next request, and a closed peer fails it.
+  // reply would answer the next request, and a closed peer fails it. Only
+  // this look before sending tells a peer that went away while the line was
+  // idle from one that took the request and then closed, so it stays.
   bool stale() const {
     char byte;
     const ssize_t r = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -51,7 +74,7 @@ struct IpConnection {
   bool sendAll(const uint8_t* data, uint32_t length, Clock::time_point deadline) {
     uint32_t sent = 0;
     while (sent < length) {
-      const ssize_t r = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
+      const ssize_t r = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (r > 0) {
         sent += static_cast<uint32_t>(r);
       } else if (r < 0 && errno == EINTR) {
@@ -65,18 +88,36 @@ struct IpConnection {
     return true;
   }
 
-  // Reads exactly length bytes unless the deadline passes or the stream ends;
-  // returns the count read.
-  uint32_t recvUpTo(uint8_t* dst, uint32_t length, Clock::time_point deadline) {
+  // Reads into dst (room bytes) until at least need bytes are in, the
+  // deadline passes or the stream ends; returns the count read. The wait
+  // happens inside recv: the receive timeout is set only when it has to
+  // shrink under the time left, so a run of exchanges with one timeout sets
+  // it once. When the exact count is known the kernel gathers all of it in
+  // one call.
+  uint32_t receive(uint8_t* dst, uint32_t room, uint32_t need, Clock::time_point deadline) {
     uint32_t got = 0;
-    while (got < length) {
-      const ssize_t r = ::recv(fd, dst + got, length - got, 0);
+    while (got < need) {
+      const auto left = deadline - Clock::now();
+      if (left <= Clock::duration::zero()) break;
+      int flags = MSG_DONTWAIT;
+      if (left > 2 * kTimerSlack) {
+        if (recvTimeout.count() == 0 || recvTimeout + kTimerSlack > left) {
+          const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(left - kTimerSlack);
+          if (!setReceiveTimeout(fd, bound)) break;
+          recvTimeout = bound;
+        }
+        flags = room == need ? MSG_WAITALL : 0;
+      } else if (waitReadable(fd, deadline) <= 0) {
+        break;
+      }
+      const ssize_t r = ::recv(fd, dst + got, room - got, flags);
       if (r > 0) {
         got += static_cast<uint32_t>(r);
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (waitReadable(fd, deadline) <= 0) break;
+        // The timeout was set for a shorter exchange; set it afresh.
+        recvTimeout = std::chrono::milliseconds(0);
       } else {
         break;  // end of stream or a socket error
       }
@@ -86,42 +127,50 @@ struct IpConnection {
 
   uint32_t exchange(const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replySize,
                     uint32_t timeout) {
-    if (fd == kNoSocket || stale()) connect();
-    if (fd == kNoSocket) return 0;
-
+    // The deadline covers the whole exchange, a reconnect included.
     const uint32_t ms = (timeout == 0xFFFFFFFFu || timeout == 0) ? kDefaultTimeoutMs : timeout;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    if (fd == kNoSocket || stale()) connect(deadline);
+    if (fd == kNoSocket) return 0;
+
     if (!sendAll(request, requestLength, deadline)) {
       drop();
       return 0;
     }
 
+    // A buffer with room for the largest legal frame takes head and body in
+    // one read. A smaller one gets the head on its own first, so that a frame
+    // which cannot fit is never read into it.
+    const bool oneRead = replySize >= kReplyBufferSize;
     uint8_t head[kHeadSize];
-    // The reply cannot have come yet: wait for it instead of asking first.
-    const uint32_t headGot = waitReadable(fd, deadline) > 0 ? recvUpTo(head, kHeadSize, deadline) : 0;
-    if (headGot < kHeadSize) {
+    uint8_t* const headAt = oneRead ? reply : head;
+    uint32_t got = receive(headAt, oneRead ? replySize : kHeadSize, kHeadSize, deadline);
+    if (got < kHeadSize) {
       drop();
-      if (headGot > replySize) return 0;
-      std::memcpy(reply, head, headGot);
-      return headGot;
+      if (oneRead) return got;
+      if (got > replySize) return 0;
+      std::memcpy(reply, head, got);
+      return got;
     }
-    const uint16_t magic = static_cast<uint16_t>(head[0] | head[1] << 8);
-    const uint32_t length = static_cast<uint32_t>(head[2]) | static_cast<uint32_t>(head[3]) << 8 |
-                            static_cast<uint32_t>(head[4]) << 16 | static_cast<uint32_t>(head[5]) << 24;
+    const uint16_t magic = static_cast<uint16_t>(headAt[0] | headAt[1] << 8);
+    const uint32_t length = static_cast<uint32_t>(headAt[2]) | static_cast<uint32_t>(headAt[3]) << 8 |
+                            static_cast<uint32_t>(headAt[4]) << 16 | static_cast<uint32_t>(headAt[5]) << 24;
 
-    // A frame that cannot fit is never read into the buffer (nor into memory
-    // sized by its length field); the rest of it goes with the connection.
+    // A frame that cannot fit is not read further (nor into memory sized by
+    // its length field) and counts as none; the rest of it goes with the
+    // connection.
     if (replySize < kHeadSize || length > replySize - kHeadSize) {
       drop();
       return 0;
     }
-    std::memcpy(reply, head, kHeadSize);
-    const uint32_t bodyGot = recvUpTo(reply + kHeadSize, length, deadline);
+    const uint32_t total = kHeadSize + length;
+    if (!oneRead) std::memcpy(reply, head, kHeadSize);
+    if (got < total) got += receive(reply + got, total - got, total - got, deadline);
     // Partial frames and frames with a foreign magic are handed over as they
-    // are (the caller's check names the fault), but the stream is no longer
-    // in step with the requests.
-    if (bodyGot < length || magic != kMagic) drop();
-    return kHeadSize + bodyGot;
+    // are (the caller's check names the fault); bytes after the frame answer
+    // no request. Either way the stream is no longer in step with the requests.
+    if (got != total || magic != kMagic) drop();
+    return std::min(got, total);
   }
 };
 
@@ -131,13 +180,17 @@ IpConnection* cast(IpHandle h) { return static_cast<IpConnection*>(h); }
 
 QZ_EXTERN_C_BEGIN
 
+// No exception leaves an export: memory running out is the call's failure.
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) {
-  IpConnection* c = new (std::nothrow) IpConnection;
-  if (!c) return nullptr;
-  c->host = host ? host : "";
-  c->port = port;
-  c->connect();
-  return c;
+  try {
+    std::unique_ptr<IpConnection> c(new IpConnection);
+    c->host = host ? host : "";
+    c->port = port;
+    c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
+    return c.release();
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle) {
@@ -151,8 +204,15 @@ QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t
                                   uint32_t replySize, uint32_t timeout) {
   IpConnection* c = cast(handle);
   if (!c || !request || requestLength == 0 || !reply || replySize == 0) return 0;
-  return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply), replySize,
-                     timeout);
+  try {
+    return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply),
+                       replySize, timeout);
+  } catch (...) {
+    // Only a reconnect allocates; the exchange counts as unanswered.
+    c->drop();
+    c->lastError = ERR_IP_NO_MEMORY;
+    return 0;
+  }
 }
 
 QZ_EXPORT int32_t qz_ip_close(IpHandle handle) {

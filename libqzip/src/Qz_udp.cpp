@@ -59,8 +59,9 @@ QZ_EXPORT int32_t qz_udp_getlasterror(UdpHandle handle) {
   return s ? s->lastError : ERR_IP_BAD_HANDLE;
 }
 
+// No exception leaves an export: memory running out is the call's failure.
 QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t port, const void* data,
-                                uint32_t length) {
+                                uint32_t length) try {
   UdpSocket* s = cast(handle);
   if (!s) return ERR_IP_BAD_HANDLE;
   if (s->fd == kNoSocket) return ERR_IP_NOT_CONNECTED;
@@ -76,9 +77,11 @@ QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t por
   const ssize_t r = ::sendto(s->fd, data, length, MSG_NOSIGNAL, list->ai_addr, list->ai_addrlen);
   ::freeaddrinfo(list);
   return r < 0 ? ERR_IP_SOCKET : static_cast<int32_t>(r);
+} catch (...) {
+  return ERR_IP_NO_MEMORY;
 }
 
-QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) {
+QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) try {
   UdpSocket* s = cast(handle);
   if (!s || !buffer || size == 0) return 0;
   if (s->fd == kNoSocket) return ERR_IP_NOT_CONNECTED;
@@ -106,6 +109,8 @@ QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) {
     out[used++] = '\n';
   }
   return static_cast<int32_t>(used);
+} catch (...) {
+  return ERR_IP_NO_MEMORY;  // nothing was taken from the queue
 }
 
 QZ_EXPORT int32_t qz_udp_close(UdpHandle handle) {

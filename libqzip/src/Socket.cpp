@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,6 +28,19 @@ bool setNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+bool setBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool setReceiveTimeout(int fd, std::chrono::milliseconds timeout) {
+  const long long ms = timeout.count() > 0 ? timeout.count() : 1;  // 0 would mean no limit at all
+  timeval tv;
+  tv.tv_sec = static_cast<time_t>(ms / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
 static int waitFor(int fd, short events, Clock::time_point deadline) {
   for (;;) {
     pollfd p{fd, events, 0};
@@ -41,8 +55,7 @@ static int waitFor(int fd, short events, Clock::time_point deadline) {
 int waitReadable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLIN, deadline); }
 int waitWritable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLOUT, deadline); }
 
-int connectTcp(const std::string& host, uint16_t port, int timeoutMs, int32_t* error) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;

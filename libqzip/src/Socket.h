@@ -20,6 +20,7 @@ enum : int32_t {
   ERR_IP_REFUSED = -4,      // the peer refused or the connect failed
   ERR_IP_CONNECT_TIMEOUT = -5,
   ERR_IP_NOT_CONNECTED = -6,
+  ERR_IP_NO_MEMORY = -7,    // memory ran out
 };
 
 // Milliseconds left until the deadline, 0 once it has passed.
@@ -27,14 +28,18 @@ int remainingMs(Clock::time_point deadline);
 
 void closeSocket(int fd);
 bool setNonBlocking(int fd);
+bool setBlocking(int fd);
+// How long a blocking recv on fd may wait (whole milliseconds, at least 1).
+bool setReceiveTimeout(int fd, std::chrono::milliseconds timeout);
 
 // Waits until fd is readable (or writable) or the deadline passes.
 // Returns >0 ready, 0 timed out, <0 error.
 int waitReadable(int fd, Clock::time_point deadline);
 int waitWritable(int fd, Clock::time_point deadline);
 
-// Resolves host (numeric or a name) and connects with a deadline; returns the
-// connected non-blocking socket or kNoSocket with *error set.
-int connectTcp(const std::string& host, uint16_t port, int timeoutMs, int32_t* error);
+// Resolves host (numeric or a name) and connects by the deadline; returns the
+// connected non-blocking socket or kNoSocket with *error set. A refusal fails
+// at once; only a peer that does not answer uses up the time.
+int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error);
 
 }  // namespace qzip

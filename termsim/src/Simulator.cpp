@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +34,9 @@ constexpr uint32_t kMaxRequestBody = 2 + 4 * 255 + kMemorySize;
 // A peer that starts a frame and then stalls this long loses the connection.
 constexpr int kMidFrameTimeoutMs = 10000;
 constexpr int kMaxConnections = 64;
+// A connection that sends no request for this long is closed, so forgotten
+// clients do not hold connections for ever.
+constexpr uint32_t kIdleTimeoutMs = 60000;
 constexpr uint32_t kMapMagic = 0xAA005500;
 constexpr char kDiscoveryProbe[] = "Are You Vostrel POS?\n";
 constexpr size_t kDiscoveryProbeSize = sizeof(kDiscoveryProbe) - 1;
@@ -48,9 +53,18 @@ struct PendingFault {
     uint32_t param;
 };
 
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Connection {
     int fd = -1;
     std::thread thread;
+    // When the connection was accepted or its latest request came in.
+    std::unique_ptr<std::atomic<int64_t>> lastRequest;
+    bool dropped = false;  // shut down to make room, not yet reaped
 };
 
 bool sendAll(int fd, const uint8_t* p, size_t n) {
@@ -92,6 +106,8 @@ struct Simulator::Impl {
     std::map<int, Connection> conns;
     std::vector<int> finished;
     int nextConnId = 0;
+    std::atomic<int> maxConnections{kMaxConnections};
+    std::atomic<uint32_t> idleTimeoutMs{kIdleTimeoutMs};
 
     // ---- UDP discovery ----
     int udpFd = -1;
@@ -101,7 +117,8 @@ struct Simulator::Impl {
 
     void stopDiscovery();
     void acceptLoop();
-    void serve(int id, int fd);
+    void serve(int id, int fd, std::atomic<int64_t>* lastRequest);
+    void makeRoom();
     void reapFinished();
     bool readExact(int fd, uint8_t* p, size_t n, bool frameStarted);
     bool waitStop(uint32_t ms);
@@ -244,7 +261,7 @@ bool Simulator::Impl::readExact(int fd, uint8_t* p, size_t n, bool frameStarted)
     while (got < n) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const bool started = frameStarted || got > 0;
-        int rc = ::poll(fds, 2, started ? kMidFrameTimeoutMs : -1);
+        int rc = ::poll(fds, 2, started ? kMidFrameTimeoutMs : int(std::min<uint32_t>(idleTimeoutMs, 600000000)));
         if (rc < 0 && errno == EINTR) continue;
         if (rc <= 0 || (fds[1].revents & POLLIN)) return false;
         ssize_t k = ::recv(fd, p + got, n - got, 0);
@@ -255,7 +272,7 @@ bool Simulator::Impl::readExact(int fd, uint8_t* p, size_t n, bool frameStarted)
     return true;
 }
 
-void Simulator::Impl::serve(int id, int fd) {
+void Simulator::Impl::serve(int id, int fd, std::atomic<int64_t>* lastRequest) {
     std::vector<uint8_t> body;
     for (;;) {
         uint8_t head[kHeadSize];
@@ -270,6 +287,7 @@ void Simulator::Impl::serve(int id, int fd) {
         if (qz_crc32(body.data(), int32_t(len)) != qz::get_u32(head + 6)) break;
         const uint32_t argc = body[1];
         if (2 + 4 * argc > len) break;
+        lastRequest->store(nowNs());
 
         Request r;
         r.command = body[0];
@@ -359,6 +377,23 @@ void Simulator::Impl::reapFinished() {
     }
 }
 
+// At the connection cap the connection idle longest is shut down (its thread
+// then ends as for a peer that closed), so a new client is always served.
+// Called with connMu held.
+void Simulator::Impl::makeRoom() {
+    int live = 0;
+    Connection* idlest = nullptr;
+    for (auto& kv : conns) {
+        Connection& c = kv.second;
+        if (c.dropped) continue;
+        ++live;
+        if (!idlest || c.lastRequest->load() < idlest->lastRequest->load()) idlest = &c;
+    }
+    if (live < std::max(1, maxConnections.load()) || !idlest) return;
+    idlest->dropped = true;
+    ::shutdown(idlest->fd, SHUT_RDWR);
+}
+
 void Simulator::Impl::acceptLoop() {
     for (;;) {
         pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -370,17 +405,15 @@ void Simulator::Impl::acceptLoop() {
         if (fd < 0) continue;
         reapFinished();
         std::lock_guard<std::mutex> lock(connMu);
-        if (int(conns.size()) >= kMaxConnections) {
-            ::close(fd);
-            continue;
-        }
+        makeRoom();
         // Without this every small reply waits for the peer's delayed ACK.
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         const int id = nextConnId++;
         Connection& c = conns[id];
         c.fd = fd;
-        c.thread = std::thread([this, id, fd] { serve(id, fd); });
+        c.lastRequest = std::make_unique<std::atomic<int64_t>>(nowNs());
+        c.thread = std::thread([this, id, fd, last = c.lastRequest.get()] { serve(id, fd, last); });
     }
 }
 
@@ -464,6 +497,11 @@ void Simulator::stop() {
 }
 
 uint16_t Simulator::port() const { return impl->port; }
+
+void Simulator::setConnectionLimits(int maxConnections, uint32_t idleTimeoutMs) {
+    impl->maxConnections = std::max(1, maxConnections);
+    impl->idleTimeoutMs = std::max<uint32_t>(1, idleTimeoutMs);
+}
 
 std::vector<uint8_t> Simulator::read(uint32_t offset, uint32_t length) const {
     std::lock_guard<std::mutex> lock(impl->mu);

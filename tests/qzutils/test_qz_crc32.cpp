@@ -53,6 +53,24 @@ TEST(Crc32, MatchesZlibOverRandomBuffers) {
   }
 }
 
+// The checksum folds in eight bytes per step: every length and every start
+// alignment exercises each split between the wide steps and the tail.
+TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
+  std::mt19937 rng(4096);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<uint8_t> source(4096 + 8);
+  for (uint8_t& b : source) b = static_cast<uint8_t>(byte(rng));
+  for (size_t align = 0; align < 8; ++align) {
+    for (size_t n = 0; n <= 4096; ++n) {
+      // The block ends exactly where the heap allocation does, so a read past
+      // it shows under ASan; the allocation itself is 8-aligned.
+      std::vector<uint8_t> block(source.begin(), source.begin() + static_cast<long>(align + n));
+      const uint8_t* data = block.data() + align;
+      ASSERT_EQ(qz_crc32(data, static_cast<int32_t>(n)), zlibCrc(data, n)) << "length " << n << ", alignment " << align;
+    }
+  }
+}
+
 TEST(Crc32, AllByteValuesAndUniformBlocks) {
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);

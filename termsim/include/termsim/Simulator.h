@@ -50,6 +50,10 @@ public:
     uint16_t start(uint16_t port = 0);
     void stop();
     uint16_t port() const;
+    // At most maxConnections at once (default 64): one more makes the
+    // connection idle longest go. A connection that sends no request for
+    // idleTimeoutMs (default 60000) is closed. Applies to waits begun later.
+    void setConnectionLimits(int maxConnections, uint32_t idleTimeoutMs);
 
     // --- memory (byte offsets: block * 256 + byte) ------------------------
     std::vector<uint8_t> read(uint32_t offset, uint32_t length) const;

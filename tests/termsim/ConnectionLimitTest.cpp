@@ -1,0 +1,71 @@
+// Idle connections do not shut clients out: they time out, and at the
+// connection cap the one idle longest makes room for a new client.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "RawClient.h"
+#include "termsim/Simulator.h"
+
+using rawclient::Client;
+using rawclient::frame;
+
+namespace {
+
+// A version query answered with a well-formed reply.
+bool served(Client& c) { return c.exchange(frame(0xC1, {0})).wellFormed(); }
+
+// Nothing arrives, and the simulator has closed the connection.
+bool closedByPeer(Client& c) {
+    const rawclient::Reply r = c.receive(5000);
+    return r.closed && r.bytes.empty();
+}
+
+TEST(SimConnections, IdleConnectionIsClosedWhileABusyOneStays) {
+    termsim::Simulator sim;
+    constexpr uint32_t kIdleMs = 400;
+    sim.setConnectionLimits(64, kIdleMs);
+    ASSERT_NE(sim.start(), 0);
+    Client idle(sim.port());
+    Client busy(sim.port());
+    ASSERT_TRUE(served(idle));
+    // Requests well inside the idle time keep a connection, for several idle times in all.
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_TRUE(served(busy)) << k;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs / 8));
+    }
+    EXPECT_TRUE(closedByPeer(idle));
+    EXPECT_TRUE(served(busy));
+    Client again(sim.port());
+    EXPECT_TRUE(served(again)) << "a client that comes back is served";
+    sim.stop();
+}
+
+TEST(SimConnections, AtTheCapTheConnectionIdleLongestMakesRoom) {
+    termsim::Simulator sim;
+    ASSERT_NE(sim.start(), 0);
+    constexpr int kCap = 64;  // the default
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int k = 0; k < kCap; ++k) {
+        clients.push_back(std::make_unique<Client>(sim.port()));
+        ASSERT_TRUE(served(*clients.back())) << k;
+    }
+    // The first client talks again, so the second is now the one idle longest.
+    ASSERT_TRUE(served(*clients[0]));
+
+    Client newcomer(sim.port());
+    EXPECT_TRUE(served(newcomer));
+    EXPECT_TRUE(closedByPeer(*clients[1]));
+    for (int k : {0, 2, kCap - 1}) EXPECT_TRUE(served(*clients[size_t(k)])) << k;
+
+    // And again: each newcomer costs the connection idle longest then.
+    Client second(sim.port());
+    EXPECT_TRUE(served(second));
+    EXPECT_TRUE(closedByPeer(*clients[3]));
+    EXPECT_TRUE(served(newcomer));
+    sim.stop();
+}
+
+}  // namespace
