@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopbackPeer.h"
+#include "ListenerPeer.h"
 #include "qzip.h"
 
 namespace {
