@@ -276,8 +276,9 @@ void GridGroupModel::Build() {
     auto compareAt = [&](int level, int a, int b) {
         const QString& x = FKeys[a][level];
         const QString& y = FKeys[b][level];
-        // The empty value's group comes first.
-        if (x.isEmpty() || y.isEmpty()) return x.isEmpty() == y.isEmpty() ? 0 : (x.isEmpty() ? -1 : 1);
+        // The empty value's group comes first (last when the groups descend).
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() == y.isEmpty() ? 0 : direction[level] * (x.isEmpty() ? -1 : 1);
         return direction[level] * CompareCells(x, values[a][level], y, values[b][level]);
     };
     if (!levels.isEmpty()) {
