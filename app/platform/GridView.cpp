@@ -1035,7 +1035,7 @@ void GridView::ShowModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     if (old) old->deleteLater();
     horizontalHeader()->restoreState(header);
-    if (current.isValid()) setCurrentIndex(ViewIndex(current));
+    if (current.isValid()) selectionModel()->setCurrentIndex(ViewIndex(current), QItemSelectionModel::NoUpdate);
 }
 
 void GridView::UpdateGroupRows() {
@@ -1103,9 +1103,21 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // whatever row took its place, so none opens.
     const bool gone = !FEditing.isValid();
     FEditing = QPersistentModelIndex();
+    // The view let the editor go with its row already; the grid leaves the editing state all the same.
+    if (gone && editor && editor->isHidden()) {
+        setState(NoState);
+        setFocus();
+        return;
+    }
     if (gone && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
+}
+
+void GridView::commitData(QWidget* editor) {
+    // An editor whose row went away (it is hidden then) has nothing left to store.
+    if (editor && editor->isHidden()) return;
+    QTableView::commitData(editor);
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
