@@ -451,6 +451,12 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex& index) const {
     return QAbstractProxyModel::flags(index);
 }
 
+QVariant GridGroupModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // Columns are the source's own; rows have no captions.
+    if (orientation == Qt::Horizontal && sourceModel()) return sourceModel()->headerData(section, orientation, role);
+    return {};
+}
+
 void GridGroupModel::sort(int column, Qt::SortOrder order) {
     if (sourceModel()) sourceModel()->sort(column, order);
 }

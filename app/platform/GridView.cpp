@@ -1062,11 +1062,14 @@ void GridView::updateGeometries() {
     if (top == 0 && bottom == 0) return;
     // The box goes above the header and the footer under the rows, in the
     // view's own margins.
-    const QMargins m = viewportMargins();
-    setViewportMargins(m.left(), m.top() + top, m.right(), bottom);
-    const QRect vg = viewport()->geometry();
+    if (FPlacing) return;
+    FPlacing = true;
     QHeaderView* header = horizontalHeader();
-    if (!header->isHidden()) header->setGeometry(vg.left(), vg.top() - header->height(), vg.width(), header->height());
+    const int headerHeight = header->isHidden() ? 0 : qMax(header->minimumHeight(), header->sizeHint().height());
+    const QMargins m = viewportMargins();
+    setViewportMargins(m.left(), headerHeight + top, m.right(), bottom);
+    const QRect vg = viewport()->geometry();
+    if (!header->isHidden()) header->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
     if (top > 0) FGroupBox->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), top);
     if (bottom > 0) {
         FFooter->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), bottom);
@@ -1088,6 +1091,7 @@ void GridView::updateGeometries() {
         verticalScrollBar()->setPageStep(vg.height());
         verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
     }
+    FPlacing = false;
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

@@ -374,6 +374,7 @@ private:
     int FDragColumn = -1;             // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
+    bool FPlacing = false;            // placing the box and the footer
 };
 
 }  // namespace platform

@@ -98,6 +98,7 @@ TEST_F(GoodsGroups, HeaderDraggedIntoTheBoxGroupsAndOutOfItUngroups) {
     EXPECT_EQ(view()->GroupColumns(), QVector<int>{FieldDept});
     ASSERT_EQ(view()->model(), view()->GroupModel());
     EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел : 1 (2)"));
+    EXPECT_EQ(view()->model()->headerData(FieldName, Qt::Horizontal).toString(), U("Наименование"));
     // The drop is no click: nothing was sorted.
     EXPECT_FALSE(header->isSortIndicatorShown());
     // A second level, dropped in front of the first.
