@@ -524,6 +524,14 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->restore();
 }
 
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // A group row's text spans the row: it asks no column for room.
+    const QVariant kind = index.data(GridGroupModel::RowKindRole);
+    if (kind.isValid() && kind.toInt() == GridGroupModel::GroupRow)
+        return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -1192,7 +1200,7 @@ bool GridView::HeaderDragEvent(QEvent* event) {
             // The drag starts once the mouse leaves the header's height.
             if (at.y() >= 0 && at.y() < header->height()) return false;
             if ((at - FDragStart).manhattanLength() < QApplication::startDragDistance()) return false;
-            FDragLabel = new QLabel(model()->headerData(FDragColumn, Qt::Horizontal).toString(), nullptr,
+            FDragLabel = new QLabel(model()->headerData(FDragColumn, Qt::Horizontal).toString(), this,
                                     Qt::ToolTip | Qt::FramelessWindowHint);
             FDragLabel->setFrameShape(QFrame::Panel);
             FDragLabel->setFrameShadow(QFrame::Raised);

@@ -249,6 +249,7 @@ protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
     // Group rows and group footer rows have a look of their own.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     GridView* FGrid;

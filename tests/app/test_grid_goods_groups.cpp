@@ -261,6 +261,7 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
         Qt::Key key;
         bool filtered;      // a column filter on the department
         int nextColumn;     // where the cursor goes on in the edited row, -1: the next row's first cell
+        bool grouped = false;   // grouped by department: the row moves within its group
     };
     const Case cases[] = {
         {"name, Tab", FieldName, "0", Qt::Key_Tab, false, FieldBarcode},
@@ -271,6 +272,8 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
         {"price, Enter", FieldPrice, "1", Qt::Key_Return, false, -1},
         {"name under a filter, Tab", FieldName, "0", Qt::Key_Tab, true, FieldBarcode},
         {"price under a filter, Enter", FieldPrice, "1", Qt::Key_Return, true, -1},
+        {"name inside groups, Tab", FieldName, "0", Qt::Key_Tab, false, FieldBarcode, true},
+        {"price inside groups, Enter", FieldPrice, "1", Qt::Key_Return, false, -1, true},
     };
     auto* filter = view()->FilterModel();
     for (const Case& k : cases) {
@@ -280,12 +283,16 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
             filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
         else
             filter->ClearColumnFilters();
+        view()->SetGroupColumns(k.grouped ? QVector<int>{FieldDept} : QVector<int>{});
         view()->SortBy(k.column, Qt::AscendingOrder);
         view()->setFocus();
         // Чай (record 3) sorts last or near it by each of the columns; the edit takes it to the front.
         view()->setCurrentIndex(view()->model()->index(ViewRow(3), k.column));
         Type(k.text, k.key);
-        EXPECT_EQ(Record(view()->model()->index(0, 0)), 3) << k.what << ": re-sorted";
+        if (k.grouped)
+            EXPECT_EQ(view()->GroupModel()->Kind(ViewRow(3) - 1), GridGroupModel::GroupRow) << k.what << ": re-sorted";
+        else
+            EXPECT_EQ(Record(view()->model()->index(0, 0)), 3) << k.what << ": re-sorted";
         const QModelIndex current = view()->currentIndex();
         if (k.nextColumn >= 0) {
             EXPECT_EQ(Record(current), 3) << k.what;
@@ -331,6 +338,9 @@ TEST_F(GoodsGroups, RenderGroupedGrid) {
     for (int i = 0; i < 10; ++i)
         rows.append(Goods(QByteArray::number(i + 1).constData(), names[i], 1 + i % 3, 10.5 * (i + 1)));
     w->dsMemTable->SetRows(rows);
+    const QDir out(QString::fromLocal8Bit(dirName));
+    QApplication::processEvents();
+    w->grab().save(out.filePath(QStringLiteral("grouping_box.png")));   // the empty box with its caption
     view()->AddGroupColumn(FieldDept);
     view()->SortBy(FieldName, Qt::AscendingOrder);
     view()->SetFooterVisible(true);
@@ -341,7 +351,7 @@ TEST_F(GoodsGroups, RenderGroupedGrid) {
         if (view()->model()->index(r, 0).data().toString() == U("Отдел : 3 (3)")) view()->SetGroupExpanded(r, false);
     view()->setCurrentIndex(view()->model()->index(ViewRow(1), FieldName));
     QApplication::processEvents();
-    w->grab().save(QDir(QString::fromLocal8Bit(dirName)).filePath(QStringLiteral("grouped.png")));
+    w->grab().save(out.filePath(QStringLiteral("grouped.png")));
 }
 
 }  // namespace
