@@ -76,6 +76,24 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
     lines.push_back({"2000 goods grouped: one department edited, re-grouped and shown", groupedEdit, plainEdit,
                      "the same edit in the ungrouped view"});
 
+    // A column filter that hides every other department, switched on and off.
+    const platform::GridColumnFilter odd{{{platform::GridFilterOp::Like, QStringLiteral("%1")}}, false};
+    view.SetGroupColumns({FieldDept});
+    const double groupedFilter = MedianMs(
+        repeat, [&] { filter.ClearColumnFilters(); }, [&] {
+            filter.SetColumnFilter(FieldIntcode, odd);
+            view.viewport()->grab();
+        });
+    view.SetGroupColumns({});
+    const double plainFilter = MedianMs(
+        repeat, [&] { filter.ClearColumnFilters(); }, [&] {
+            filter.SetColumnFilter(FieldIntcode, odd);
+            view.viewport()->grab();
+        });
+    filter.ClearColumnFilters();
+    lines.push_back({"2000 goods grouped: a code filter hiding 1800 scattered rows", groupedFilter, plainFilter,
+                     "the same filter on the ungrouped view"});
+
     // The footer sum of prices over every row.
     view.SetFooterVisible(true);
     view.Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);

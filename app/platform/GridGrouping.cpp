@@ -135,16 +135,22 @@ void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
     QAbstractProxyModel::setSourceModel(source);
     if (source) {
         auto begin = [this] { BeginChange(); };
-        auto end = [this] { EndChange(); };
+        auto rebuild = [this] { EndChange([this] { Build(); }); };
         FSourceConnections = {
             connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin),
-            connect(source, &QAbstractItemModel::layoutChanged, this, end),
+            connect(source, &QAbstractItemModel::layoutChanged, this, rebuild),
             connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin),
-            connect(source, &QAbstractItemModel::rowsInserted, this, end),
+            connect(source, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        EndChange([this, first, last] { SourceRowsInserted(first, last); });
+                    }),
             connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin),
-            connect(source, &QAbstractItemModel::rowsRemoved, this, end),
+            connect(source, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        EndChange([this, first, last] { SourceRowsRemoved(first, last); });
+                    }),
             connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, begin),
-            connect(source, &QAbstractItemModel::rowsMoved, this, end),
+            connect(source, &QAbstractItemModel::rowsMoved, this, rebuild),
             connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); }),
             connect(source, &QAbstractItemModel::modelReset, this,
                     [this] {
@@ -158,7 +164,7 @@ void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
                         for (int c : FColumns)
                             if (c >= from.column() && c <= to.column()) {
                                 // A grouped value changed: the row may belong to another group now.
-                                Relayout();
+                                Relayout(true);
                                 return;
                             }
                         // Group rows count and footers sum the rows: repaint everything.
@@ -173,13 +179,13 @@ void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
 
 void GridGroupModel::SetValueRole(int role) {
     FValueRole = role;
-    Relayout();
+    Relayout(true);
 }
 
 void GridGroupModel::SetGroupColumns(const QVector<int>& columns) {
     if (columns == FColumns) return;
     FColumns = columns;
-    Relayout();
+    Relayout(true);
 }
 
 GridGroupModel::RowKind GridGroupModel::Kind(int row) const {
@@ -239,64 +245,99 @@ QVector<int> GridGroupModel::GroupSourceRows(int row) const {
 void GridGroupModel::Build() {
     FOrder.clear();
     FKeys.clear();
-    FNodes.clear();
-    FRowOfOrder.clear();
-    FPlace.clear();
+    FValues.clear();
+    FLevels.clear();
+    FDirection.clear();
     const QAbstractItemModel* source = sourceModel();
-    if (!source) return;
-    const int rows = source->rowCount();
-    const int columns = source->columnCount();
-    QVector<int> levels;
-    for (int c : FColumns)
-        if (c >= 0 && c < columns) levels.append(c);
+    if (source) {
+        const int columns = source->columnCount();
+        const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(source);
+        for (int c : FColumns) {
+            if (c < 0 || c >= columns) continue;
+            FLevels.append(c);
+            // Each level's groups ascend, or descend when the rows are sorted that way by that column.
+            FDirection.append(sorter && sorter->sortColumn() == c && sorter->sortOrder() == Qt::DescendingOrder ? -1 : 1);
+        }
+        // FColumns may name columns the source lacks.
+        FColumns = FLevels;
+        const int rows = source->rowCount();
+        FOrder.resize(rows);
+        for (int r = 0; r < rows; ++r) FOrder[r] = r;
+        ReadKeys(0, rows);
+        if (!FLevels.isEmpty())
+            std::stable_sort(FOrder.begin(), FOrder.end(), [this](int a, int b) { return Less(a, b); });
+    }
+    BuildNodes();
+}
 
+void GridGroupModel::ReadKeys(int first, int count) {
+    const QAbstractItemModel* source = sourceModel();
     int role = FValueRole;
     if (role < 0) {
         const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(source);
         role = sorter ? sorter->sortRole() : int(Qt::DisplayRole);
     }
-    // Each level's groups ascend, or descend when the rows are sorted that way by that column.
-    QVector<int> direction;
-    for (int c : levels) {
-        const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(source);
-        direction.append(sorter && sorter->sortColumn() == c && sorter->sortOrder() == Qt::DescendingOrder ? -1 : 1);
-    }
-
-    FOrder.resize(rows);
-    FKeys.resize(rows);
-    QVector<QVector<QVariant>> values(rows);
-    for (int r = 0; r < rows; ++r) {
-        FOrder[r] = r;
-        for (int c : levels) {
+    FKeys.insert(first, count, QStringList());
+    FValues.insert(first, count, QVector<QVariant>());
+    for (int r = first; r < first + count; ++r) {
+        for (int c : FLevels) {
             const QModelIndex i = source->index(r, c);
             FKeys[r].append(i.data(Qt::DisplayRole).toString());
-            values[r].append(i.data(role));
+            FValues[r].append(i.data(role));
         }
     }
-    auto compareAt = [&](int level, int a, int b) {
+}
+
+bool GridGroupModel::Less(int a, int b) const {
+    for (int level = 0; level < FLevels.size(); ++level) {
         const QString& x = FKeys[a][level];
         const QString& y = FKeys[b][level];
+        int c = 0;
         // The empty value's group comes first (last when the groups descend).
         if (x.isEmpty() || y.isEmpty())
-            return x.isEmpty() == y.isEmpty() ? 0 : direction[level] * (x.isEmpty() ? -1 : 1);
-        return direction[level] * CompareCells(x, values[a][level], y, values[b][level]);
-    };
-    if (!levels.isEmpty()) {
-        std::stable_sort(FOrder.begin(), FOrder.end(), [&](int a, int b) {
-            for (int l = 0; l < levels.size(); ++l) {
-                const int c = compareAt(l, a, b);
-                if (c != 0) return c < 0;
-            }
-            return false;
-        });
+            c = x.isEmpty() == y.isEmpty() ? 0 : (x.isEmpty() ? -1 : 1);
+        else
+            c = CompareCells(x, FValues[a][level], y, FValues[b][level]);
+        if (c != 0) return FDirection[level] * c < 0;
     }
+    // Inside a group, the source's order.
+    return a < b;
+}
 
+void GridGroupModel::SourceRowsRemoved(int first, int last) {
+    // The rest keep their order: no key is read and nothing sorted again.
+    const int count = last - first + 1;
+    FKeys.remove(first, count);
+    FValues.remove(first, count);
+    QVector<int> order;
+    order.reserve(FOrder.size() - count);
+    for (int r : FOrder) {
+        if (r < first) order.append(r);
+        else if (r > last) order.append(r - count);
+    }
+    FOrder = order;
+    BuildNodes();
+}
+
+void GridGroupModel::SourceRowsInserted(int first, int last) {
+    const int count = last - first + 1;
+    for (int& r : FOrder)
+        if (r >= first) r += count;
+    ReadKeys(first, count);
+    for (int r = first; r <= last; ++r)
+        FOrder.insert(std::lower_bound(FOrder.begin(), FOrder.end(), r, [this](int a, int b) { return Less(a, b); }), r);
+    BuildNodes();
+}
+
+void GridGroupModel::BuildNodes() {
+    FNodes.clear();
+    const int rows = FOrder.size();
     FPlace.resize(rows);
     for (int i = 0; i < rows; ++i) FPlace[FOrder[i]] = i;
     FRowOfOrder.fill(-1, rows);
     std::function<void(int, int, int, const QString&)> emitLevel = [&](int level, int begin, int end,
                                                                          const QString& prefix) {
-        if (level == levels.size()) {
+        if (level == FLevels.size()) {
             for (int i = begin; i < end; ++i) {
                 FRowOfOrder[i] = FNodes.size();
                 FNodes.append({DataRow, level, i, i + 1, QString()});
@@ -316,8 +357,6 @@ void GridGroupModel::Build() {
         }
     };
     emitLevel(0, 0, rows, QString());
-    // Rows of the keys' levels only: FColumns may name columns the source lacks.
-    if (levels.size() != FColumns.size()) FColumns = levels;
 }
 
 int GridGroupModel::FindNode(RowKind kind, const QString& path) const {
@@ -345,9 +384,9 @@ void GridGroupModel::BeginChange() {
     }
 }
 
-void GridGroupModel::EndChange() {
+void GridGroupModel::EndChange(const std::function<void()>& update) {
+    if (update) update();
     if (--FChangeDepth > 0) return;
-    Build();
     QModelIndexList to;
     to.reserve(FSaved.size());
     for (const Saved& s : FSaved) {
@@ -367,9 +406,9 @@ void GridGroupModel::EndChange() {
     emit GroupsChanged();
 }
 
-void GridGroupModel::Relayout() {
+void GridGroupModel::Relayout(bool readKeys) {
     BeginChange();
-    EndChange();
+    EndChange([this, readKeys] { readKeys ? Build() : BuildNodes(); });
 }
 
 QString GridGroupModel::GroupText(const Node& node) const {

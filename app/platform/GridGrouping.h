@@ -129,10 +129,18 @@ private:
         int column = 0;
     };
 
+    // Keys read and rows ordered anew, then the rows laid out.
     void Build();
-    void Relayout();   // Build inside a layout change, moving persistent indexes
+    void ReadKeys(int first, int count);
+    bool Less(int a, int b) const;
+    void SourceRowsRemoved(int first, int last);
+    void SourceRowsInserted(int first, int last);
+    // The group, data and footer rows from the ordered rows.
+    void BuildNodes();
+    // A new layout inside a layout change that moves persistent indexes.
+    void Relayout(bool readKeys = false);
     void BeginChange();
-    void EndChange();
+    void EndChange(const std::function<void()>& update);
     QString GroupText(const Node& node) const;
     QString FooterText(const Node& node, int column) const;
     int FindNode(RowKind kind, const QString& path) const;
@@ -144,8 +152,11 @@ private:
     QHash<int, GridSummaryKind> FSummaries;
     QHash<int, GridSummaryFormat> FFormats;
 
+    QVector<int> FLevels;         // the group columns the source has
+    QVector<int> FDirection;      // per level: 1 ascending, -1 descending
     QVector<int> FOrder;          // source rows in group order
     QVector<QStringList> FKeys;   // per source row: its shown value per level
+    QVector<QVector<QVariant>> FValues;   // per source row: its ordering value per level
     QVector<Node> FNodes;
     QVector<int> FRowOfOrder;     // per place in FOrder: its row, -1 inside a collapsed group
     QVector<int> FPlace;          // per source row: its place in FOrder

@@ -220,6 +220,37 @@ TEST_F(Grouping, RowsComeAndGoAndUngroup) {
     EXPECT_EQ(salt.row(), 0);
 }
 
+// Rows a filter hides and shows again, a few at a time, land where a fresh layout puts them.
+TEST_F(Grouping, FilteredRowsComeBackInPlace) {
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 7.5}, {"Сок", "", 5}, {"Чай", "2", 5},
+          {"Сыр", "1", 90}, {"Рис", "2", 40}});
+    sorted.sort(2, Qt::DescendingOrder);
+    groups.SetGroupColumns({1});
+    const QPersistentModelIndex cheese(groups.index(RowOf("Сыр"), 2));
+    const char* const patterns[] = {"^С", "[ыо]", ""};   // each keeps Сыр
+    auto fresh = [this] {
+        GridGroupModel again;
+        again.setSourceModel(&sorted);
+        again.SetGroupColumns({1});
+        QStringList out;
+        for (int r = 0; r < again.rowCount(); ++r) out << again.index(r, 0).data().toString();
+        return out;
+    };
+    auto check = [&](const char* pattern) {
+        sorted.setFilterRegularExpression(QString::fromUtf8(pattern));
+        QStringList shown;
+        for (int r = 0; r < groups.rowCount(); ++r) shown << groups.index(r, 0).data().toString();
+        EXPECT_EQ(shown, fresh()) << pattern;
+    };
+    for (const char* pattern : patterns) {
+        check(pattern);
+        ASSERT_TRUE(cheese.isValid()) << pattern;
+        EXPECT_EQ(groups.index(cheese.row(), 0).data().toString(), U("Сыр")) << pattern;
+    }
+    check("^(Рис|Хлеб)$");
+    check("");
+}
+
 // ---- footer ---------------------------------------------------------------------------
 
 class GridFooterTest : public apptest::AppFixture {};
