@@ -5,6 +5,7 @@
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 #include <QWidget>
@@ -229,7 +230,7 @@ protected:
 
 private:
     QTableView* FGrid;
-    QAbstractItemModel* FModel = nullptr;
+    QPointer<QAbstractItemModel> FModel;   // may go before the footer
     int FValueRole = Qt::DisplayRole;
     QHash<int, GridSummaryKind> FKinds;
     QHash<int, GridSummaryFormat> FFormats;

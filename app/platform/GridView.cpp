@@ -1,5 +1,6 @@
 #include "GridView.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QActionGroup>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
