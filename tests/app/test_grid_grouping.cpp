@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "fOperLog.h"
 #include "platform/GridGrouping.h"
 #include "platform/GridView.h"
 
@@ -309,6 +310,47 @@ TEST_F(GridFooterTest, SummariesOverTheShownRows) {
     // A column without a summary shows nothing.
     EXPECT_EQ(footer->Text(FieldName), QString());
     QLocale::setDefault(QLocale::system());
+}
+
+// Which grid offers what: the goods grid everything, the journal grids their
+// footers without a group-by box, a grid left as built (the wizard's) neither.
+TEST_F(GridFooterTest, EachGridOffersItsOwnFeatures) {
+    WriteLoopbackConfig();
+    auto main = NewMain();
+    TFmOperLog journal(nullptr);
+    platform::GridView plain;
+    QStandardItemModel model(2, 2);
+    plain.setModel(&model);
+    const int both = platform::GridView::Grouping | platform::GridView::Footers;
+    struct Case {
+        const char* what;
+        platform::GridView* grid;
+        int features;
+        bool box;      // the group-by box shown
+        bool footer;   // the footer row shown
+    };
+    const Case cases[] = {
+        {"goods", main->uiView, both, true, false},
+        {"journal operations", journal.uiOperView, platform::GridView::Footers, false, true},
+        {"journal lines", journal.uiBodyView, platform::GridView::Footers, false, true},
+        {"wizard", &plain, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.grid->Features(), k.features) << k.what;
+        EXPECT_EQ(k.grid->IsGroupByBoxVisible(), k.box) << k.what;
+        EXPECT_EQ(k.grid->IsFooterVisible(), k.footer) << k.what;
+        QMenu menu;
+        k.grid->FillHeaderMenu(menu, 0);
+        bool groupBy = false, boxEnabled = false, footerEntry = false;
+        for (QAction* a : menu.actions()) {
+            groupBy = groupBy || a->text() == U("Добавить колонку в группировку");
+            if (a->text() == U("Окно группировки")) boxEnabled = a->isEnabled();
+            footerEntry = footerEntry || a->text() == U("Результирующая строка");
+        }
+        EXPECT_EQ(groupBy, bool(k.features & platform::GridView::Grouping)) << k.what;
+        EXPECT_EQ(boxEnabled, bool(k.features & platform::GridView::Grouping)) << k.what;
+        EXPECT_EQ(footerEntry, bool(k.features & platform::GridView::Footers)) << k.what;
+    }
 }
 
 }  // namespace
