@@ -162,12 +162,13 @@ void TFmMain::CreateGrid() {
 
     uiView = new platform::GridView(client);
     uiView->setModel(dsDataSource);
+    uiView->SetFeatures(platform::GridView::Grouping | platform::GridView::Footers);
     uiView->SetInternalColumn(FieldValid);
     uiView->SetColumnWeights({60, 250, 110, 55, 90, 0});
     uiView->SetCellErrorRule([this](const QModelIndex& index) {
         const int bit = ColumnBit(index.column());
         if (bit == 0) return false;
-        const int record = dsDataSource->mapToSource(index).row();
+        const int record = dsDataSource->mapToSource(uiView->DataIndex(index)).row();
         return !IsCellValid(record, bit);
     });
     uiView->SetAppendRow([this] {
@@ -405,8 +406,8 @@ void TFmMain::OnConnect(QAction* item) {
 QVector<int> TFmMain::DisplayRows() const {
     QVector<int> rows;
     rows.reserve(dsMemTable->rowCount());
-    for (int i = 0; i < dsDataSource->rowCount(); ++i)
-        rows.append(dsDataSource->mapToSource(dsDataSource->index(i, 0)).row());
+    // Grouped rows in the order of their groups, collapsed groups included.
+    for (int i : uiView->DisplayDataRows()) rows.append(dsDataSource->mapToSource(dsDataSource->index(i, 0)).row());
     // Rows a column filter hides still belong to the table: an upload erases the
     // terminal's goods first and a save replaces the file, so they follow the shown ones.
     if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource))
@@ -428,6 +429,7 @@ bool TFmMain::ValidateAll() {
 
 void TFmMain::ShowAllRows() {
     if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource)) filter->ClearColumnFilters();
+    uiView->ExpandAllGroups();
 }
 
 bool TFmMain::IsValidBarcode(const QString& text) {
@@ -443,15 +445,15 @@ bool TFmMain::IsCellValid(int record, int bit) const {
 void TFmMain::pmAppendClick() {
     ShowAllRows();
     const int row = dsMemTable->AppendRow();
-    const QModelIndex shown = dsDataSource->mapFromSource(dsMemTable->index(row, FieldIntcode));
+    const QModelIndex shown = uiView->ViewIndex(dsDataSource->mapFromSource(dsMemTable->index(row, FieldIntcode)));
     uiView->setCurrentIndex(shown);
     uiView->scrollTo(shown);
 }
 
 void TFmMain::pmDeleteClick() {
     QVector<int> rows;
-    for (int viewRow : uiView->SelectedViewRows())
-        rows.append(dsDataSource->mapToSource(dsDataSource->index(viewRow, 0)).row());
+    for (int dataRow : uiView->SelectedDataRows())
+        rows.append(dsDataSource->mapToSource(dsDataSource->index(dataRow, 0)).row());
     if (rows.isEmpty()) return;
     if (Dialogs().Ask(this, Tr("Подтвердите удаление"), Tr("Удалить из таблицы"),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)

@@ -2,9 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -70,66 +68,20 @@ MemField Field(const char* name, MemFieldKind kind, const char* caption = "", in
     return f;
 }
 
-// Sum of a currency column over the rows the grid shows.
-TGridFooter::Summary CurrencySum(int decimals) {
-    return [decimals](const QAbstractItemModel& model, int column) {
-        int64_t sum = 0;
-        for (int r = 0; r < model.rowCount(); ++r) sum += model.index(r, column).data(MemDataSet::RawRole).toLongLong();
-        return FormatCurrency(sum, decimals);
-    };
+// Currency counts shaped as the journal shows them.
+platform::GridSummaryFormat Currency(int decimals) {
+    return [decimals](double count) { return FormatCurrency(std::llround(count), decimals); };
 }
 
-TGridFooter::Summary ValueCount() {
-    return [](const QAbstractItemModel& model, int column) {
-        int n = 0;
-        for (int r = 0; r < model.rowCount(); ++r)
-            if (model.index(r, column).data(MemDataSet::RawRole).isValid()) ++n;
-        return QString::number(n);
-    };
+// The grid's own footer under the rows it shows, with fixed summaries read from the raw values.
+platform::GridFooter* FixedFooter(platform::GridView* grid) {
+    grid->SetFeatures(platform::GridView::Footers);
+    grid->SetFooterVisible(true);
+    grid->Footer()->SetValueRole(MemDataSet::RawRole);
+    return grid->Footer();
 }
 
 }  // namespace
-
-// ---- footer ---------------------------------------------------------------------
-
-TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), FGrid(grid) {
-    setFixedHeight(fontMetrics().height() + 8);
-    QHeaderView* header = grid->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, [this] { update(); });
-    connect(header, &QHeaderView::sectionMoved, this, [this] { update(); });
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-}
-
-void TGridFooter::SetModel(QAbstractItemModel* model) {
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { update(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { update(); });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { update(); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { update(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { update(); });
-}
-
-void TGridFooter::AddSummary(int column, Summary summary) { FSummaries.append({column, std::move(summary)}); }
-
-QString TGridFooter::Text(int column) const {
-    for (const auto& s : FSummaries)
-        if (s.first == column && FGrid->model()) return s.second(*FGrid->model(), column);
-    return QString();
-}
-
-void TGridFooter::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawLine(0, 0, width(), 0);
-    p.setPen(palette().color(QPalette::ButtonText));
-    const QHeaderView* header = FGrid->horizontalHeader();
-    const int x0 = FGrid->viewport()->x();
-    for (const auto& s : FSummaries) {
-        if (FGrid->isColumnHidden(s.first)) continue;
-        const QRect cell(x0 + header->sectionViewportPosition(s.first), 0, header->sectionSize(s.first), height());
-        p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(s.first));
-    }
-}
 
 // Lines of the focused operation only, through the window's filter rule.
 class TBodyFilter : public QSortFilterProxyModel {
@@ -381,10 +333,12 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiOperView->setSelectionMode(QAbstractItemView::SingleSelection);
     uiOperView->verticalHeader()->hide();
     uiOperView->SetColumnWeights(ColumnWeights(uiOperView, {0, 150, 0, 0, 80, 80, 80, 0, 0, 0, 45, 0, 140}));
-    uiOperFooter = new TGridFooter(uiOperView, panel2);
-    uiOperFooter->SetModel(dsOper);
-    uiOperFooter->AddSummary(memOper->FieldIndex(QStringLiteral("SALES")), CurrencySum(2));
-    uiOperFooter->AddSummary(memOper->FieldIndex(QStringLiteral("CREDIT")), CurrencySum(2));
+    uiOperFooter = FixedFooter(uiOperView);
+    for (const char* field : {"SALES", "CREDIT"}) {
+        const int column = memOper->FieldIndex(QString::fromLatin1(field));
+        uiOperFooter->SetSummary(column, platform::GridSummaryKind::Sum);
+        uiOperFooter->SetSummaryFormat(column, Currency(2));
+    }
     uiExportReceiptCsvBth = new QPushButton(Tr("Выгрузка в CSV"));
     auto* panel4 = new QHBoxLayout;
     panel4->addWidget(uiExportReceiptCsvBth);
@@ -393,7 +347,6 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     upper->setContentsMargins(0, 0, 0, 0);
     upper->setSpacing(0);
     upper->addWidget(uiOperView, 1);
-    upper->addWidget(uiOperFooter);
     upper->addSpacing(4);
     upper->addLayout(panel4);
 
@@ -409,15 +362,15 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("STORNO")));
     uiBodyView->SetColumnWeights(ColumnWeights(uiBodyView, {0, 0, 0, 280, 0, 0, 0, 0, 70, 0, 0, 70, 45, 0, 0}));
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
-    uiBodyFooter = new TGridFooter(uiBodyView, panel3);
-    uiBodyFooter->SetModel(dsBody);
-    uiBodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("TOTAL")), CurrencySum(2));
-    uiBodyFooter->AddSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), ValueCount());
+    uiBodyFooter = FixedFooter(uiBodyView);
+    const int total = memBody->FieldIndex(QStringLiteral("TOTAL"));
+    uiBodyFooter->SetSummary(total, platform::GridSummaryKind::Sum);
+    uiBodyFooter->SetSummaryFormat(total, Currency(2));
+    uiBodyFooter->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
     auto* middle = new QVBoxLayout(panel3);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     middle->addWidget(uiBodyView, 1);
-    middle->addWidget(uiBodyFooter);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(panel2);

@@ -21,6 +21,7 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 namespace platform {
+class GridFooter;
 class GridView;
 }
 
@@ -53,26 +54,6 @@ QVector<MemField> BodyFields();
 void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, MemDataSet& oper,
                  MemDataSet& body, CsvDataSet& items, CsvDataSet& receipts);
 
-// Sums under the columns of a grid, over the rows it shows, kept up to date
-// with its rows and column layout.
-class TGridFooter : public QWidget {
-public:
-    using Summary = std::function<QString(const QAbstractItemModel&, int column)>;
-
-    TGridFooter(QTableView* grid, QWidget* parent);
-    void SetModel(QAbstractItemModel* model);
-    void AddSummary(int column, Summary summary);
-    // The footer text under a column; empty where there is no summary.
-    QString Text(int column) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QTableView* FGrid;
-    QVector<QPair<int, Summary>> FSummaries;
-};
-
 class TFmOperLog : public QDialog {
     Q_OBJECT
 public:
@@ -92,8 +73,8 @@ public:
 
     platform::GridView* uiOperView = nullptr;
     platform::GridView* uiBodyView = nullptr;
-    TGridFooter* uiOperFooter = nullptr;   // sums of SALES and CREDIT
-    TGridFooter* uiBodyFooter = nullptr;   // sum of TOTAL, count of DEPT_ID
+    platform::GridFooter* uiOperFooter = nullptr;   // the grid's footer: sums of SALES and CREDIT
+    platform::GridFooter* uiBodyFooter = nullptr;   // the grid's footer: sum of TOTAL, count of DEPT_ID
     QPushButton* uiExportReceiptCsvBth = nullptr;
     QPushButton* uiExportCsvBtn = nullptr;
     platform::FileDialogOptions uiSaveDlg;

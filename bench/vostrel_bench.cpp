@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include "fProgress.h"
+#include "grid_bench.h"
 #include "uGoodsCsv.h"
 #include "uGoodsTable.h"
 #include "uParams.h"
@@ -562,6 +563,7 @@ int main(int argc, char** argv) {
 #ifdef VOSTREL_BENCH_APP
     TableAndCsv(repeat);
     SavedConnections(repeat);
+    for (const GridBenchLine& line : GridBenchLines(repeat)) Add(line.what, line.time, line.floor, line.floorIs);
     Workers(b);
 #else
     Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");

@@ -15,7 +15,10 @@
 
 #include <functional>
 
+#include "GridGrouping.h"
+
 class QComboBox;
+class QLabel;
 class QMenu;
 class QRadioButton;
 
@@ -244,6 +247,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     // Enter in an editor stores the text and moves on to the next cell.
     bool eventFilter(QObject* editor, QEvent* event) override;
+    // Group rows and group footer rows have a look of their own.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     GridView* FGrid;
@@ -291,21 +297,85 @@ public:
     // Widths fitted to the contents; the widths stop following the grid's width.
     void BestFit(int column);
 
+    // ---- grouping and footers ----
+    // What a grid offers beyond sorting and filtering: grouping (the group-by
+    // box, group rows, group footers) and the footer row. None by default.
+    enum Feature { Grouping = 1, Footers = 2 };
+    void SetFeatures(int features);
+    int Features() const { return FFeatures; }
+
+    // The model the grid was given; while rows are grouped the view shows a
+    // grouping proxy over it instead.
+    QAbstractItemModel* DataModel() const { return FDataModel; }
+    // A view index as an index of the data model (invalid for group and
+    // footer rows), and back; indexes of the other model pass unchanged.
+    QModelIndex DataIndex(const QModelIndex& index) const;
+    QModelIndex ViewIndex(const QModelIndex& dataIndex) const;
+    // Data model rows of the selection plus the current row when nothing is selected.
+    QVector<int> SelectedDataRows() const;
+    // Every data model row in display order, rows of collapsed groups included.
+    QVector<int> DisplayDataRows() const;
+    bool IsDataRow(int viewRow) const;
+
+    QVector<int> GroupColumns() const;
+    void SetGroupColumns(const QVector<int>& columns);
+    // Groups by a column at a level (-1: as the last level); a grouped column moves there.
+    void AddGroupColumn(int column, int level = -1);
+    void RemoveGroupColumn(int column);
+    GridGroupModel* GroupModel() const { return FGroupModel; }
+    void SetGroupExpanded(int viewRow, bool expanded);
+    void ExpandAllGroups();
+    GridGroupByBox* GroupByBox() const { return FGroupBox; }
+    void SetGroupByBoxVisible(bool visible);
+    bool IsGroupByBoxVisible() const;
+    // Drops a header's column at a screen position: over the group-by box it
+    // groups by that column there. Tells whether the box took it.
+    bool DropColumnAt(int column, const QPoint& globalPos);
+
+    GridFooter* Footer() const { return FFooter; }
+    void SetFooterVisible(bool visible);
+    bool IsFooterVisible() const;
+    void SetGroupFootersVisible(bool visible);
+    bool GroupFootersVisible() const;
+    // The summary menu of a group footer cell, filled but not shown.
+    void FillGroupFooterMenu(QMenu& menu, int column);
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget* editor) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowHeaderMenu(const QPoint& pos);
     void FitColumns();
+    void ShowModel(QAbstractItemModel* model);
+    void UpdateGroupRows();
+    bool HeaderDragEvent(QEvent* event);
 
     CellErrorRule FErrorRule;
     std::function<QModelIndex()> FAppendRow;
     QVector<int> FWeights;
     QVector<int> FInternal;
     QHash<int, Qt::Alignment> FAlignment;
+
+    int FFeatures = 0;
+    QAbstractItemModel* FDataModel = nullptr;
+    GridGroupModel* FGroupModel = nullptr;
+    GridGroupByBox* FGroupBox = nullptr;
+    GridFooter* FFooter = nullptr;
+    QPersistentModelIndex FEditing;   // the cell whose editor is open
+    int FDragColumn = -1;             // header section pressed, maybe dragged to the box
+    QPoint FDragStart;
+    QLabel* FDragLabel = nullptr;
+    bool FPlacing = false;            // placing the box and the footer
 };
 
 }  // namespace platform

@@ -211,8 +211,9 @@ TEST_F(GridTexts, HeaderMenuOffersSortingGroupingAndTheFieldChooser) {
                               "Окно группировки", "Скрыть колонку", "Выбор полей", "Выравнивать", "Ширина авто.",
                               "Ширина авто. (для всех колонок)"})
         EXPECT_TRUE(captions.contains(U(entry))) << entry;
-    // The grid does not group rows.
-    EXPECT_FALSE(FindAction(menu, U("Окно группировки"))->isEnabled());
+    // The goods grid groups rows: its box starts shown.
+    EXPECT_TRUE(FindAction(menu, U("Окно группировки"))->isEnabled());
+    EXPECT_TRUE(FindAction(menu, U("Окно группировки"))->isChecked());
 
     FindAction(menu, U("Сортировать по убыванию"))->trigger();
     EXPECT_EQ(w->dsMemTable->Row(w->DisplayRows().first()).name, U("Хлеб"));

@@ -1,0 +1,240 @@
+#pragma once
+// Grouping and summaries of the grid layer: the summary rules, the proxy that
+// lays the rows out in groups with their header and footer rows, the
+// group-by box above a grid and the footer row under it.
+#include <QAbstractProxyModel>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QTableView;
+
+namespace platform {
+
+// ---- summaries -------------------------------------------------------------------
+
+enum class GridSummaryKind { None, Sum, Min, Max, Count, Average };
+
+// The kinds in the order a footer cell's menu offers them, and their texts.
+QVector<GridSummaryKind> GridSummaryKinds();
+QString GridSummaryKindText(GridSummaryKind kind);
+
+// One cell a summary reads: the text the grid shows and its value for ordering
+// (numbers as numbers). An empty text is an empty cell.
+struct GridSummaryCell {
+    QString text;
+    QVariant value;
+};
+
+// Shapes a number result (sum, average, a numeric minimum or maximum).
+using GridSummaryFormat = std::function<QString(double)>;
+
+// The summary of a column over the given cells. Empty cells are left out of
+// sum, minimum, maximum and average; count counts every cell's row. Minimum and
+// maximum show the text of the cell that holds them; sum and average are
+// numbers shaped by format (two decimals when any value has a fraction part's
+// type, a whole number otherwise). None, and minimum, maximum or average over
+// no value, give an empty text.
+QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells,
+                        const GridSummaryFormat& format = {});
+
+// The cells of a column over some rows of a model, read with the given value role.
+QVector<GridSummaryCell> GridSummaryCells(const QAbstractItemModel& model, const QVector<int>& rows, int column,
+                                          int valueRole);
+
+// ---- grouping -----------------------------------------------------------------------
+
+// Lays the rows of its source out in groups, one level per group column: a
+// group row (caption, value and row count), then its rows or subgroups when it
+// is expanded, then its footer row when group footers are on. Groups follow
+// their values in ascending order (descending when the source is sorted
+// descending by that column); inside a group the rows keep the source's
+// order, so sorting applies within groups. Rows with an empty value form
+// their own group. Any change of the source lays the groups out again and
+// moves persistent indexes with their rows, so an edited row that changes
+// group stays current.
+class GridGroupModel : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    enum RowKind { DataRow, GroupRow, GroupFooterRow };
+    // Row kind, group level and expanded state of a row; group rows also give
+    // their column, shown value and row count.
+    static constexpr int RowKindRole = Qt::UserRole + 200;
+    static constexpr int LevelRole = Qt::UserRole + 201;
+    static constexpr int ExpandedRole = Qt::UserRole + 202;
+    static constexpr int GroupColumnRole = Qt::UserRole + 203;
+    static constexpr int GroupValueRole = Qt::UserRole + 204;
+    static constexpr int GroupCountRole = Qt::UserRole + 205;
+
+    explicit GridGroupModel(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    // Role of the source values that order the groups (default: the source's
+    // sort role when it is a sort proxy, else the display role).
+    void SetValueRole(int role);
+
+    void SetGroupColumns(const QVector<int>& columns);
+    QVector<int> GroupColumns() const { return FColumns; }
+
+    RowKind Kind(int row) const;
+    int Level(int row) const;
+    bool IsExpanded(int row) const;
+    void SetExpanded(int row, bool expanded);
+    void ExpandAll();
+    void CollapseAll();
+
+    void SetGroupFooters(bool on);
+    bool GroupFooters() const { return FFooters; }
+    void SetGroupSummary(int column, GridSummaryKind kind);
+    GridSummaryKind GroupSummary(int column) const { return FSummaries.value(column, GridSummaryKind::None); }
+    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+
+    // Every source row in the order of the groups, rows of collapsed groups included.
+    QVector<int> SourceRowsInOrder() const;
+    // The source rows of the group whose group or footer row this is (every row for a data row).
+    QVector<int> GroupSourceRows(int row) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // After every new layout of the groups.
+    void GroupsChanged();
+
+private:
+    struct Node {
+        RowKind kind = DataRow;
+        int level = 0;
+        int begin = 0;   // data row: its place in FOrder; group and footer: their range there
+        int end = 0;
+        QString path;    // group and footer: the values of the group and its parents
+    };
+    struct Saved {
+        QPersistentModelIndex source;
+        RowKind kind = DataRow;
+        QString path;
+        int column = 0;
+    };
+
+    // Keys read and rows ordered anew, then the rows laid out.
+    void Build();
+    void ReadKeys(int first, int count);
+    bool Less(int a, int b) const;
+    void SourceRowsRemoved(int first, int last);
+    void SourceRowsInserted(int first, int last);
+    // The group, data and footer rows from the ordered rows.
+    void BuildNodes();
+    // A new layout inside a layout change that moves persistent indexes.
+    void Relayout(bool readKeys = false);
+    void BeginChange();
+    void EndChange(const std::function<void()>& update);
+    QString GroupText(const Node& node) const;
+    QString FooterText(const Node& node, int column) const;
+    int FindNode(RowKind kind, const QString& path) const;
+
+    QVector<int> FColumns;
+    QSet<QString> FCollapsed;
+    bool FFooters = false;
+    int FValueRole = -1;
+    QHash<int, GridSummaryKind> FSummaries;
+    QHash<int, GridSummaryFormat> FFormats;
+
+    QVector<int> FLevels;         // the group columns the source has
+    QVector<int> FDirection;      // per level: 1 ascending, -1 descending
+    QVector<int> FOrder;          // source rows in group order
+    QVector<QStringList> FKeys;   // per source row: its shown value per level
+    QVector<QVector<QVariant>> FValues;   // per source row: its ordering value per level
+    QVector<Node> FNodes;
+    QVector<int> FRowOfOrder;     // per place in FOrder: its row, -1 inside a collapsed group
+    QVector<int> FPlace;          // per source row: its place in FOrder
+    QVector<Saved> FSaved;
+    QModelIndexList FSavedFrom;
+    int FChangeDepth = 0;
+    QVector<QMetaObject::Connection> FSourceConnections;
+};
+
+// ---- group-by box -----------------------------------------------------------------
+
+// The panel above a grid that lists its group columns, in level order, and
+// shows the caption text while there are none. Its items are dragged to
+// reorder the levels, or out of it to ungroup.
+class GridGroupByBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridGroupByBox(QWidget* parent = nullptr);
+    void SetColumns(const QVector<int>& columns, const QStringList& captions);
+    // Where an item of the box lies, in box coordinates.
+    QRect ItemRect(int level) const;
+    // The level a column dropped at x (box coordinates) takes.
+    int DropLevel(int x) const;
+    QSize sizeHint() const override;
+
+signals:
+    void ColumnMoved(int fromLevel, int toLevel);
+    void ColumnRemoved(int level);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QVector<int> FColumns;
+    QStringList FCaptions;
+    int FPressed = -1;
+    QPoint FPressPos;
+    bool FDragging = false;
+};
+
+// ---- footer -----------------------------------------------------------------------
+
+// A row of summaries under a table's columns, over the rows its data model
+// shows. A click on a cell offers the kinds of summary for that column.
+class GridFooter : public QWidget {
+    Q_OBJECT
+public:
+    GridFooter(QTableView* grid, QWidget* parent);
+    // The model whose rows the footer sums (the grid's filter proxy).
+    void SetModel(QAbstractItemModel* model);
+    void SetValueRole(int role) { FValueRole = role; }
+    void SetSummary(int column, GridSummaryKind kind);
+    GridSummaryKind Summary(int column) const { return FKinds.value(column, GridSummaryKind::None); }
+    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+    // The footer text under a column; empty where there is no summary.
+    QString Text(int column) const;
+    // The menu of a column's cell, filled but not shown.
+    void FillMenu(QMenu& menu, int column);
+    int ColumnAt(int x) const;
+
+signals:
+    void SummaryChanged(int column);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QTableView* FGrid;
+    QPointer<QAbstractItemModel> FModel;   // may go before the footer
+    int FValueRole = Qt::DisplayRole;
+    QHash<int, GridSummaryKind> FKinds;
+    QHash<int, GridSummaryFormat> FFormats;
+    QVector<QMetaObject::Connection> FConnections;
+};
+
+}  // namespace platform

@@ -1,0 +1,357 @@
+// The goods grid grouped and sorted, as a user works it: a header dragged into
+// the group-by box, edits with Tab and Enter inside groups and under sorting,
+// deletion of rows selected inside groups, and what uploads and saves take.
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "platform/Codepage.h"
+#include "platform/GridView.h"
+#include "test_transfers_support.h"
+
+using platform::GridGroupModel;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+GoodsRow Goods(const char* intcode, const char* name, int dept, double price) {
+    GoodsRow r;
+    r.intcode = U(intcode);
+    r.name = U(name);
+    r.dept = dept;
+    r.price = price;
+    return r;
+}
+
+class GoodsGroups : public apptest::AppFixture {
+protected:
+    std::unique_ptr<TFmMain> w;
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteLoopbackConfig();
+        w = NewMain();
+        w->dsMemTable->SetRows({Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5), Goods("3", "Соль", 2, 10.0),
+                                Goods("4", "Чай", 1, 120.0), Goods("5", "Сок", 3, 95.0)});
+        w->resize(760, 480);
+        w->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        w.reset();
+        AppFixture::TearDown();
+    }
+    platform::GridView* view() const { return w->uiView; }
+    // The table row (record) behind a view index.
+    int Record(const QModelIndex& viewIndex) const {
+        return w->dsDataSource->mapToSource(view()->DataIndex(viewIndex)).row();
+    }
+    // The view row that shows a record.
+    int ViewRow(int record) const {
+        return view()->ViewIndex(w->dsDataSource->mapFromSource(w->dsMemTable->index(record, 0))).row();
+    }
+    void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+    // The cell editor open in the grid, if any (closed ones are hidden until deleted).
+    QLineEdit* OpenEditor() const {
+        for (QLineEdit* e : view()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    // Types a text into the current cell and ends the editor with a key.
+    void Type(const char* text, Qt::Key end) {
+        // Tab and Enter leave an editor open on the next cell; otherwise typing opens one.
+        if (QLineEdit* open = OpenEditor()) {
+            open->selectAll();
+            QTest::keyClicks(open, text);
+        } else {
+            QTest::keyClicks(view(), text);
+        }
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, end);
+    }
+};
+
+TEST_F(GoodsGroups, HeaderDraggedIntoTheBoxGroupsAndOutOfItUngroups) {
+    platform::GridGroupByBox* box = view()->GroupByBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(view()->IsGroupByBoxVisible());
+    QHeaderView* header = view()->horizontalHeader();
+    QWidget* sections = header->viewport();
+    auto dragHeader = [&](int column, QPoint boxPoint) {
+        const QPoint from(header->sectionViewportPosition(column) + 10, header->height() / 2);
+        const QPoint to = sections->mapFromGlobal(box->mapToGlobal(boxPoint));
+        Mouse(sections, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(sections, QEvent::MouseMove, from + QPoint(0, -header->height()), Qt::LeftButton);
+        Mouse(sections, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(sections, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    dragHeader(FieldDept, QPoint(box->width() - 20, box->height() / 2));
+    EXPECT_EQ(view()->GroupColumns(), QVector<int>{FieldDept});
+    ASSERT_EQ(view()->model(), view()->GroupModel());
+    EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел : 1 (2)"));
+    EXPECT_EQ(view()->model()->headerData(FieldName, Qt::Horizontal).toString(), U("Наименование"));
+    // The drop is no click: nothing was sorted.
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    // A second level, dropped in front of the first.
+    dragHeader(FieldPrice, view()->GroupByBox()->ItemRect(0).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(view()->GroupColumns(), (QVector<int>{FieldPrice, FieldDept}));
+
+    // Inside the box: the first item dragged behind the second, then out of the box.
+    auto dragItem = [&](int level, QPoint to) {
+        const QPoint from = box->ItemRect(level).center();
+        Mouse(box, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(box, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(box, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    dragItem(0, QPoint(box->ItemRect(1).right() + 10, box->ItemRect(1).center().y()));
+    EXPECT_EQ(view()->GroupColumns(), (QVector<int>{FieldDept, FieldPrice}));
+    dragItem(1, QPoint(box->width() / 2, box->height() + 40));
+    EXPECT_EQ(view()->GroupColumns(), QVector<int>{FieldDept});
+    dragItem(0, QPoint(box->width() / 2, box->height() + 40));
+    EXPECT_TRUE(view()->GroupColumns().isEmpty());
+    EXPECT_EQ(view()->model(), w->dsDataSource);
+    // Column widths and the hidden VALID column survive the change of model.
+    EXPECT_TRUE(view()->isColumnHidden(FieldValid));
+    EXPECT_GT(header->sectionSize(FieldName), header->sectionSize(FieldIntcode));
+}
+
+TEST_F(GoodsGroups, HeaderMenuGroupsAndHidesTheBox) {
+    QMenu menu;
+    view()->FillHeaderMenu(menu, FieldDept);
+    QAction* add = nullptr;
+    QAction* box = nullptr;
+    QAction* footer = nullptr;
+    QAction* groupFooters = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->text() == U("Добавить колонку в группировку")) add = a;
+        if (a->text() == U("Окно группировки")) box = a;
+        if (a->text() == U("Результирующая строка")) footer = a;
+        if (a->text() == U("Результирующая строка для группы")) groupFooters = a;
+    }
+    ASSERT_TRUE(add && box && footer && groupFooters);
+    add->trigger();
+    EXPECT_EQ(view()->GroupColumns(), QVector<int>{FieldDept});
+    box->trigger();
+    EXPECT_FALSE(view()->IsGroupByBoxVisible());
+    footer->trigger();
+    EXPECT_TRUE(view()->IsFooterVisible());
+    groupFooters->trigger();
+    EXPECT_TRUE(view()->GroupFootersVisible());
+    // A grouped column is not offered again.
+    QMenu again;
+    view()->FillHeaderMenu(again, FieldDept);
+    for (QAction* a : again.actions()) {
+        if (a->text() == U("Добавить колонку в группировку")) {
+            EXPECT_FALSE(a->isEnabled());
+        }
+    }
+
+    // The group footer cell's menu picks the group summary.
+    QMenu cell;
+    view()->FillGroupFooterMenu(cell, FieldPrice);
+    cell.actions().first()->trigger();
+    int footerRow = -1;
+    for (int r = 0; r < view()->model()->rowCount() && footerRow < 0; ++r)
+        if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) footerRow = r;
+    ASSERT_GE(footerRow, 0);
+    EXPECT_EQ(view()->model()->index(footerRow, FieldPrice).data().toString(),
+              QLocale().toString(75.5 + 120.0, 'f', 2));
+}
+
+TEST_F(GoodsGroups, EditTabAndEnterInsideGroups) {
+    view()->AddGroupColumn(FieldDept);
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок.
+    view()->setFocus();
+    view()->setCurrentIndex(view()->model()->index(ViewRow(3), FieldPrice));
+    // Tab from a group's last cell passes over the next group row.
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_EQ(Record(view()->currentIndex()), 0);
+    EXPECT_EQ(view()->currentIndex().column(), int(FieldIntcode));
+    QTest::keyClick(view(), Qt::Key_Backtab);
+    EXPECT_EQ(Record(view()->currentIndex()), 3);
+
+    // A new department moves the row to its group; it stays current and Tab goes on from it.
+    view()->setCurrentIndex(view()->model()->index(ViewRow(0), FieldDept));
+    Type("3", Qt::Key_Tab);
+    EXPECT_EQ(w->dsMemTable->Row(0).dept, 3);
+    EXPECT_EQ(Record(view()->currentIndex()), 0);
+    EXPECT_EQ(view()->currentIndex().column(), int(FieldPrice));
+    const QModelIndex group = view()->model()->index(view()->currentIndex().row() - 1, 0);
+    EXPECT_EQ(group.data().toString(), U("Отдел : 3 (2)"));
+    Type("31", Qt::Key_Return);
+    EXPECT_EQ(w->dsMemTable->Row(0).price, 31.0);
+
+    // Tab past the last row of the last group appends a row, shown in the empty value's group.
+    view()->setCurrentIndex(view()->model()->index(view()->model()->rowCount() - 1, FieldPrice));
+    QTest::keyClick(view(), Qt::Key_Tab);
+    ASSERT_EQ(w->dsMemTable->rowCount(), 6);
+    EXPECT_EQ(Record(view()->currentIndex()), 5);
+    EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел :  (1)"));
+
+    // A collapsed group opens with the keys of a tree, and red cells stay red under grouping.
+    view()->setCurrentIndex(view()->model()->index(0, 0));
+    QTest::keyClick(view(), Qt::Key_Minus);
+    EXPECT_FALSE(view()->GroupModel()->IsExpanded(0));
+    QTest::keyClick(view(), Qt::Key_Plus);
+    EXPECT_TRUE(view()->GroupModel()->IsExpanded(0));
+    EXPECT_FALSE(w->ValidateAll());
+    EXPECT_TRUE(view()->IsErrorCell(view()->model()->index(ViewRow(5), FieldName)));
+    EXPECT_FALSE(view()->IsErrorCell(view()->model()->index(ViewRow(1), FieldName)));
+    EXPECT_FALSE(view()->IsErrorCell(view()->model()->index(0, FieldName))) << "a group row is never red";
+}
+
+TEST_F(GoodsGroups, DeleteTakesTheRowsSelectedInsideGroups) {
+    view()->AddGroupColumn(FieldDept);
+    auto* selection = view()->selectionModel();
+    // Чай and Соль, in two groups, and a group row that holds no record.
+    for (int record : {3, 2}) selection->select(view()->model()->index(ViewRow(record), FieldName), QItemSelectionModel::Select);
+    selection->select(view()->model()->index(0, 0), QItemSelectionModel::Select);
+    dialogs.answer = QMessageBox::Yes;
+    w->pmDeleteClick();
+    ASSERT_EQ(w->dsMemTable->rowCount(), 3);
+    QStringList names;
+    for (const GoodsRow& r : w->dsMemTable->Rows()) names << r.name;
+    EXPECT_EQ(names, (QStringList{U("Хлеб"), U("Молоко"), U("Сок")}));
+    EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел : 1 (1)"));
+}
+
+TEST_F(GoodsGroups, UploadAndSaveTakeEveryRowInTheGroupsOrder) {
+    view()->AddGroupColumn(FieldDept);
+    view()->SortBy(FieldName, Qt::AscendingOrder);
+    // Department 2 collapsed and department 3 filtered out: their rows travel all the same.
+    view()->SetGroupExpanded(ViewRow(1) + 2, false);
+    auto* filter = view()->FilterModel();
+    filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::NotEquals, "3"}}, false});
+    ASSERT_FALSE(view()->GroupModel()->IsExpanded(3));
+    ASSERT_EQ(view()->model()->rowCount(), 4);
+    // Groups 1 (Молоко, Чай) and 2 (Соль, Хлеб), then the filtered Сок.
+    EXPECT_EQ(w->DisplayRows(), (QVector<int>{1, 3, 2, 0, 4}));
+
+    w->PackGoods();
+    const auto records = transfers_test::takeRecords(w->FGoodsBuffer);
+    ASSERT_EQ(records.size(), 6u);
+    const char* order[] = {"", "2", "4", "3", "1", "5"};
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].intcode, order[i]) << i;
+
+    const QString csv = Path("grouped.csv");
+    w->SaveToCsv(csv);
+    const QStringList lines = platform::FromAnsi(apptest::ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QString::fromLatin1(order[i]) + ';')) << lines[i].toStdString();
+}
+
+// With the grid sorted by a column, a new value in that column re-sorts the
+// rows: the edited row stays current and Tab/Enter go on from it, never into
+// the row that took its place.
+TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
+    struct Case {
+        const char* what;
+        int column;
+        const char* text;   // sorts the edited row elsewhere
+        Qt::Key key;
+        bool filtered;      // a column filter on the department
+        int nextColumn;     // where the cursor goes on in the edited row, -1: the next row's first cell
+        bool grouped = false;   // grouped by department: the row moves within its group
+    };
+    const Case cases[] = {
+        {"name, Tab", FieldName, "0", Qt::Key_Tab, false, FieldBarcode},
+        {"name, Enter", FieldName, "0", Qt::Key_Return, false, FieldBarcode},
+        {"code, Tab", FieldIntcode, "0", Qt::Key_Tab, false, FieldName},
+        {"code, Enter", FieldIntcode, "0", Qt::Key_Return, false, FieldName},
+        {"price, Tab", FieldPrice, "1", Qt::Key_Tab, false, -1},
+        {"price, Enter", FieldPrice, "1", Qt::Key_Return, false, -1},
+        {"name under a filter, Tab", FieldName, "0", Qt::Key_Tab, true, FieldBarcode},
+        {"price under a filter, Enter", FieldPrice, "1", Qt::Key_Return, true, -1},
+        {"name inside groups, Tab", FieldName, "0", Qt::Key_Tab, false, FieldBarcode, true},
+        {"price inside groups, Enter", FieldPrice, "1", Qt::Key_Return, false, -1, true},
+    };
+    auto* filter = view()->FilterModel();
+    for (const Case& k : cases) {
+        w->dsMemTable->SetRows({Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5),
+                                Goods("3", "Соль", 2, 10.0), Goods("4", "Чай", 2, 120.0), Goods("5", "Сок", 3, 95.0)});
+        if (k.filtered)
+            filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
+        else
+            filter->ClearColumnFilters();
+        view()->SetGroupColumns(k.grouped ? QVector<int>{FieldDept} : QVector<int>{});
+        view()->SortBy(k.column, Qt::AscendingOrder);
+        view()->setFocus();
+        // Чай (record 3) sorts last or near it by each of the columns; the edit takes it to the front.
+        view()->setCurrentIndex(view()->model()->index(ViewRow(3), k.column));
+        Type(k.text, k.key);
+        if (k.grouped)
+            EXPECT_EQ(view()->GroupModel()->Kind(ViewRow(3) - 1), GridGroupModel::GroupRow) << k.what << ": re-sorted";
+        else
+            EXPECT_EQ(Record(view()->model()->index(0, 0)), 3) << k.what << ": re-sorted";
+        const QModelIndex current = view()->currentIndex();
+        if (k.nextColumn >= 0) {
+            EXPECT_EQ(Record(current), 3) << k.what;
+            EXPECT_EQ(current.column(), k.nextColumn) << k.what;
+        } else {
+            EXPECT_EQ(current.row(), ViewRow(3) + 1) << k.what << ": the row after the edited one";
+            EXPECT_EQ(current.column(), int(FieldIntcode)) << k.what;
+        }
+        // The next keystrokes edit the cell the cursor moved to, and nothing else.
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(w->dsMemTable->Row(2).name, U("Соль")) << k.what;
+    }
+}
+
+// An edit that takes the row out of a column filter hides it: no editor
+// opens on another row, grouped or not.
+TEST_F(GoodsGroups, EditThatHidesTheRowOpensNoOtherEditor) {
+    auto* filter = view()->FilterModel();
+    filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
+    for (bool grouped : {false, true}) {
+        view()->SetGroupColumns(grouped ? QVector<int>{FieldName} : QVector<int>{});
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+            SCOPED_TRACE(testing::Message() << "grouped " << grouped << " key " << int(key));
+            w->dsMemTable->setData(w->dsMemTable->index(0, FieldDept), "2");
+            ASSERT_EQ(w->dsDataSource->rowCount(), 2);
+            view()->setFocus();
+            view()->setCurrentIndex(view()->model()->index(ViewRow(0), FieldDept));
+            Type("1", key);
+            EXPECT_EQ(w->dsMemTable->Row(0).dept, 1);
+            EXPECT_EQ(w->dsDataSource->rowCount(), 1);
+            EXPECT_EQ(OpenEditor(), nullptr) << "grouped " << grouped << " key " << int(key);
+            EXPECT_EQ(w->dsMemTable->Row(2).dept, 2);
+        }
+    }
+}
+
+// Looks at the goods grid grouped by department with a footer sum of prices (GRID_PNG_DIR=folder).
+TEST_F(GoodsGroups, RenderGroupedGrid) {
+    const QByteArray dirName = qgetenv("GRID_PNG_DIR");
+    if (dirName.isEmpty()) GTEST_SKIP() << "GRID_PNG_DIR not set";
+    QVector<GoodsRow> rows;
+    const char* names[] = {"Хлеб", "Молоко", "Соль", "Чай", "Сок", "Сахар", "Масло", "Кефир", "Сыр", "Рис"};
+    for (int i = 0; i < 10; ++i)
+        rows.append(Goods(QByteArray::number(i + 1).constData(), names[i], 1 + i % 3, 10.5 * (i + 1)));
+    w->dsMemTable->SetRows(rows);
+    const QDir out(QString::fromLocal8Bit(dirName));
+    QApplication::processEvents();
+    w->grab().save(out.filePath(QStringLiteral("grouping_box.png")));   // the empty box with its caption
+    view()->AddGroupColumn(FieldDept);
+    view()->SortBy(FieldName, Qt::AscendingOrder);
+    view()->SetFooterVisible(true);
+    view()->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    view()->SetGroupFootersVisible(true);
+    view()->GroupModel()->SetGroupSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    for (int r = 0; r < view()->model()->rowCount(); ++r)
+        if (view()->model()->index(r, 0).data().toString() == U("Отдел : 3 (3)")) view()->SetGroupExpanded(r, false);
+    view()->setCurrentIndex(view()->model()->index(ViewRow(1), FieldName));
+    QApplication::processEvents();
+    w->grab().save(out.filePath(QStringLiteral("grouped.png")));
+}
+
+}  // namespace

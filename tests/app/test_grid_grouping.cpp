@@ -1,0 +1,356 @@
+// The grid layer's grouping and summaries: the summary rules, the grouping
+// proxy's layout of groups, and the footer over a filtered grid.
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "fOperLog.h"
+#include "platform/GridGrouping.h"
+#include "platform/GridView.h"
+
+using platform::GridGroupModel;
+using platform::GridSummaryCell;
+using platform::GridSummaryKind;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// ---- summaries ------------------------------------------------------------------
+
+TEST(GridSummary, EveryKindOverNumbersTextsAndEmptyCells) {
+    const QLocale c = QLocale::c();
+    QLocale::setDefault(c);
+    const QVector<GridSummaryCell> prices = {
+        {"10.50", 10.5}, {"", QVariant()}, {"2.00", 2.0}, {"30.25", 30.25}};
+    const QVector<GridSummaryCell> depts = {{"3", 3}, {"1", 1}, {"", QVariant()}, {"12", 12}};
+    const QVector<GridSummaryCell> names = {{U("Хлеб"), U("Хлеб")}, {"", QVariant()}, {U("Апельсин"), U("Апельсин")}};
+    const QVector<GridSummaryCell> none;
+    struct Case {
+        const char* what;
+        GridSummaryKind kind;
+        const QVector<GridSummaryCell>* cells;
+        QString text;
+    };
+    const Case cases[] = {
+        {"sum of prices leaves the empty cell out", GridSummaryKind::Sum, &prices, "42.75"},
+        {"average over the three filled cells", GridSummaryKind::Average, &prices, "14.25"},
+        {"minimum shows the cell's text", GridSummaryKind::Min, &prices, "2.00"},
+        {"maximum compares numbers, not texts", GridSummaryKind::Max, &prices, "30.25"},
+        {"count counts every row", GridSummaryKind::Count, &prices, "4"},
+        {"none", GridSummaryKind::None, &prices, ""},
+        {"sum of whole numbers stays whole", GridSummaryKind::Sum, &depts, "16"},
+        {"maximum of 12 over 3 as numbers", GridSummaryKind::Max, &depts, "12"},
+        {"average of whole numbers has two decimals", GridSummaryKind::Average, &depts, "5.33"},
+        {"texts: minimum in the alphabet's order", GridSummaryKind::Min, &names, U("Апельсин")},
+        {"texts: maximum", GridSummaryKind::Max, &names, U("Хлеб")},
+        {"texts: sum of no number", GridSummaryKind::Sum, &names, "0"},
+        {"texts: no average", GridSummaryKind::Average, &names, ""},
+        {"no rows: sum", GridSummaryKind::Sum, &none, "0"},
+        {"no rows: count", GridSummaryKind::Count, &none, "0"},
+        {"no rows: minimum", GridSummaryKind::Min, &none, ""},
+    };
+    for (const Case& k : cases) EXPECT_EQ(platform::GridSummaryText(k.kind, *k.cells), k.text) << k.what;
+    // A column's own number format.
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, prices, [](double x) { return QString::number(x, 'f', 1); }),
+              "42.8");
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(GridSummary, KindsInMenuOrderWithTheirTexts) {
+    const QVector<GridSummaryKind> kinds = platform::GridSummaryKinds();
+    ASSERT_EQ(kinds.size(), 6);
+    EXPECT_EQ(kinds.last(), GridSummaryKind::None);
+    platform::SetGridText(platform::GridText::SummaryMax, U("Максимальная велична"));
+    EXPECT_EQ(platform::GridSummaryKindText(GridSummaryKind::Max), U("Максимальная велична"));
+}
+
+// ---- grouping model -----------------------------------------------------------------
+
+// Name, department and price of each row; an empty department is an empty cell.
+struct Item {
+    const char* name;
+    const char* dept;
+    double price;
+};
+
+class Grouping : public ::testing::Test {
+protected:
+    QStandardItemModel table{0, 3};
+    QSortFilterProxyModel sorted;
+    GridGroupModel groups;
+
+    void Fill(std::initializer_list<Item> items) {
+        table.setHorizontalHeaderLabels({U("Наименование"), U("Отдел"), U("Цена")});
+        for (const Item& i : items) {
+            auto* dept = new QStandardItem(QString::fromUtf8(i.dept));
+            if (*i.dept) dept->setData(QString::fromUtf8(i.dept).toInt(), Qt::UserRole);
+            auto* price = new QStandardItem(QString::number(i.price, 'f', 2));
+            price->setData(i.price, Qt::UserRole);
+            auto* name = new QStandardItem(QString::fromUtf8(i.name));
+            name->setData(QString::fromUtf8(i.name), Qt::UserRole);
+            table.appendRow({name, dept, price});
+        }
+        sorted.setSourceModel(&table);
+        sorted.setSortRole(Qt::UserRole);
+        groups.setSourceModel(&sorted);
+    }
+    // One line per row: a group row as its text, a footer row as "=" and its
+    // cells, a data row as its name, indented by its level.
+    QStringList Layout() const {
+        QStringList out;
+        for (int r = 0; r < groups.rowCount(); ++r) {
+            const QString indent(groups.Level(r) * 2, QLatin1Char(' '));
+            switch (groups.Kind(r)) {
+            case GridGroupModel::GroupRow:
+                out << indent + (groups.IsExpanded(r) ? "- " : "+ ") + groups.index(r, 0).data().toString();
+                break;
+            case GridGroupModel::GroupFooterRow:
+                out << indent + "= " + groups.index(r, 2).data().toString();
+                break;
+            case GridGroupModel::DataRow: out << indent + groups.index(r, 0).data().toString(); break;
+            }
+        }
+        return out;
+    }
+    int RowOf(const char* text) const {
+        for (int r = 0; r < groups.rowCount(); ++r)
+            if (groups.index(r, 0).data().toString() == U(text)) return r;
+        return -1;
+    }
+};
+
+TEST_F(Grouping, LayoutsOfGroups) {
+    struct Case {
+        const char* what;
+        QVector<int> columns;
+        int sortColumn;   // -1: table order
+        Qt::SortOrder order;
+        QStringList layout;
+    };
+    const Case cases[] = {
+        {"no group columns: the rows as they are", {}, -1, Qt::AscendingOrder, {"Хлеб", "Соль", "Молоко", "Сок", "Чай"}},
+        {"one level, groups ascending, the empty value's group first, rows in table order",
+         {1}, -1, Qt::AscendingOrder,
+         {"- Отдел :  (1)", "  Сок", "- Отдел : 1 (2)", "  Хлеб", "  Молоко", "- Отдел : 2 (1)", "  Соль",
+          "- Отдел : 10 (1)", "  Чай"}},
+        {"sorting by name applies within the groups", {1}, 0, Qt::AscendingOrder,
+         {"- Отдел :  (1)", "  Сок", "- Отдел : 1 (2)", "  Молоко", "  Хлеб", "- Отдел : 2 (1)", "  Соль",
+          "- Отдел : 10 (1)", "  Чай"}},
+        {"sorted descending by the grouped column: the groups descend, the empty one last", {1}, 1,
+         Qt::DescendingOrder,
+         {"- Отдел : 10 (1)", "  Чай", "- Отдел : 2 (1)", "  Соль", "- Отдел : 1 (2)", "  Молоко", "  Хлеб",
+          "- Отдел :  (1)", "  Сок"}},
+        {"two levels", {1, 2}, -1, Qt::AscendingOrder,
+         {"- Отдел :  (1)", "  - Цена : 5.00 (1)", "    Сок", "- Отдел : 1 (2)", "  - Цена : 5.00 (2)", "    Хлеб",
+          "    Молоко", "- Отдел : 2 (1)", "  - Цена : 30.00 (1)", "    Соль", "- Отдел : 10 (1)",
+          "  - Цена : 5.00 (1)", "    Чай"}},
+    };
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 5}, {"Сок", "", 5}, {"Чай", "10", 5}});
+    for (const Case& k : cases) {
+        sorted.sort(k.sortColumn, k.order);
+        groups.SetGroupColumns(k.columns);
+        QStringList expected;
+        for (const QString& line : k.layout) expected << line;
+        EXPECT_EQ(Layout(), expected) << k.what;
+        // Every row travels, in the groups' order.
+        EXPECT_EQ(groups.SourceRowsInOrder().size(), 5) << k.what;
+    }
+}
+
+TEST_F(Grouping, CollapseExpandAndFooters) {
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 7.5}});
+    groups.SetGroupColumns({1});
+    groups.SetExpanded(RowOf("Отдел : 1 (2)"), false);
+    EXPECT_EQ(Layout(), (QStringList{"+ Отдел : 1 (2)", "- Отдел : 2 (1)", "  Соль"}));
+    // Rows of a collapsed group still travel, in the groups' order.
+    EXPECT_EQ(groups.SourceRowsInOrder(), (QVector<int>{0, 2, 1}));
+
+    groups.SetGroupFooters(true);
+    groups.SetGroupSummary(2, GridSummaryKind::Sum);
+    EXPECT_EQ(Layout(), (QStringList{"+ Отдел : 1 (2)", "- Отдел : 2 (1)", "  Соль", "= 30.00"}));
+    groups.ExpandAll();
+    EXPECT_EQ(Layout(), (QStringList{"- Отдел : 1 (2)", "  Хлеб", "  Молоко", "= 12.50", "- Отдел : 2 (1)", "  Соль",
+                                     "= 30.00"}));
+    // A collapsed group keeps its state when the layout is built again.
+    groups.SetExpanded(0, false);
+    sorted.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(Layout().first(), "+ Отдел : 1 (2)");
+
+    // Group and footer rows take no edits and no selection.
+    EXPECT_EQ(groups.flags(groups.index(0, 0)), Qt::ItemIsEnabled);
+    EXPECT_FALSE(groups.mapToSource(groups.index(0, 0)).isValid());
+}
+
+TEST_F(Grouping, EditedGroupedValueMovesTheRowAndItsIndex) {
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 7.5}});
+    groups.SetGroupColumns({1});
+    const QPersistentModelIndex bread(groups.index(RowOf("Хлеб"), 1));
+    ASSERT_TRUE(bread.isValid());
+    // Through the grid's path: the proxy takes the new value.
+    ASSERT_TRUE(groups.setData(bread, "2"));
+    table.item(0, 1)->setData(2, Qt::UserRole);
+    EXPECT_EQ(Layout(), (QStringList{"- Отдел : 1 (1)", "  Молоко", "- Отдел : 2 (2)", "  Хлеб", "  Соль"}));
+    ASSERT_TRUE(bread.isValid());
+    EXPECT_EQ(bread.row(), RowOf("Хлеб"));
+    EXPECT_EQ(bread.column(), 1);
+    EXPECT_EQ(groups.mapToSource(bread).data().toString(), "2");
+
+    // The last row of a group leaves: the group goes.
+    table.item(2, 1)->setData(2, Qt::UserRole);
+    table.item(2, 1)->setText("2");
+    EXPECT_EQ(Layout(), (QStringList{"- Отдел : 2 (3)", "  Хлеб", "  Соль", "  Молоко"}));
+}
+
+TEST_F(Grouping, RowsComeAndGoAndUngroup) {
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}});
+    groups.SetGroupColumns({1});
+    const QPersistentModelIndex salt(groups.index(RowOf("Соль"), 0));
+    table.appendRow({new QStandardItem("Чай"), new QStandardItem(""), new QStandardItem("1")});
+    EXPECT_EQ(Layout(), (QStringList{"- Отдел :  (1)", "  Чай", "- Отдел : 1 (1)", "  Хлеб", "- Отдел : 2 (1)",
+                                     "  Соль"}));
+    EXPECT_EQ(salt.row(), RowOf("Соль"));
+    table.removeRow(0);
+    EXPECT_EQ(Layout(), (QStringList{"- Отдел :  (1)", "  Чай", "- Отдел : 2 (1)", "  Соль"}));
+    EXPECT_EQ(salt.row(), RowOf("Соль"));
+    groups.SetGroupColumns({});
+    EXPECT_EQ(Layout(), (QStringList{"Соль", "Чай"}));
+    EXPECT_EQ(salt.row(), 0);
+}
+
+// Rows a filter hides and shows again, a few at a time, land where a fresh layout puts them.
+TEST_F(Grouping, FilteredRowsComeBackInPlace) {
+    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 7.5}, {"Сок", "", 5}, {"Чай", "2", 5},
+          {"Сыр", "1", 90}, {"Рис", "2", 40}});
+    sorted.sort(2, Qt::DescendingOrder);
+    groups.SetGroupColumns({1});
+    const QPersistentModelIndex cheese(groups.index(RowOf("Сыр"), 2));
+    const char* const patterns[] = {"^С", "[ыо]", ""};   // each keeps Сыр
+    auto fresh = [this] {
+        GridGroupModel again;
+        again.setSourceModel(&sorted);
+        again.SetGroupColumns({1});
+        QStringList out;
+        for (int r = 0; r < again.rowCount(); ++r) out << again.index(r, 0).data().toString();
+        return out;
+    };
+    auto check = [&](const char* pattern) {
+        sorted.setFilterRegularExpression(QString::fromUtf8(pattern));
+        QStringList shown;
+        for (int r = 0; r < groups.rowCount(); ++r) shown << groups.index(r, 0).data().toString();
+        EXPECT_EQ(shown, fresh()) << pattern;
+    };
+    for (const char* pattern : patterns) {
+        check(pattern);
+        ASSERT_TRUE(cheese.isValid()) << pattern;
+        EXPECT_EQ(groups.index(cheese.row(), 0).data().toString(), U("Сыр")) << pattern;
+    }
+    check("^(Рис|Хлеб)$");
+    check("");
+}
+
+// ---- footer ---------------------------------------------------------------------------
+
+class GridFooterTest : public apptest::AppFixture {};
+
+TEST_F(GridFooterTest, SummariesOverTheShownRows) {
+    WriteLoopbackConfig();
+    auto w = NewMain();
+    QLocale::setDefault(QLocale::c());
+    w->dsMemTable->SetLocale(QLocale::c());
+    auto row = [](const char* code, const char* name, std::optional<int> dept, std::optional<double> price) {
+        GoodsRow r;
+        r.intcode = code;
+        r.name = U(name);
+        r.dept = dept;
+        r.price = price;
+        return r;
+    };
+    w->dsMemTable->SetRows({row("1", "Хлеб", 1, 30.0), row("2", "Соль", 2, 12.5), row("3", "Чай", 1, std::nullopt),
+                            row("4", "Сок", 1, 1000.0)});
+    platform::GridFooter* footer = w->uiView->Footer();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_FALSE(w->uiView->IsFooterVisible());
+    w->uiView->SetFooterVisible(true);
+
+    // The footer cell's menu picks the kind.
+    QMenu menu;
+    footer->FillMenu(menu, FieldPrice);
+    QStringList captions;
+    for (QAction* a : menu.actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{U("Сумма"), U("Минимальная величина"), U("Максимальная велична"),
+                                     U("Количество строк"), U("Средняя величина"), U("Не определять")}));
+    menu.actions().first()->trigger();
+    EXPECT_EQ(footer->Summary(FieldPrice), GridSummaryKind::Sum);
+
+    auto* filter = w->uiView->FilterModel();
+    struct Case {
+        GridSummaryKind kind;
+        bool filtered;   // department 1 only
+        const char* text;
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, false, "1042.50"},   {GridSummaryKind::Sum, true, "1030.00"},
+        {GridSummaryKind::Min, false, "12.50"},      {GridSummaryKind::Min, true, "30.00"},
+        {GridSummaryKind::Max, false, "1000.00"},   {GridSummaryKind::Average, false, "347.50"},
+        {GridSummaryKind::Average, true, "515.00"},  {GridSummaryKind::Count, false, "4"},
+        {GridSummaryKind::Count, true, "3"},         {GridSummaryKind::None, false, ""},
+    };
+    for (const Case& k : cases) {
+        if (k.filtered)
+            filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "1"}}, false});
+        else
+            filter->ClearColumnFilters();
+        footer->SetSummary(FieldPrice, k.kind);
+        EXPECT_EQ(footer->Text(FieldPrice), QString::fromUtf8(k.text)) << int(k.kind) << " filtered " << k.filtered;
+    }
+    // A column without a summary shows nothing.
+    EXPECT_EQ(footer->Text(FieldName), QString());
+    QLocale::setDefault(QLocale::system());
+}
+
+// Which grid offers what: the goods grid everything, the journal grids their
+// footers without a group-by box, a grid left as built (the wizard's) neither.
+TEST_F(GridFooterTest, EachGridOffersItsOwnFeatures) {
+    WriteLoopbackConfig();
+    auto main = NewMain();
+    TFmOperLog journal(nullptr);
+    platform::GridView plain;
+    QStandardItemModel model(2, 2);
+    plain.setModel(&model);
+    const int both = platform::GridView::Grouping | platform::GridView::Footers;
+    struct Case {
+        const char* what;
+        platform::GridView* grid;
+        int features;
+        bool box;      // the group-by box shown
+        bool footer;   // the footer row shown
+    };
+    const Case cases[] = {
+        {"goods", main->uiView, both, true, false},
+        {"journal operations", journal.uiOperView, platform::GridView::Footers, false, true},
+        {"journal lines", journal.uiBodyView, platform::GridView::Footers, false, true},
+        {"wizard", &plain, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.grid->Features(), k.features) << k.what;
+        EXPECT_EQ(k.grid->IsGroupByBoxVisible(), k.box) << k.what;
+        EXPECT_EQ(k.grid->IsFooterVisible(), k.footer) << k.what;
+        QMenu menu;
+        k.grid->FillHeaderMenu(menu, 0);
+        bool groupBy = false, boxEnabled = false, footerEntry = false;
+        for (QAction* a : menu.actions()) {
+            groupBy = groupBy || a->text() == U("Добавить колонку в группировку");
+            if (a->text() == U("Окно группировки")) boxEnabled = a->isEnabled();
+            footerEntry = footerEntry || a->text() == U("Результирующая строка");
+        }
+        EXPECT_EQ(groupBy, bool(k.features & platform::GridView::Grouping)) << k.what;
+        EXPECT_EQ(boxEnabled, bool(k.features & platform::GridView::Grouping)) << k.what;
+        EXPECT_EQ(footerEntry, bool(k.features & platform::GridView::Footers)) << k.what;
+    }
+}
+
+}  // namespace
