@@ -152,7 +152,11 @@ void TFmMain::CreateGrid() {
     uiInfoPanel->setAlignment(Qt::AlignCenter);
     layout->addWidget(uiInfoPanel);
 
-    dsDataSource = new platform::GridFilterModel(this);
+    auto* filter = new platform::GridFilterModel(this);
+    // The filter knows the number columns before the table has a row.
+    filter->SetColumnType(FieldDept, platform::GridColumnType::Number);
+    filter->SetColumnType(FieldPrice, platform::GridColumnType::Number);
+    dsDataSource = filter;
     dsDataSource->setSourceModel(dsMemTable);
     dsDataSource->setSortRole(GoodsSortRole);
 

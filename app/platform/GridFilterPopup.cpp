@@ -107,7 +107,7 @@ GridFilterPopup::GridFilterPopup(const QStringList& values, const QString& curre
 }
 
 void GridFilterPopup::ShowAt(const QPoint& below, int width) {
-    const int rowHeight = qMax(uiList->sizeHintForRow(0), fontMetrics().height() + 2);
+    const int rowHeight = qMax(uiList->sizeHintForRow(0), 1);
     const int rows = qMin(FModel->rowCount(), MaxVisibleRows);
     const int listHeight = rows * rowHeight + 2 * uiList->frameWidth();
     uiList->setFixedHeight(listHeight);

@@ -815,16 +815,22 @@ void GridView::ShowCustomFilter(int column) {
                                         fault.value);
 }
 
-void GridView::ShowFilterBuilder() {
-    GridFilterModel* filter = FilterModel();
-    if (!filter) return;
+QVector<GridFilterColumn> GridView::FilterBuilderColumns() const {
     QVector<GridFilterColumn> columns;
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return columns;
     for (int c = 0; c < filter->columnCount(); ++c) {
         if (FInternal.contains(c)) continue;
         columns.append({c, filter->headerData(c, Qt::Horizontal).toString(), filter->ColumnType(c),
                         filter->DistinctValues(c)});
     }
-    GridFilterBuilder builder(filter, columns, this);
+    return columns;
+}
+
+void GridView::ShowFilterBuilder() {
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return;
+    GridFilterBuilder builder(filter, FilterBuilderColumns(), this);
     builder.exec();
 }
 

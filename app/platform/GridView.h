@@ -219,6 +219,7 @@ public:
 class GridView;
 class GridFilterBar;
 class GridFilterPopup;
+struct GridFilterColumn;
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
@@ -290,8 +291,9 @@ public:
     GridFilterPopup* ShowFilterPopup(int column);
     // Opens the custom filter of a column and applies what it returns.
     void ShowCustomFilter(int column);
-    // Opens the filter builder over the grid's whole filter.
+    // Opens the filter builder over the grid's whole filter, offering these columns.
     void ShowFilterBuilder();
+    QVector<GridFilterColumn> FilterBuilderColumns() const;
     // The bar under the grid while it has a filter (null without a filter model).
     GridFilterBar* FilterBar() const { return FFilterBar; }
     Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
