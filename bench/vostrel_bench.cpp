@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include "fProgress.h"
+#include "grid_filter_bench.h"
 #include "uGoodsCsv.h"
 #include "uGoodsTable.h"
 #include "uTransferThread.h"
@@ -483,6 +484,7 @@ int main(int argc, char** argv) {
     qz_vostrel_close(b.h);
 #ifdef VOSTREL_BENCH_APP
     TableAndCsv(repeat);
+    for (const GridBenchLine& l : GridFilterBench(repeat)) Add(l.what, l.time, l.floor, l.floorIs);
     Workers(b);
 #else
     Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");
