@@ -132,14 +132,15 @@ void TGridFooter::paintEvent(QPaintEvent*) {
 }
 
 // Lines of the focused operation only, through the window's filter rule.
-class TBodyFilter : public QSortFilterProxyModel {
+// The lines of the focused operation, narrowed further by the grid's own filter.
+class TBodyFilter : public platform::GridFilterModel {
 public:
-    TBodyFilter(TFmOperLog* form) : QSortFilterProxyModel(form), FForm(form) {}
+    TBodyFilter(TFmOperLog* form) : platform::GridFilterModel(form), FForm(form) {}
     void Refresh() { invalidateFilter(); }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
-        return FForm->memBodyFilterRecord(sourceRow);
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        return FForm->memBodyFilterRecord(sourceRow) && GridFilterModel::filterAcceptsRow(sourceRow, sourceParent);
     }
 
 private:
@@ -364,7 +365,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     memOper = new MemDataSet(OperFields(), this);
     memBody = new MemDataSet(BodyFields(), this);
 
-    dsOper = new QSortFilterProxyModel(this);
+    dsOper = new platform::GridFilterModel(this);
     dsOper->setSourceModel(memOper);
     dsOper->setSortRole(MemDataSet::SortRole);
     auto* bodyFilter = new TBodyFilter(this);
