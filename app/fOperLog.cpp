@@ -131,8 +131,8 @@ void TGridFooter::paintEvent(QPaintEvent*) {
     }
 }
 
-// Lines of the focused operation only, through the window's filter rule.
-// The lines of the focused operation, narrowed further by the grid's own filter.
+// Lines of the focused operation only, through the window's filter rule; the
+// grid's own filter narrows them further.
 class TBodyFilter : public platform::GridFilterModel {
 public:
     TBodyFilter(TFmOperLog* form) : platform::GridFilterModel(form), FForm(form) {}
