@@ -235,6 +235,8 @@ bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) 
     if (!CompileGridFilter(root, [this](int c) { return ColumnType(c); }, today, predicate, fault)) return false;
     FTree = root.isGroup ? root : GridFilterNode::Group(GridFilterGroup::And, {root});
     FPredicate = root.IsEmpty() ? GridRowPredicate() : std::move(predicate);
+    // A filter just chosen is meant to show.
+    FEnabled = true;
     invalidateFilter();
     emit ColumnFiltersChanged();
     return true;

@@ -164,7 +164,7 @@ public:
     const GridFilterNode& Filter() const { return FTree; }
     bool SetFilter(const GridFilterNode& root, GridFilterFault* fault = nullptr);
     bool HasFilter() const { return !FTree.IsEmpty(); }
-    // A filter switched off is kept but hides nothing.
+    // A filter switched off is kept but hides nothing; a new filter switches it on.
     bool FilterEnabled() const { return FEnabled; }
     void SetFilterEnabled(bool enabled);
     // The filter as one line of text, with the columns' captions.

@@ -137,6 +137,12 @@ TEST_F(GridFilterWidgets, FilterBarShowsTheFilterSwitchesItAndOpensTheBuilder) {
     EXPECT_TRUE(bar->isVisible());
     bar->uiEnabled->click();
     EXPECT_EQ(w->dsDataSource->rowCount(), 2);
+    // A filter chosen while it is off switches it on again.
+    bar->uiEnabled->click();
+    ASSERT_TRUE(filter->SetColumnFilter(FieldPrice, GridColumnFilter{{{GridFilterOp::Less, U("20")}}, false}));
+    EXPECT_TRUE(bar->uiEnabled->isChecked());
+    EXPECT_EQ(w->dsDataSource->rowCount(), 1);
+    filter->ClearColumnFilter(FieldPrice);
 
     // "Настройка..." opens the builder over the grid's filter.
     const int windows = apptest::RunWithModal([bar] { bar->uiCustomize->click(); }, [this](QWidget* modal) {
