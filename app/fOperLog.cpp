@@ -131,14 +131,14 @@ void TGridFooter::paintEvent(QPaintEvent*) {
     }
 }
 
-// Lines of the focused operation only, through the window's filter rule; the
-// grid's own filter narrows them further.
+// Lines of the focused operation only, through the window's filter rule.
 class TBodyFilter : public platform::GridFilterModel {
 public:
     TBodyFilter(TFmOperLog* form) : platform::GridFilterModel(form), FForm(form) {}
     void Refresh() { invalidateFilter(); }
 
 protected:
+    // The grid's own filter narrows the lines further.
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
         return FForm->memBodyFilterRecord(sourceRow) && GridFilterModel::filterAcceptsRow(sourceRow, sourceParent);
     }

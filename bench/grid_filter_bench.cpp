@@ -43,11 +43,11 @@ QVector<GoodsRow> Catalogue() {
 
 }  // namespace
 
-std::vector<GridBenchLine> GridFilterBench(int repeat) {
+std::vector<FilterBenchLine> GridFilterBenchLines(int repeat) {
     using platform::GridFilterGroup;
     using platform::GridFilterNode;
     using platform::GridFilterOp;
-    std::vector<GridBenchLine> lines;
+    std::vector<FilterBenchLine> lines;
 
     GoodsTableModel table;
     table.SetRows(Catalogue());

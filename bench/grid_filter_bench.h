@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-struct GridBenchLine {
+struct FilterBenchLine {
     std::string what;
     double time = 0;
     std::optional<double> floor;
     std::string floorIs;
 };
 
-std::vector<GridBenchLine> GridFilterBench(int repeat);
+std::vector<FilterBenchLine> GridFilterBenchLines(int repeat);

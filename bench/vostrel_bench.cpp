@@ -32,10 +32,10 @@
 #include <QTemporaryDir>
 
 #include "fProgress.h"
-#include "grid_filter_bench.h"
 #include "uGoodsCsv.h"
 #include "uGoodsTable.h"
 #include "uTransferThread.h"
+#include "grid_filter_bench.h"
 #endif
 
 namespace {
@@ -484,8 +484,8 @@ int main(int argc, char** argv) {
     qz_vostrel_close(b.h);
 #ifdef VOSTREL_BENCH_APP
     TableAndCsv(repeat);
-    for (const GridBenchLine& l : GridFilterBench(repeat)) Add(l.what, l.time, l.floor, l.floorIs);
     Workers(b);
+    for (const FilterBenchLine& l : GridFilterBenchLines(repeat)) Add(l.what, l.time, l.floor, l.floorIs);
 #else
     Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");
 #endif
