@@ -847,20 +847,28 @@ void GridView::UpdateFilterBar() {
     }
 }
 
-void GridView::updateGeometries() {
-    QTableView::updateGeometries();
-    PlaceFilterBar();
+int GridView::FilterBarHeight() const {
+    return FFilterBar && FFilterBar->isVisibleTo(this) ? FFilterBar->sizeHint().height() : 0;
 }
 
-// The filter bar takes the bottom of the grid below the rows, as the header takes its top.
-void GridView::PlaceFilterBar() {
-    const int height = FFilterBar && FFilterBar->isVisibleTo(this) ? FFilterBar->sizeHint().height() : 0;
+void GridView::updateGeometries() {
+    QTableView::updateGeometries();
+    // The filter bar takes the bottom of the grid below the rows, as the header
+    // takes its top. Set only on a change: the call comes back here while the
+    // rows' area resizes.
+    const int bar = FilterBarHeight();
     const QMargins margins = viewportMargins();
-    if (margins.bottom() != height) setViewportMargins(margins.left(), margins.top(), margins.right(), height);
-    if (height == 0) return;
-    const QRect area = viewport()->geometry();
+    if (margins.bottom() != bar) setViewportMargins(margins.left(), margins.top(), margins.right(), bar);
+    PlaceFilterBar(0);
+}
+
+void GridView::PlaceFilterBar(int below) {
+    const int bar = FilterBarHeight();
+    if (bar == 0) return;
+    const QRect rows = viewport()->geometry();
     const QRect frame = contentsRect();
-    FFilterBar->setGeometry(frame.left(), area.bottom() + 1, area.right() - frame.left() + 1, height);
+    FFilterBar->setGeometry(frame.left(), rows.bottom() + 1 + below, rows.right() - frame.left() + 1, bar);
+    FFilterBar->raise();
 }
 
 }  // namespace platform

@@ -311,7 +311,9 @@ protected:
 private:
     void ShowHeaderMenu(const QPoint& pos);
     void UpdateFilterBar();
-    void PlaceFilterBar();
+    int FilterBarHeight() const;
+    // Places the filter bar under the rows and the `below` pixels that follow them.
+    void PlaceFilterBar(int below);
     void FitColumns();
 
     CellErrorRule FErrorRule;
