@@ -115,7 +115,15 @@ void GridConditionEditor::ColumnChanged() {
 }
 
 void GridConditionEditor::ShowEditors() {
-    const int arity = GridFilterOpArity(GridFilterOp(uiOperator->currentData().toInt()));
+    const auto op = GridFilterOp(uiOperator->currentData().toInt());
+    const int arity = GridFilterOpArity(op);
+    // "like" takes the wildcards the custom filter explains.
+    const QString use = GetGridText(GridText::CustomFilterUse);
+    uiValue1->setToolTip(op == GridFilterOp::Like || op == GridFilterOp::NotLike
+                             ? use + QStringLiteral(" _ ") + GetGridText(GridText::CustomFilterSingleChar) +
+                                   QLatin1Char('\n') + use + QStringLiteral(" % ") +
+                                   GetGridText(GridText::CustomFilterAnyChars)
+                             : QString());
     uiValue1->setVisible(arity == 1 || arity == 2);
     uiAnd->setVisible(arity == 2);
     uiValue2->setVisible(arity == 2);

@@ -309,14 +309,17 @@ QStringList GridFilterModel::DistinctValues(int column) const {
     const QAbstractItemModel* source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) return values;
     QSet<QString> seen;
+    QVector<int> firstRows;
     for (int r = 0; r < source->rowCount(); ++r) {
         const QString text = source->index(r, column).data(Qt::DisplayRole).toString();
         if (!text.isEmpty() && !seen.contains(text)) {
             seen.insert(text);
             values.append(text);
+            firstRows.append(r);
         }
     }
-    // Numbers in number order, texts in the locale's order.
+    // Numbers in number order, dates in time order, texts in the locale's order.
+    const bool dates = ColumnType(column) == GridColumnType::Date;
     struct Key {
         QString text;
         bool isNumber = false;
@@ -326,9 +329,16 @@ QStringList GridFilterModel::DistinctValues(int column) const {
     QCollator collator;
     QVector<Key> keys;
     keys.reserve(values.size());
-    for (const QString& v : std::as_const(values)) {
-        Key k{v, false, 0, collator.sortKey(v)};
-        k.isNumber = ParseGridNumber(v, k.number);
+    for (int i = 0; i < values.size(); ++i) {
+        Key k{values[i], false, 0, collator.sortKey(values[i])};
+        const QDateTime when = dates ? source->index(firstRows[i], column).data(sortRole()).toDateTime() : QDateTime();
+        if (when.isValid()) {
+            // Wall-clock time, whatever the zone it was given in.
+            k.isNumber = true;
+            k.number = double(when.date().toJulianDay()) * 86400000.0 + when.time().msecsSinceStartOfDay();
+        } else {
+            k.isNumber = ParseGridNumber(values[i], k.number);
+        }
         keys.append(std::move(k));
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {

@@ -23,7 +23,7 @@ std::vector<RawOperation> TwoDays() {
     first.global = 501;
     first.cash = 9000;
     first.lines = {{7, 1, 5, 1000, 6000, 0, 0, 6000, "1001 Хлеб"}, {7, 2, 6, 1000, 3000, 0, 0, 3000, "1002 Морс"}};
-    RawOperation second = first;   // 26.08.2017 10:00, 20.00 cash
+    RawOperation second = first;   // 26.08.2017 10:04, 20.00 cash
     second.day = 26;
     second.hour = 10;
     second.doc = 2;
@@ -37,7 +37,15 @@ std::vector<RawOperation> TwoDays() {
     undated.global = 503;
     undated.cash = 50000;
     undated.lines.clear();
-    return {first, second, undated};
+    RawOperation later = undated;   // 01.09.2017 09:00, 1.00 paid in
+    later.month = 9;
+    later.day = 1;
+    later.hour = 9;
+    later.minute = 0;
+    later.doc = 4;
+    later.global = 504;
+    later.cash = 100;
+    return {first, second, undated, later};
 }
 
 class OperLogFilter : public JournalFixture {
@@ -56,13 +64,16 @@ protected:
 TEST_F(OperLogFilter, DatesAndAmountsFilterTheOperationsAndTheirFooter) {
     TFmOperLog w(nullptr);
     w.LoadOperations(Start, end);
-    ASSERT_EQ(w.memOper->rowCount(), 3);
+    ASSERT_EQ(w.memOper->rowCount(), 4);
     auto* oper = qobject_cast<platform::GridFilterModel*>(w.dsOper);
     ASSERT_NE(oper, nullptr);
     const int when = w.memOper->FieldIndex("DATE_TIME"), cash = w.memOper->FieldIndex("CASH");
     const int sales = w.memOper->FieldIndex("SALES");
     EXPECT_EQ(oper->ColumnType(when), platform::GridColumnType::Date);
     EXPECT_EQ(oper->ColumnType(cash), platform::GridColumnType::Number);
+    // The date drop-down lists its values in time order, not as texts.
+    EXPECT_EQ(oper->DistinctValues(when).join(" | ").toStdString(),
+              "25.08.2017 15:04 | 26.08.2017 10:04 | 01.09.2017 09:00");
 
     // "Yesterday" counted from 26.08.2017: the first operation only.
     oper->SetTodayFunction([] { return QDate(2017, 8, 26); });
