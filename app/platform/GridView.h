@@ -2,7 +2,9 @@
 // Our thin grid layer over QTableView: the empty-grid text, a per-cell error
 // style, Tab/Enter moving cell by cell across rows, column widths that follow
 // the grid's width, a header menu (sorting, hiding, column chooser, alignment,
-// best fit) and, over a GridFilterModel, a filter drop-down per column.
+// best fit) and, over a GridFilterModel, a filter drop-down per column
+// (GridFilterPopup.h), the filter bar and the filter builder (FilterBuilder.h),
+// all over one filter tree (FilterTree.h).
 // Its own texts are process-wide and replaceable (see SetGridText).
 #include <QDialog>
 #include <QHeaderView>
