@@ -156,7 +156,11 @@ void TFmMain::CreateGrid() {
     uiInfoPanel->setAlignment(Qt::AlignCenter);
     layout->addWidget(uiInfoPanel);
 
-    dsDataSource = new platform::GridFilterModel(this);
+    auto* filter = new platform::GridFilterModel(this);
+    // The filter knows the number columns before the table has a row.
+    filter->SetColumnType(FieldDept, platform::GridColumnType::Number);
+    filter->SetColumnType(FieldPrice, platform::GridColumnType::Number);
+    dsDataSource = filter;
     dsDataSource->setSourceModel(dsMemTable);
     dsDataSource->setSortRole(GoodsSortRole);
 
@@ -354,6 +358,12 @@ void TFmMain::LocalizeGrid() {
     for (const Row& row : rows) platform::SetGridText(row.id, Tr(row.text));
     // The header menu's way back to the table's order.
     platform::SetGridText(GridText::ClearSorting, Tr("Отменить сортировку"));
+    // Why a filter file was not opened or saved.
+    platform::SetGridText(GridText::FilterFileNotAFilter, Tr("Файл не является файлом фильтра."));
+    platform::SetGridText(GridText::FilterFileNewer, Tr("Файл фильтра записан более новой версией программы."));
+    platform::SetGridText(GridText::FilterFileDamaged, Tr("Файл фильтра повреждён (строка %1)."));
+    platform::SetGridText(GridText::FilterFileUnknownColumn, Tr("В таблице нет колонки из файла фильтра: %1."));
+    platform::SetGridText(GridText::FilterFileIo, Tr("Ошибка чтения или записи файла фильтра: %1."));
 }
 
 void TFmMain::ShowDeviceCaption() {

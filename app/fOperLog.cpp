@@ -84,14 +84,15 @@ platform::GridFooter* FixedFooter(platform::GridView* grid) {
 }  // namespace
 
 // Lines of the focused operation only, through the window's filter rule.
-class TBodyFilter : public QSortFilterProxyModel {
+class TBodyFilter : public platform::GridFilterModel {
 public:
-    TBodyFilter(TFmOperLog* form) : QSortFilterProxyModel(form), FForm(form) {}
+    TBodyFilter(TFmOperLog* form) : platform::GridFilterModel(form), FForm(form) {}
     void Refresh() { invalidateFilter(); }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
-        return FForm->memBodyFilterRecord(sourceRow);
+    // The grid's own filter narrows the lines further.
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        return FForm->memBodyFilterRecord(sourceRow) && GridFilterModel::filterAcceptsRow(sourceRow, sourceParent);
     }
 
 private:
@@ -316,7 +317,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     memOper = new MemDataSet(OperFields(), this);
     memBody = new MemDataSet(BodyFields(), this);
 
-    dsOper = new QSortFilterProxyModel(this);
+    dsOper = new platform::GridFilterModel(this);
     dsOper->setSourceModel(memOper);
     dsOper->setSortRole(MemDataSet::SortRole);
     auto* bodyFilter = new TBodyFilter(this);

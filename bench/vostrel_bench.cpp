@@ -42,6 +42,7 @@
 #include "uGoodsTable.h"
 #include "uParams.h"
 #include "uTransferThread.h"
+#include "grid_filter_bench.h"
 #endif
 
 namespace {
@@ -565,6 +566,7 @@ int main(int argc, char** argv) {
     SavedConnections(repeat);
     for (const GridBenchLine& line : GridBenchLines(repeat)) Add(line.what, line.time, line.floor, line.floorIs);
     Workers(b);
+    for (const FilterBenchLine& l : GridFilterBenchLines(repeat)) Add(l.what, l.time, l.floor, l.floorIs);
 #else
     Add("goods table, CSV and worker items", 0, std::nullopt, "n/a: built without the GUI program");
 #endif

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCollator>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -23,6 +24,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "Dialogs.h"
+#include "FilterBuilder.h"
+#include "GridFilterPopup.h"
 
 namespace platform {
 namespace {
@@ -126,6 +131,11 @@ QHash<GridText, QString>& Texts() {
         {GridText::SortDescending, QStringLiteral("Sort Descending")},
         {GridText::SummarySum, QStringLiteral("Sum")},
         {GridText::ClearSorting, QStringLiteral("Clear Sorting")},
+        {GridText::FilterFileNotAFilter, QStringLiteral("The file is not a filter file.")},
+        {GridText::FilterFileNewer, QStringLiteral("The filter file comes from a newer version of the program.")},
+        {GridText::FilterFileDamaged, QStringLiteral("The filter file is damaged (line %1).")},
+        {GridText::FilterFileUnknownColumn, QStringLiteral("The filter file names a column the table does not have: %1.")},
+        {GridText::FilterFileIo, QStringLiteral("The filter file cannot be read or written: %1.")},
     };
     return texts;
 }
@@ -163,57 +173,24 @@ GridText OpText(GridFilterOp op) {
     case GridFilterOp::NotEndsWith: return GridText::OpNotEndsWith;
     case GridFilterOp::Contains: return GridText::OpContains;
     case GridFilterOp::NotContains: return GridText::OpNotContains;
+    case GridFilterOp::Between: return GridText::OpBetween;
+    case GridFilterOp::NotBetween: return GridText::OpNotBetween;
+    case GridFilterOp::In: return GridText::OpIn;
+    case GridFilterOp::NotIn: return GridText::OpNotIn;
+    case GridFilterOp::Yesterday: return GridText::OpYesterday;
+    case GridFilterOp::Today: return GridText::OpToday;
+    case GridFilterOp::Tomorrow: return GridText::OpTomorrow;
+    case GridFilterOp::LastWeek: return GridText::OpLastWeek;
+    case GridFilterOp::LastMonth: return GridText::OpLastMonth;
+    case GridFilterOp::LastYear: return GridText::OpLastYear;
+    case GridFilterOp::ThisWeek: return GridText::OpThisWeek;
+    case GridFilterOp::ThisMonth: return GridText::OpThisMonth;
+    case GridFilterOp::ThisYear: return GridText::OpThisYear;
+    case GridFilterOp::NextWeek: return GridText::OpNextWeek;
+    case GridFilterOp::NextMonth: return GridText::OpNextMonth;
+    case GridFilterOp::NextYear: return GridText::OpNextYear;
     }
     return GridText::OpEquals;
-}
-
-// A typed number in either the program's locale or the C locale.
-bool ParseNumber(const QString& text, double& out) {
-    bool ok = false;
-    const QString t = text.trimmed();
-    out = QLocale().toDouble(t, &ok);
-    if (!ok) out = QLocale::c().toDouble(t, &ok);
-    if (!ok) out = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok;
-}
-
-bool IsNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return !v.isNull();
-    default: return false;
-    }
-}
-
-// Negative, zero or positive as the cell orders before, with or after the value.
-int Compare(const QString& cell, const QVariant& sortValue, const QString& value) {
-    double number = 0;
-    if (IsNumber(sortValue) && ParseNumber(value, number)) {
-        const double c = sortValue.toDouble();
-        return c < number ? -1 : (c > number ? 1 : 0);
-    }
-    return cell.localeAwareCompare(value);
-}
-
-// "%" any series of characters, "_" any single character; the rest literal.
-bool Like(const QString& cell, const QString& pattern) {
-    QString rx;
-    for (const QChar ch : pattern) {
-        if (ch == QLatin1Char('%'))
-            rx += QLatin1String(".*");
-        else if (ch == QLatin1Char('_'))
-            rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(ch));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                                QRegularExpression::CaseInsensitiveOption |
-                                    QRegularExpression::DotMatchesEverythingOption);
-    return re.match(cell).hasMatch();
 }
 
 }  // namespace
@@ -231,61 +208,103 @@ QString GridFilterOpText(GridFilterOp op) {
     return GetGridText(OpText(op));
 }
 
-bool GridConditionMatches(const GridCondition& c, const QString& cell, const QVariant& sortValue) {
-    const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
-    switch (c.op) {
-    case GridFilterOp::Equals: return cell == c.value || (!cell.isEmpty() && Compare(cell, sortValue, c.value) == 0);
-    case GridFilterOp::NotEquals: return !(cell == c.value || (!cell.isEmpty() && Compare(cell, sortValue, c.value) == 0));
-    // An empty cell has no order against a value.
-    case GridFilterOp::Less: return !cell.isEmpty() && Compare(cell, sortValue, c.value) < 0;
-    case GridFilterOp::LessEqual: return !cell.isEmpty() && Compare(cell, sortValue, c.value) <= 0;
-    case GridFilterOp::Greater: return !cell.isEmpty() && Compare(cell, sortValue, c.value) > 0;
-    case GridFilterOp::GreaterEqual: return !cell.isEmpty() && Compare(cell, sortValue, c.value) >= 0;
-    case GridFilterOp::Like: return Like(cell, c.value);
-    case GridFilterOp::NotLike: return !Like(cell, c.value);
-    case GridFilterOp::Blank: return cell.isEmpty();
-    case GridFilterOp::NotBlank: return !cell.isEmpty();
-    case GridFilterOp::BeginsWith: return cell.startsWith(c.value, ci);
-    case GridFilterOp::NotBeginsWith: return !cell.startsWith(c.value, ci);
-    case GridFilterOp::EndsWith: return cell.endsWith(c.value, ci);
-    case GridFilterOp::NotEndsWith: return !cell.endsWith(c.value, ci);
-    case GridFilterOp::Contains: return cell.contains(c.value, ci);
-    case GridFilterOp::NotContains: return !cell.contains(c.value, ci);
+namespace {
+
+// One source row as the filter reads it.
+class SourceRow : public GridFilterRow {
+public:
+    SourceRow(const QAbstractItemModel* model, int row, const QModelIndex& parent, int sortRole)
+        : FModel(model), FRow(row), FParent(parent), FSortRole(sortRole) {}
+    QString Text(int column) const override {
+        return FModel->index(FRow, column, FParent).data(Qt::DisplayRole).toString();
     }
+    QVariant Value(int column) const override { return FModel->index(FRow, column, FParent).data(FSortRole); }
+
+private:
+    const QAbstractItemModel* FModel;
+    int FRow;
+    QModelIndex FParent;
+    int FSortRole;
+};
+
+}  // namespace
+
+GridFilterModel::GridFilterModel(QObject* parent)
+    : QSortFilterProxyModel(parent), FTree(GridFilterNode::Group(GridFilterGroup::And)) {}
+
+bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) {
+    GridRowPredicate predicate;
+    const QDate today = FToday ? FToday() : QDate::currentDate();
+    if (!CompileGridFilter(root, [this](int c) { return ColumnType(c); }, today, predicate, fault)) return false;
+    FTree = root.isGroup ? root : GridFilterNode::Group(GridFilterGroup::And, {root});
+    FPredicate = root.IsEmpty() ? GridRowPredicate() : std::move(predicate);
+    // A filter just chosen is meant to show.
+    FEnabled = true;
+    invalidateFilter();
+    emit ColumnFiltersChanged();
     return true;
 }
 
-bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, const QVariant& sortValue) {
-    if (filter.conditions.isEmpty()) return true;
-    bool result = GridConditionMatches(filter.conditions.first(), cell, sortValue);
-    for (int i = 1; i < filter.conditions.size(); ++i) {
-        const bool next = GridConditionMatches(filter.conditions[i], cell, sortValue);
-        result = filter.orJoin ? (result || next) : (result && next);
-    }
-    return result;
+bool GridFilterModel::SetFilter(const GridFilterNode& root, GridFilterFault* fault) {
+    return Apply(root, fault);
 }
 
-void GridFilterModel::SetColumnFilter(int column, const GridColumnFilter& filter) {
-    if (filter.conditions.isEmpty()) {
-        ClearColumnFilter(column);
-        return;
-    }
-    FFilters[column] = filter;
-    invalidateFilter();
-    emit ColumnFiltersChanged();
+bool GridFilterModel::SetColumnFilter(int column, const GridColumnFilter& filter, GridFilterFault* fault) {
+    GridFilterNode tree = FTree;
+    SetTreeColumnFilter(tree, column, filter);
+    return Apply(tree, fault);
 }
 
 void GridFilterModel::ClearColumnFilter(int column) {
-    if (FFilters.remove(column) == 0) return;
+    if (!HasColumnFilter(column)) return;
+    GridFilterNode tree = FTree;
+    ClearTreeColumnFilter(tree, column);
+    Apply(tree, nullptr);
+}
+
+void GridFilterModel::ClearColumnFilters() {
+    if (FTree.children.isEmpty()) return;
+    Apply(GridFilterNode::Group(GridFilterGroup::And), nullptr);
+}
+
+void GridFilterModel::SetFilterEnabled(bool enabled) {
+    if (FEnabled == enabled) return;
+    FEnabled = enabled;
     invalidateFilter();
     emit ColumnFiltersChanged();
 }
 
-void GridFilterModel::ClearColumnFilters() {
-    if (FFilters.isEmpty()) return;
-    FFilters.clear();
-    invalidateFilter();
-    emit ColumnFiltersChanged();
+QString GridFilterModel::FilterText() const {
+    return GridFilterText(
+        FTree, [this](int c) { return headerData(c, Qt::Horizontal).toString(); },
+        [this](int c) { return ColumnType(c); });
+}
+
+GridColumnType GridFilterModel::ColumnType(int column) const {
+    const auto set = FTypes.constFind(column);
+    if (set != FTypes.constEnd()) return *set;
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || column < 0 || column >= source->columnCount()) return GridColumnType::Text;
+    for (int r = 0; r < source->rowCount(); ++r) {
+        const QVariant v = source->index(r, column).data(sortRole());
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float: return GridColumnType::Number;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: return GridColumnType::Date;
+        case QMetaType::UnknownType: continue;   // no value: look further
+        default: return GridColumnType::Text;
+        }
+    }
+    return GridColumnType::Text;
+}
+
+void GridFilterModel::SetColumnType(int column, GridColumnType type) {
+    FTypes[column] = type;
 }
 
 QStringList GridFilterModel::DistinctValues(int column) const {
@@ -293,19 +312,44 @@ QStringList GridFilterModel::DistinctValues(int column) const {
     const QAbstractItemModel* source = sourceModel();
     if (!source || column < 0 || column >= source->columnCount()) return values;
     QSet<QString> seen;
+    QVector<int> firstRows;
     for (int r = 0; r < source->rowCount(); ++r) {
         const QString text = source->index(r, column).data(Qt::DisplayRole).toString();
         if (!text.isEmpty() && !seen.contains(text)) {
             seen.insert(text);
             values.append(text);
+            firstRows.append(r);
         }
     }
-    // Numbers in number order, texts in the locale's order.
-    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) {
-        double x = 0, y = 0;
-        if (ParseNumber(a, x) && ParseNumber(b, y) && x != y) return x < y;
-        return a.localeAwareCompare(b) < 0;
+    // Numbers in number order, dates in time order, texts in the locale's order.
+    const bool dates = ColumnType(column) == GridColumnType::Date;
+    struct Key {
+        QString text;
+        bool isNumber = false;
+        double number = 0;
+        QCollatorSortKey collation;
+    };
+    QCollator collator;
+    QVector<Key> keys;
+    keys.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        Key k{values[i], false, 0, collator.sortKey(values[i])};
+        const QDateTime when = dates ? source->index(firstRows[i], column).data(sortRole()).toDateTime() : QDateTime();
+        if (when.isValid()) {
+            // Wall-clock time, whatever the zone it was given in.
+            k.isNumber = true;
+            k.number = double(when.date().toJulianDay()) * 86400000.0 + when.time().msecsSinceStartOfDay();
+        } else {
+            k.isNumber = ParseGridNumber(values[i], k.number);
+        }
+        keys.append(std::move(k));
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.isNumber && b.isNumber && a.number != b.number) return a.number < b.number;
+        return a.collation.compare(b.collation) < 0;
     });
+    values.clear();
+    for (const Key& k : std::as_const(keys)) values.append(k.text);
     return values;
 }
 
@@ -319,11 +363,8 @@ QVector<int> GridFilterModel::HiddenSourceRows() const {
 }
 
 bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
-        const QModelIndex cell = sourceModel()->index(sourceRow, it.key(), sourceParent);
-        if (!GridFilterMatches(it.value(), cell.data(Qt::DisplayRole).toString(), cell.data(sortRole())))
-            return false;
-    }
+    if (FEnabled && FPredicate && !FPredicate(SourceRow(sourceModel(), sourceRow, sourceParent, sortRole())))
+        return false;
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 
@@ -444,7 +485,7 @@ void GridHeader::paintEvent(QPaintEvent* event) {
         arrow.initFrom(this);
         arrow.rect = button.adjusted(3, 4, -3, -4);
         // A filtered column shows its button in the highlight colour.
-        if (filter->HasColumnFilter(column)) {
+        if (filter->FilterEnabled() && filter->HasColumnFilter(column)) {
             painter.fillRect(button, palette().color(QPalette::Highlight));
             arrow.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
             arrow.palette.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
@@ -549,7 +590,7 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
 GridView::GridView(QWidget* parent) : QTableView(parent) {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
-    connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterMenu);
+    connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterPopup);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -733,9 +774,21 @@ void GridView::setModel(QAbstractItemModel* model) {
     clearSpans();
     QTableView::setModel(model);
     // The header marks filtered columns.
-    if (GridFilterModel* filter = FilterModel())
+    if (GridFilterModel* filter = FilterModel()) {
         connect(filter, &GridFilterModel::ColumnFiltersChanged, horizontalHeader()->viewport(),
                 qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        if (!FFilterBar) {
+            FFilterBar = new GridFilterBar(this);
+            FFilterBar->hide();
+            connect(FFilterBar, &GridFilterBar::CustomizeClicked, this, &GridView::ShowFilterBuilder);
+            connect(FFilterBar, &GridFilterBar::EnabledToggled, this, [this](bool on) {
+                if (GridFilterModel* model = FilterModel()) model->SetFilterEnabled(on);
+            });
+        }
+        connect(filter, &GridFilterModel::ColumnFiltersChanged, this, &GridView::UpdateFilterBar,
+                Qt::UniqueConnection);
+    }
+    UpdateFilterBar();
 }
 
 GridFilterModel* GridView::FilterModel() const {
@@ -834,38 +887,38 @@ void GridView::ShowHeaderMenu(const QPoint& pos) {
     menu.exec(horizontalHeader()->mapToGlobal(pos));
 }
 
-void GridView::FillFilterMenu(QMenu& menu, int column) {
+GridFilterPopup* GridView::ShowFilterPopup(int column) {
     GridFilterModel* filter = FilterModel();
-    if (!filter || column < 0) return;
-    auto set = [filter, column](GridFilterOp op, const QString& value) {
-        filter->SetColumnFilter(column, GridColumnFilter{{GridCondition{op, value}}, false});
-    };
-    menu.addAction(GetGridText(GridText::FilterAll), this, [filter, column] { filter->ClearColumnFilter(column); });
-    menu.addAction(GetGridText(GridText::FilterCustom), this, [this, column] { ShowCustomFilter(column); });
-    menu.addAction(GetGridText(GridText::FilterBlanks), this, [set] { set(GridFilterOp::Blank, QString()); });
-    menu.addAction(GetGridText(GridText::FilterNonBlanks), this, [set] { set(GridFilterOp::NotBlank, QString()); });
-    menu.addSeparator();
+    if (!filter || column < 0 || column >= filter->columnCount()) return nullptr;
     const GridColumnFilter current = filter->ColumnFilter(column);
     const bool single = current.conditions.size() == 1 && current.conditions[0].op == GridFilterOp::Equals;
-    for (const QString& value : filter->DistinctValues(column)) {
-        QString caption = value;
-        caption.replace(QLatin1Char('&'), QLatin1String("&&"));   // a literal "&", no accelerator
-        QAction* a = menu.addAction(caption, this, [set, value] { set(GridFilterOp::Equals, value); });
-        a->setData(value);
-        if (single && current.conditions[0].value == value) {
-            a->setCheckable(true);
-            a->setChecked(true);
-        }
-    }
-}
-
-void GridView::ShowFilterMenu(int column) {
-    if (!FilterModel()) return;
-    QMenu menu(this);
-    FillFilterMenu(menu, column);
+    auto* popup = new GridFilterPopup(filter->DistinctValues(column), single ? current.conditions[0].value : QString(),
+                                      this);
+    connect(popup, &GridFilterPopup::Chosen, this,
+            [this, column](GridFilterListModel::Kind kind, const QString& value) {
+                GridFilterModel* model = FilterModel();
+                if (!model) return;
+                auto set = [this, model, column](GridFilterOp op, const QString& v) {
+                    GridFilterFault fault;
+                    if (!model->SetColumnFilter(column, GridColumnFilter{{GridCondition{op, v}}, false}, &fault))
+                        Dialogs().ShowMessage(this, GetGridText(GridText::BuilderCannotCreate));
+                };
+                switch (kind) {
+                case GridFilterListModel::Kind::All: model->ClearColumnFilter(column); break;
+                // The custom filter waits for the user: after the drop-down has gone.
+                case GridFilterListModel::Kind::Custom:
+                    QMetaObject::invokeMethod(this, [this, column] { ShowCustomFilter(column); }, Qt::QueuedConnection);
+                    break;
+                case GridFilterListModel::Kind::Blanks: set(GridFilterOp::Blank, QString()); break;
+                case GridFilterListModel::Kind::NonBlanks: set(GridFilterOp::NotBlank, QString()); break;
+                case GridFilterListModel::Kind::Value: set(GridFilterOp::Equals, value); break;
+                }
+            });
     auto* header = static_cast<GridHeader*>(horizontalHeader());
     const QRect button = header->FilterButtonRect(column);
-    menu.exec(header->mapToGlobal(QPoint(header->sectionViewportPosition(column), button.bottom() + 3)));
+    popup->ShowAt(header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(column), button.bottom() + 3)),
+                  header->sectionSize(column));
+    return popup;
 }
 
 void GridView::ShowCustomFilter(int column) {
@@ -873,7 +926,55 @@ void GridView::ShowCustomFilter(int column) {
     if (!filter) return;
     GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(),
                                   filter->DistinctValues(column), filter->ColumnFilter(column), this);
-    if (dialog.exec() == QDialog::Accepted) filter->SetColumnFilter(column, dialog.Filter());
+    if (dialog.exec() != QDialog::Accepted) return;
+    GridFilterFault fault;
+    if (!filter->SetColumnFilter(column, dialog.Filter(), &fault))
+        Dialogs().ShowMessage(this, GetGridText(GridText::BuilderCannotCreate) + QLatin1Char('\n') +
+                                        GetGridText(GridText::CustomFilterInvalidValue) + QStringLiteral(": ") +
+                                        fault.value);
+}
+
+QVector<GridFilterColumn> GridView::FilterBuilderColumns() const {
+    QVector<GridFilterColumn> columns;
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return columns;
+    for (int c = 0; c < filter->columnCount(); ++c) {
+        if (FInternal.contains(c)) continue;
+        columns.append({c, filter->headerData(c, Qt::Horizontal).toString(), filter->ColumnType(c),
+                        filter->DistinctValues(c)});
+    }
+    return columns;
+}
+
+void GridView::ShowFilterBuilder() {
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return;
+    GridFilterBuilder builder(filter, FilterBuilderColumns(), this);
+    builder.exec();
+}
+
+void GridView::UpdateFilterBar() {
+    GridFilterModel* filter = FilterModel();
+    if (!FFilterBar) return;
+    const bool shown = filter && filter->HasFilter();
+    if (shown) FFilterBar->ShowFilter(filter->FilterText(), filter->FilterEnabled());
+    if (FFilterBar->isVisibleTo(this) != shown) {
+        FFilterBar->setVisible(shown);
+        updateGeometries();
+    }
+}
+
+int GridView::FilterBarHeight() const {
+    return FFilterBar && FFilterBar->isVisibleTo(this) ? FFilterBar->sizeHint().height() : 0;
+}
+
+void GridView::PlaceFilterBar(int below) {
+    const int bar = FilterBarHeight();
+    if (bar == 0) return;
+    const QRect rows = viewport()->geometry();
+    const QRect frame = contentsRect();
+    FFilterBar->setGeometry(frame.left(), rows.bottom() + 1 + below, rows.right() - frame.left() + 1, bar);
+    FFilterBar->raise();
 }
 
 // ---- grouping and footers ---------------------------------------------------------------
@@ -1066,10 +1167,11 @@ void GridView::UpdateGroupRows() {
 void GridView::updateGeometries() {
     QTableView::updateGeometries();
     const int top = IsGroupByBoxVisible() ? FGroupBox->sizeHint().height() : 0;
-    const int bottom = IsFooterVisible() ? FFooter->height() : 0;
+    const int footer = IsFooterVisible() ? FFooter->height() : 0;
+    const int bottom = footer + FilterBarHeight();
     if (top == 0 && bottom == 0) return;
-    // The box goes above the header and the footer under the rows, in the
-    // view's own margins.
+    // The box goes above the header, the footer under the rows and the filter
+    // bar under the footer, all in the view's own margins.
     if (FPlacing) return;
     FPlacing = true;
     QHeaderView* header = horizontalHeader();
@@ -1079,10 +1181,11 @@ void GridView::updateGeometries() {
     const QRect vg = viewport()->geometry();
     if (!header->isHidden()) header->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
     if (top > 0) FGroupBox->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), top);
-    if (bottom > 0) {
-        FFooter->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), bottom);
+    if (footer > 0) {
+        FFooter->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footer);
         FFooter->raise();
     }
+    PlaceFilterBar(footer);
     // The row scroll range counted the rows against the taller viewport.
     if (model() && verticalScrollMode() == ScrollPerItem) {
         const int height = vg.height();

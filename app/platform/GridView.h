@@ -2,7 +2,9 @@
 // Our thin grid layer over QTableView: the empty-grid text, a per-cell error
 // style, Tab/Enter moving cell by cell across rows, column widths that follow
 // the grid's width, a header menu (sorting, hiding, column chooser, alignment,
-// best fit) and, over a GridFilterModel, a filter drop-down per column.
+// best fit) and, over a GridFilterModel, a filter drop-down per column
+// (GridFilterPopup.h), the filter bar and the filter builder (FilterBuilder.h),
+// all over one filter tree (FilterTree.h).
 // Its own texts are process-wide and replaceable (see SetGridText).
 #include <QDialog>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <functional>
 
 #include "GridGrouping.h"
+#include "FilterTree.h"
 
 class QComboBox;
 class QLabel;
@@ -125,6 +128,12 @@ enum class GridText {
     SummarySum,
     // Our own entry: the header menu offers a way back to the table's order.
     ClearSorting,
+    // Our own messages about filter files ("%1": the line, the column or the reason).
+    FilterFileNotAFilter,
+    FilterFileNewer,
+    FilterFileDamaged,
+    FilterFileUnknownColumn,
+    FilterFileIo,
 };
 
 // From then on every grid shows the new text.
@@ -133,70 +142,65 @@ QString GetGridText(GridText id);
 
 // ---- column filters ---------------------------------------------------------
 
-enum class GridFilterOp {
-    Equals,
-    NotEquals,
-    Less,
-    LessEqual,
-    Greater,
-    GreaterEqual,
-    Like,
-    NotLike,
-    Blank,
-    NotBlank,
-    BeginsWith,
-    NotBeginsWith,
-    EndsWith,
-    NotEndsWith,
-    Contains,
-    NotContains,
-};
-
 // The operators a column filter offers, in the order the custom filter lists them.
 QVector<GridFilterOp> GridFilterOps();
 QString GridFilterOpText(GridFilterOp op);
 
-struct GridCondition {
-    GridFilterOp op = GridFilterOp::Equals;
-    QString value;
-};
-
-// One or two conditions on a column, joined by "and" or "or".
-struct GridColumnFilter {
-    QVector<GridCondition> conditions;
-    bool orJoin = false;
-};
-
-// Tells whether a cell passes a condition. cell is the cell's shown text;
-// sortValue its value for ordering (numbers compare as numbers).
-bool GridConditionMatches(const GridCondition& condition, const QString& cell, const QVariant& sortValue);
-bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, const QVariant& sortValue);
-
-// The sort/filter proxy of a grid with per-column filters; a row is shown
-// when it passes every column's filter. Rows it hides still belong to the table.
+// The sort/filter proxy of a grid with one filter tree: the column filters of
+// the drop-downs and the custom filter are conditions of its root AND group,
+// the filter builder edits the whole tree. A row is shown when it passes the
+// tree. Rows it hides still belong to the table.
 class GridFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit GridFilterModel(QObject* parent = nullptr);
 
-    void SetColumnFilter(int column, const GridColumnFilter& filter);
+    // False, and nothing changes, when a value does not convert to its column's type.
+    bool SetColumnFilter(int column, const GridColumnFilter& filter, GridFilterFault* fault = nullptr);
     void ClearColumnFilter(int column);
+    // Drops the whole filter, builder conditions too, so every row shows.
     void ClearColumnFilters();
-    bool HasColumnFilter(int column) const { return FFilters.contains(column); }
-    GridColumnFilter ColumnFilter(int column) const { return FFilters.value(column); }
+    // Whether any condition is on the column.
+    bool HasColumnFilter(int column) const { return TreeMentionsColumn(FTree, column); }
+    GridColumnFilter ColumnFilter(int column) const { return TreeColumnFilter(FTree, column); }
+
+    // The whole filter; SetFilter fails like SetColumnFilter.
+    const GridFilterNode& Filter() const { return FTree; }
+    bool SetFilter(const GridFilterNode& root, GridFilterFault* fault = nullptr);
+    bool HasFilter() const { return !FTree.IsEmpty(); }
+    // A filter switched off is kept but hides nothing; a new filter switches it on.
+    bool FilterEnabled() const { return FEnabled; }
+    void SetFilterEnabled(bool enabled);
+    // The filter as one line of text, with the columns' captions.
+    QString FilterText() const;
+
+    // A column's type: set, or else taken from the first value the source gives
+    // for ordering (numbers, dates), else text.
+    GridColumnType ColumnType(int column) const;
+    void SetColumnType(int column, GridColumnType type);
+    // The day the date operators count from (default: the clock's).
+    void SetTodayFunction(std::function<QDate()> today) { FToday = std::move(today); }
+
     // The column's distinct non-empty shown texts over every row of the source, sorted.
     QStringList DistinctValues(int column) const;
     // Source rows the filters hide, in source order.
     QVector<int> HiddenSourceRows() const;
 
 signals:
+    // Any change of the filter, its conditions or its switch.
     void ColumnFiltersChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    QMap<int, GridColumnFilter> FFilters;
+    bool Apply(const GridFilterNode& root, GridFilterFault* fault);
+
+    GridFilterNode FTree;
+    GridRowPredicate FPredicate;
+    bool FEnabled = true;
+    QHash<int, GridColumnType> FTypes;
+    std::function<QDate()> FToday;
 };
 
 // The custom filter of one column: two conditions joined by "and"/"or".
@@ -217,6 +221,9 @@ public:
 };
 
 class GridView;
+class GridFilterBar;
+class GridFilterPopup;
+struct GridFilterColumn;
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
@@ -285,13 +292,17 @@ public:
 
     // The grid's filter proxy when its model is one, else null (no filter drop-downs then).
     GridFilterModel* FilterModel() const;
-    // The header menu of a column (-1: outside any column) and the filter
-    // drop-down of a column, filled but not shown.
+    // The header menu of a column (-1: outside any column), filled but not shown.
     void FillHeaderMenu(QMenu& menu, int column);
-    void FillFilterMenu(QMenu& menu, int column);
-    void ShowFilterMenu(int column);
+    // Opens the filter drop-down of a column under its filter button; it closes itself.
+    GridFilterPopup* ShowFilterPopup(int column);
     // Opens the custom filter of a column and applies what it returns.
     void ShowCustomFilter(int column);
+    // Opens the filter builder over the grid's whole filter, offering these columns.
+    void ShowFilterBuilder();
+    QVector<GridFilterColumn> FilterBuilderColumns() const;
+    // The bar under the grid while it has a filter (null without a filter model).
+    GridFilterBar* FilterBar() const { return FFilterBar; }
     Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
     void SetColumnAlignment(int column, Qt::Alignment alignment);
     // Widths fitted to the contents; the widths stop following the grid's width.
@@ -355,6 +366,10 @@ protected:
 
 private:
     void ShowHeaderMenu(const QPoint& pos);
+    void UpdateFilterBar();
+    int FilterBarHeight() const;
+    // Places the filter bar under the rows and the `below` pixels that follow them.
+    void PlaceFilterBar(int below);
     void FitColumns();
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
@@ -376,6 +391,7 @@ private:
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
     bool FPlacing = false;            // placing the box and the footer
+    GridFilterBar* FFilterBar = nullptr;
 };
 
 }  // namespace platform

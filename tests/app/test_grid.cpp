@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "platform/Codepage.h"
+#include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
 #include "test_transfers_support.h"
 
@@ -37,6 +38,15 @@ QAction* FindAction(const QMenu& menu, const QString& text) {
     for (QAction* a : menu.actions())
         if (a->text() == text) return a;
     return nullptr;
+}
+
+// Picks an entry of a column's filter drop-down, as a click on it would.
+void PickFromDropDown(platform::GridView& grid, int column, const QString& entry) {
+    platform::GridFilterPopup* popup = grid.ShowFilterPopup(column);
+    ASSERT_NE(popup, nullptr);
+    const int row = popup->ShownEntries().indexOf(entry);
+    ASSERT_GE(row, 0) << entry.toStdString();
+    popup->Activate(row);
 }
 
 GoodsRow Goods(const char* intcode, const char* name, int dept, double price) {
@@ -156,16 +166,18 @@ TEST_F(GridTexts, EmptyGridShowsNoDataText) {
 
 TEST_F(GridTexts, FilterDropDownOffersTheSpecialEntriesAndTheValues) {
     AddGoods();
-    QMenu menu;
-    w->uiView->FillFilterMenu(menu, FieldName);
-    EXPECT_EQ(Captions(menu),
+    platform::GridFilterPopup* names = w->uiView->ShowFilterPopup(FieldName);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->ShownEntries(),
               (QStringList{U("(Все)"), U("(Настроить...)"), U("(Пустые)"), U("(Не пустые)"), U("Молоко"), U("Хлеб")}));
+    names->close();
 
-    QMenu prices;
-    w->uiView->FillFilterMenu(prices, FieldPrice);
+    platform::GridFilterPopup* prices = w->uiView->ShowFilterPopup(FieldPrice);
+    ASSERT_NE(prices, nullptr);
     // Values in number order, as the grid shows them.
     auto shown = [this](int row) { return w->dsMemTable->index(row, FieldPrice).data().toString(); };
-    EXPECT_EQ(Captions(prices).mid(4), (QStringList{shown(2), shown(0), shown(3), shown(1)}));
+    EXPECT_EQ(prices->ShownEntries().mid(4), (QStringList{shown(2), shown(0), shown(3), shown(1)}));
+    prices->close();
 }
 
 TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
@@ -264,9 +276,8 @@ TEST_F(GridTexts, GridWithoutFilterModelHasNoDropDown) {
     platform::GridView grid;
     grid.setModel(&model);
     EXPECT_EQ(grid.FilterModel(), nullptr);
-    QMenu menu;
-    grid.FillFilterMenu(menu, 0);
-    EXPECT_TRUE(menu.actions().isEmpty());
+    EXPECT_EQ(grid.ShowFilterPopup(0), nullptr);
+    EXPECT_EQ(grid.FilterBar(), nullptr);
     QMenu header;
     grid.FillHeaderMenu(header, 0);
     EXPECT_TRUE(Captions(header).contains(U("Выбор полей")));
@@ -281,9 +292,7 @@ TEST_F(GridTexts, FilteredRowsStillTravelAfterTheShownOnes) {
     w->uiView->SortBy(FieldIntcode, Qt::DescendingOrder);
 
     // The drop-down's value entry: only "Хлеб" rows are shown, sorted.
-    QMenu menu;
-    w->uiView->FillFilterMenu(menu, FieldName);
-    FindAction(menu, U("Хлеб"))->trigger();
+    PickFromDropDown(*w->uiView, FieldName, U("Хлеб"));
     ASSERT_EQ(w->dsDataSource->rowCount(), 2);
     EXPECT_EQ(w->dsDataSource->index(0, FieldIntcode).data().toString(), U("4"));
     // Shown rows in display order, then the hidden ones in table order.
@@ -309,14 +318,12 @@ TEST_F(GridTexts, FilteredRowsStillTravelAfterTheShownOnes) {
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1;"))) << lines[3].toStdString();
 
     // "(Пустые)" and "(Все)".
-    QMenu again;
-    w->uiView->FillFilterMenu(again, FieldName);
-    FindAction(again, U("(Пустые)"))->trigger();
+    PickFromDropDown(*w->uiView, FieldName, U("(Пустые)"));
     ASSERT_EQ(w->dsDataSource->rowCount(), 1);
     EXPECT_EQ(w->dsDataSource->index(0, FieldIntcode).data().toString(), U("2"));
-    FindAction(again, U("(Не пустые)"))->trigger();
+    PickFromDropDown(*w->uiView, FieldName, U("(Не пустые)"));
     EXPECT_EQ(w->dsDataSource->rowCount(), 3);
-    FindAction(again, U("(Все)"))->trigger();
+    PickFromDropDown(*w->uiView, FieldName, U("(Все)"));
     EXPECT_FALSE(filter->HasColumnFilter(FieldName));
     EXPECT_EQ(w->DisplayRows(), (QVector<int>{3, 0, 2, 1}));
 }

@@ -18,6 +18,7 @@
 #include "fValidation.h"
 #include "fValidationUsers.h"
 #include "platform/Dialogs.h"
+#include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
 #include "termsim/Simulator.h"
 #include "uGoodsTable.h"
@@ -71,11 +72,9 @@ bool RenderGrid(const QDir& out) {
     bool ok = Save(w, out, QStringLiteral("grid_main.png"));
     ok &= Save(*w.uiView->horizontalHeader(), out, QStringLiteral("grid_hdr.png"));
 
-    QMenu menu(&w);
-    w.uiView->FillFilterMenu(menu, FieldName);
-    menu.popup(w.mapToGlobal(QPoint(100, 100)));
-    ok &= Save(menu, out, QStringLiteral("grid_dropdown.png"));
-    menu.close();
+    platform::GridFilterPopup* popup = w.uiView->ShowFilterPopup(FieldName);
+    ok &= Save(*popup, out, QStringLiteral("grid_dropdown.png"));
+    popup->close();
 
     QMenu header(&w);
     w.uiView->FillHeaderMenu(header, FieldName);
