@@ -329,29 +329,4 @@ TEST_F(GoodsGroups, EditThatHidesTheRowOpensNoOtherEditor) {
     }
 }
 
-// Looks at the goods grid grouped by department with a footer sum of prices (GRID_PNG_DIR=folder).
-TEST_F(GoodsGroups, RenderGroupedGrid) {
-    const QByteArray dirName = qgetenv("GRID_PNG_DIR");
-    if (dirName.isEmpty()) GTEST_SKIP() << "GRID_PNG_DIR not set";
-    QVector<GoodsRow> rows;
-    const char* names[] = {"Хлеб", "Молоко", "Соль", "Чай", "Сок", "Сахар", "Масло", "Кефир", "Сыр", "Рис"};
-    for (int i = 0; i < 10; ++i)
-        rows.append(Goods(QByteArray::number(i + 1).constData(), names[i], 1 + i % 3, 10.5 * (i + 1)));
-    w->dsMemTable->SetRows(rows);
-    const QDir out(QString::fromLocal8Bit(dirName));
-    QApplication::processEvents();
-    w->grab().save(out.filePath(QStringLiteral("grouping_box.png")));   // the empty box with its caption
-    view()->AddGroupColumn(FieldDept);
-    view()->SortBy(FieldName, Qt::AscendingOrder);
-    view()->SetFooterVisible(true);
-    view()->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
-    view()->SetGroupFootersVisible(true);
-    view()->GroupModel()->SetGroupSummary(FieldPrice, platform::GridSummaryKind::Sum);
-    for (int r = 0; r < view()->model()->rowCount(); ++r)
-        if (view()->model()->index(r, 0).data().toString() == U("Отдел : 3 (3)")) view()->SetGroupExpanded(r, false);
-    view()->setCurrentIndex(view()->model()->index(ViewRow(1), FieldName));
-    QApplication::processEvents();
-    w->grab().save(out.filePath(QStringLiteral("grouped.png")));
-}
-
 }  // namespace

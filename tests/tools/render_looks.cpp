@@ -5,9 +5,12 @@
 // Everything runs offscreen against the demo terminal of a simulator on
 // 127.0.0.1, reached through a config.ini in a temporary folder.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -17,7 +20,9 @@
 #include "fRegEdit.h"
 #include "fValidation.h"
 #include "fValidationUsers.h"
+#include "platform/AppFont.h"
 #include "platform/Dialogs.h"
+#include "platform/FilterBuilder.h"
 #include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
 #include "termsim/Simulator.h"
@@ -89,6 +94,98 @@ bool RenderGrid(const QDir& out) {
     return ok;
 }
 
+// The goods grid grouped by department, with group footers and a footer sum
+// of prices, one group collapsed.
+bool RenderGrouped(const QDir& out) {
+    TFmMain w;
+    QVector<GoodsRow> rows;
+    const char* names[] = {"Хлеб", "Молоко", "Соль", "Чай", "Сок", "Сахар", "Масло", "Кефир", "Сыр", "Рис"};
+    for (int i = 0; i < 10; ++i)
+        rows.append(Goods(QByteArray::number(i + 1).constData(), names[i], 1 + i % 3, 10.5 * (i + 1)));
+    w.dsMemTable->SetRows(rows);
+    w.resize(760, 520);
+    w.show();
+    bool ok = Save(w, out, QStringLiteral("grouping_box.png"));  // the empty box with its caption
+    platform::GridView* view = w.uiView;
+    view->AddGroupColumn(FieldDept);
+    view->SortBy(FieldName, Qt::AscendingOrder);
+    view->SetFooterVisible(true);
+    view->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    view->SetGroupFootersVisible(true);
+    view->GroupModel()->SetGroupSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toString() == U("Отдел : 3 (3)")) view->SetGroupExpanded(r, false);
+    ok &= Save(w, out, QStringLiteral("grouped.png"));
+    return ok;
+}
+
+bool Choose(QComboBox* box, const char* text) {
+    const int index = box->findText(U(text));
+    if (index < 0) {
+        std::fprintf(stderr, "no entry %s\n", text);
+        return false;
+    }
+    box->setCurrentIndex(index);
+    return true;
+}
+
+bool SetCondition(platform::GridFilterBuilder& b, QTreeWidgetItem* item, const char* column, const char* op,
+                  const char* value) {
+    platform::GridConditionEditor* editor = b.ConditionEditor(item);
+    if (!editor || !Choose(editor->uiColumn, column) || !Choose(editor->uiOperator, op)) return false;
+    editor->uiValue1->setEditText(U(value));
+    return true;
+}
+
+// The filter builder with a nested group over 1999 goods, the filter bar it
+// leaves, and the name drop-down over the whole catalogue.
+bool RenderFilters(const QDir& out) {
+    TFmMain w;
+    QVector<GoodsRow> rows;
+    for (int k = 1; k <= 1999; ++k)
+        rows.append(Goods(QByteArray::number(k).constData(), QStringLiteral("Товар %1").arg(k).toUtf8().constData(),
+                          1 + k % 16, 10.0 + k));
+    w.dsMemTable->SetRows(rows);
+    w.resize(900, 600);
+    w.show();
+    auto* filter = qobject_cast<platform::GridFilterModel*>(w.dsDataSource);
+    filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, U("1")}}, false});
+
+    platform::GridFilterBuilder b(filter, w.uiView->FilterBuilderColumns(), &w);
+    b.uiTree->setCurrentItem(b.RootItem());
+    bool ok = SetCondition(b, b.AddCondition(), "Наименование", "начинается с", "Товар 1");
+    b.uiTree->setCurrentItem(b.RootItem());
+    QTreeWidgetItem* group = b.AddGroup();
+    ok &= Choose(b.GroupEditor(group)->uiKind, "НЕ ИЛИ");
+    ok &= SetCondition(b, b.AddCondition(), "Цена", "больше", "1500");
+    platform::GridConditionEditor* between = b.ConditionEditor(b.AddCondition());
+    ok &= Choose(between->uiColumn, "Отдел") && Choose(between->uiOperator, "между");
+    between->uiValue1->setEditText(QStringLiteral("5"));
+    between->uiValue2->setEditText(QStringLiteral("9"));
+    b.ApplyFilter();
+    b.resize(760, 380);
+    b.show();
+    ok &= Save(b, out, QStringLiteral("filter_builder.png"));
+    b.hide();
+    ok &= Save(w, out, QStringLiteral("filter_bar.png"));
+
+    filter->ClearColumnFilters();
+    QApplication::processEvents();
+    platform::GridFilterPopup* popup = w.uiView->ShowFilterPopup(FieldName);
+    ok &= Save(*popup, out, QStringLiteral("name_dropdown.png"));
+    // The drop-down over the grid, as the screen shows it.
+    QImage screen = w.grab().toImage();
+    {
+        QPainter p(&screen);
+        p.drawPixmap(w.mapFromGlobal(popup->pos()), popup->grab());
+    }
+    const QString overGrid = out.filePath(QStringLiteral("name_dropdown_over_grid.png"));
+    const bool saved = screen.save(overGrid);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(overGrid));
+    popup->close();
+    return ok && saved;
+}
+
 bool RenderWizard(const QDir& out) {
     enum { Company = 3, Users, Text = 6, Register = 8 };
     bool ok = true;
@@ -129,6 +226,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VostrelUtility2"));
+    platform::InstallApplicationFont();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output dir>\n", argv[0]);
         return 2;
@@ -161,7 +259,7 @@ int main(int argc, char** argv) {
     SetPingHostFunction([](const QString& host) { return host == QStringLiteral("127.0.0.1"); });
     SetBroadcastAddressFunction([] { return QStringList{QStringLiteral("127.0.0.1")}; });
 
-    const bool ok = RenderGrid(out) && RenderWizard(out);
+    const bool ok = RenderGrid(out) && RenderGrouped(out) && RenderFilters(out) && RenderWizard(out);
     platform::SetDialogs(nullptr);
     sim.stop();
     return ok ? 0 : 1;
