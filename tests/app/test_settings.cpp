@@ -166,7 +166,7 @@ struct UnreadableCase {
     bool needsOrdinaryUser;   // root opens any file
 };
 
-const QByteArray kSavedConnections = "[device]\r\naddress=10.0.0.1\r\nport=9000\r\n[connections]\r\nconnection1=10.0.0.1 (7)\r\n";
+const QByteArray kSavedConnections = "[device]\r\naddress=127.0.0.1\r\nport=9000\r\n[connections]\r\nconnection1=127.0.0.1 (7)\r\n";
 
 const UnreadableCase kUnreadable[] = {
     {"over the size cap",
@@ -202,10 +202,10 @@ TEST_F(Settings, FileThatExistsButCannotBeReadIsNeverRewritten) {
         // Every save refuses with its reason and leaves the file alone.
         const std::function<void()> saves[] = {
             [] { SaveConnections({}); },
-            [] { SaveConnections({"10.0.0.2 (2)"}); },
+            [] { SaveConnections({"127.0.0.2 (2)"}); },
             [] { SaveDeviceParams(); },
             [this] { IniFile(ConfigPath()).EraseSection("connections"); },
-            [this] { IniFile(ConfigPath()).WriteString("device", "address", "10.0.0.3"); },
+            [this] { IniFile(ConfigPath()).WriteString("device", "address", "127.0.0.3"); },
         };
         for (const auto& save : saves) {
             try {
@@ -240,7 +240,7 @@ TEST_F(Settings, ListReadFromAnUnreadableFileIsNotSavedAfterTheFileComesBack) {
     EXPECT_EQ(ReadAll(ConfigPath()), kSavedConnections);
 
     LoadConnections(list);
-    EXPECT_EQ(list, QStringList{"10.0.0.1 (7)"});
+    EXPECT_EQ(list, QStringList{"127.0.0.1 (7)"});
     SaveConnections({});
     EXPECT_FALSE(ReadAll(ConfigPath()).contains("connections"));
 }
