@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/GridView.h"
-#include "uGoodsTable.h"
+#include "core/uGoodsTable.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
-#include "uGoodsTable.h"
+#include "core/uGoodsTable.h"
 
 namespace {
 

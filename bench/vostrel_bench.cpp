@@ -36,12 +36,12 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include "fProgress.h"
+#include "dialogs/fProgress.h"
 #include "grid_bench.h"
-#include "uGoodsCsv.h"
-#include "uGoodsTable.h"
-#include "uParams.h"
-#include "uTransferThread.h"
+#include "core/uGoodsCsv.h"
+#include "core/uGoodsTable.h"
+#include "core/uParams.h"
+#include "device/uTransferThread.h"
 #include "grid_filter_bench.h"
 #endif
 

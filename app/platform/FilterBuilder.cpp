@@ -1,4 +1,4 @@
-#include "FilterBuilder.h"
+#include "platform/FilterBuilder.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,8 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Dialogs.h"
-#include "GridView.h"
+#include "platform/Dialogs.h"
+#include "platform/GridView.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVector>
 
-#include "FilterTree.h"
+#include "platform/FilterTree.h"
 
 class QComboBox;
 class QDialogButtonBox;

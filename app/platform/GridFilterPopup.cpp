@@ -1,4 +1,4 @@
-#include "GridFilterPopup.h"
+#include "platform/GridFilterPopup.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "GridView.h"
+#include "platform/GridView.h"
 
 namespace platform {
 

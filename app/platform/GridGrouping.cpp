@@ -1,4 +1,4 @@
-#include "GridGrouping.h"
+#include "platform/GridGrouping.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GridView.h"
+#include "platform/GridView.h"
 
 namespace platform {
 

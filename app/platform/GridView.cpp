@@ -1,4 +1,4 @@
-#include "GridView.h"
+#include "platform/GridView.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -25,9 +25,9 @@
 
 #include <algorithm>
 
-#include "Dialogs.h"
-#include "FilterBuilder.h"
-#include "GridFilterPopup.h"
+#include "platform/Dialogs.h"
+#include "platform/FilterBuilder.h"
+#include "platform/GridFilterPopup.h"
 
 namespace platform {
 namespace {

@@ -17,8 +17,8 @@
 
 #include <functional>
 
-#include "GridGrouping.h"
-#include "FilterTree.h"
+#include "platform/GridGrouping.h"
+#include "platform/FilterTree.h"
 
 class QComboBox;
 class QLabel;

@@ -19,8 +19,8 @@
 #include "platform/GridView.h"
 #include "platform/Dialogs.h"
 #include "termsim/Simulator.h"
-#include "uParams.h"
-#include "uScanDevices.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
 
 namespace apptest {
 

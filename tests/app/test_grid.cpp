@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "platform/Codepage.h"
+#include "core/Codepage.h"
 #include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
 #include "test_transfers_support.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "fOperLog.h"
+#include "journals/fOperLog.h"
 #include "platform/GridGrouping.h"
 #include "platform/GridView.h"
 

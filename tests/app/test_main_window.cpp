@@ -11,7 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "platform/GridView.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 using namespace apptest;
 

@@ -3,7 +3,7 @@
 // the rows the filter leaves.
 #include <gtest/gtest.h>
 
-#include "fOperLog.h"
+#include "journals/fOperLog.h"
 #include "platform/GridView.h"
 #include "test_operlog_support.h"
 

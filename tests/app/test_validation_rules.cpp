@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fValidation.h"
+#include "wizard/fValidation.h"
 
 namespace {
 

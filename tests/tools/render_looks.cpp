@@ -14,16 +14,16 @@
 #include <memory>
 
 #include "fMain.h"
-#include "fRegEdit.h"
-#include "fValidation.h"
-#include "fValidationUsers.h"
+#include "wizard/fRegEdit.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationUsers.h"
 #include "platform/Dialogs.h"
 #include "platform/GridFilterPopup.h"
 #include "platform/GridView.h"
 #include "termsim/Simulator.h"
-#include "uGoodsTable.h"
-#include "uParams.h"
-#include "uScanDevices.h"
+#include "core/uGoodsTable.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
 
 namespace {
 
