@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "core/Codepage.h"
-#include "settings/fLimits.h"
+#include "core/uLimits.h"
 #include "qz_bytes.h"
 #include "qz_sysblock.h"
 #include "actions/uDeviceAction.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/fUsers.h"
+#include "device/uUserRecords.h"
 #include "core/Codepage.h"
 #include "platform/GridView.h"
 #include "core/IniFile.h"
