@@ -39,6 +39,7 @@
 #include "device/uTransferThread.h"
 #include "device/uVostrelWrappers.h"
 #include "Vostrel_types.h"
+#include "core/uTr.h"
 
 const char* const VersionFormat = "Vostrel Utility v%u.%u.%u";
 
@@ -47,10 +48,6 @@ namespace {
 const char* const SCsvFilter = "Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*";
 
 using platform::Dialogs;
-
-QString Tr(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The status panel's texts after a transfer: stopped by the user, failed with
 // its code, done.

@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 bool DigitsOnly(const QByteArray& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
+#include "core/uTr.h"
 
 const KeyName KeyNameTable[12] = {
     {"ВВОД", 264},   {"ОПЛАТА", 268}, {"ВВЕРХ", 265},   {"ВНИЗ", 266},  {"ТОВАР", 258}, {"РЕЖИМ", 260},
@@ -21,8 +22,6 @@ const char* const SInvalidInteger = "'%s' is not a valid integer value";
 namespace {
 
 const char* const PauseName = "ПАУЗА";
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 

@@ -17,10 +17,9 @@
 #include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int KindSale = 3;
 constexpr int KindReturn = 4;

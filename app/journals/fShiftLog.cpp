@@ -12,10 +12,9 @@
 #include "journals/fOperLog.h"
 #include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 // Card spacing and margins, in pixels.
 constexpr int CardIndent = 7;

@@ -18,6 +18,7 @@
 #include "actions/uDeviceAction.h"
 #include "core/uParams.h"
 #include "device/uScanDevices.h"
+#include "core/uTr.h"
 
 QString ConnectionKey(const QString& entry) {
     const int blank = entry.indexOf(QLatin1Char(' '));
@@ -57,8 +58,6 @@ TypedDeviceInfo ReadTypedDevice(const QString& address, int port) {
 }
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QPushButton* NewButton(QWidget* parent, const char* text, int left, int top, int width, int height) {
     auto* b = new QPushButton(Tr(text), parent);

@@ -20,14 +20,9 @@
 #include "qz_vostrel.h"
 #include "core/uGoodsTable.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const SDeptNameEmpty = "Имя не может быть пустым";
-
-namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 // ---- window -------------------------------------------------------------------
 

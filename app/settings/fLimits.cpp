@@ -19,6 +19,7 @@
 #include "qz_vostrel.h"
 #include "core/uNumberText.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const SDefDeptChanged = "Отдел по умолчанию изменен!";
 const char* const SMaxPriceRefused = "Некорректное значние макс. цены";
@@ -29,8 +30,6 @@ const char* const SMaxDepositInvalid = "Некорректное значени�
 const char* const SMaxQuantInvalid = "Некорректное значением Макс.количества";
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 QLocale DisplayLocale() {
     QLocale locale;

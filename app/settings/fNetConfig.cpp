@@ -17,6 +17,7 @@
 #include "core/Codepage.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
+#include "core/uTr.h"
 
 const char* const SNetBadAddress = "Некорректное значение IP адреса";
 const char* const SNetBadMask = "Некорректное значение маски";
@@ -61,8 +62,6 @@ NetworkRecord ComposeNetwork(const NetworkTexts& texts) {
 }
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Dotted quads only, each part 0..255; partial input stays editable.
 QLineEdit* NewAddressEdit(QWidget* parent) {

@@ -17,6 +17,7 @@
 #include "core/uGoodsTable.h"
 #include "core/uNumberText.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const SOfdAddrEmpty = "Адрес ОФД не может быть пустым";
 const char* const SOfdSiteEmpty = "Адрес сайта проверки чеков не может быть пустым";
@@ -45,8 +46,6 @@ uint16_t WholeSetting(double value) {
 }
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 void CopyText(const QString& text, char* buffer) {
     const QByteArray ansi = platform::ToAnsi(TrimControl(text));

@@ -13,6 +13,7 @@
 #include "qz_vostrel.h"
 #include "core/uGoodsTable.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const SPositionTooLong = "Длина наименования не должна превышать %d";
 
@@ -35,12 +36,6 @@ void ComposePositions(const QStringList& captions, _VostrelPosition* records) {
                     static_cast<size_t>(qMin(static_cast<int>(ansi.size()), RecordStringBufferSize - 1)));
     }
 }
-
-namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
 
 TFmPositions::TFmPositions(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Должности"));

@@ -16,6 +16,7 @@
 #include "core/Codepage.h"
 #include "platform/Layouts.h"
 #include "core/uGoodsTable.h"
+#include "core/uTr.h"
 
 const char* const STaxNameEmpty = "Имя не может быть пустым";
 const char* const STaxBadRate = "Значение ставки некорректное";
@@ -62,8 +63,6 @@ int ReadTaxTable(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes) {
 }
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The rate field: any number typed, shown as percent with two decimals.
 class PercentEdit : public QDoubleSpinBox {

@@ -17,10 +17,9 @@
 #include "wizard/fValidation.h"
 #include "core/Codepage.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 // A text the library copied into a zero-filled buffer without a terminator.
 QByteArray BufferText(const char* buffer, int size) {

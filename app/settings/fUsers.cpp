@@ -19,14 +19,13 @@
 #include "core/uCrc32.h"
 #include "core/uGoodsTable.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const SUserNameEmpty = "Имя не может быть пустым";
 const char* const SUserPasswordEmpty = "Пароль не может быть пустым";
 const char* const SUserPositionMissing = "Выберите должность пользователя";
 
 namespace {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
 
 // A record's text: the library ends none, the zero-filled buffer does.
 QByteArray RecordText(const char* text) {

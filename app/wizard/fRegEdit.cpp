@@ -18,10 +18,9 @@
 #include "core/Codepage.h"
 #include "platform/Dialogs.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char* const TaxCaptions[6] = {"Общая",
                                     "Упрощенная Доход",

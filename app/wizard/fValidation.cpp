@@ -24,6 +24,7 @@
 #include "core/uGoodsTable.h"
 #include "core/uNumberText.h"
 #include "core/uParams.h"
+#include "core/uTr.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -161,8 +162,6 @@ const char* const SReadError = "Ошибка чтения %d";
 const char* const SDeviceAccessError = "Ошибка обращения к аппарату %d:%d";
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QFont TahomaBold(int pixels) {
     QFont font(QStringLiteral("Tahoma"));

@@ -15,10 +15,9 @@
 #include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int OrgLineLength = 22;
 constexpr int OrgTextMaxLength = 116;

@@ -17,10 +17,9 @@
 #include "platform/GridView.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 enum DeptColumn { ColId, ColName, ColTaxId, ColTaxCode };
 

@@ -16,10 +16,9 @@
 #include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QByteArray BufferText(const char* buffer) {
     return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));

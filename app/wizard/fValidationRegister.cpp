@@ -13,10 +13,9 @@
 #include "actions/uDeviceAction.h"
 #include "core/uMemData.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QByteArray BufferText(const char* buffer) {
     return buffer ? QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)))

@@ -12,10 +12,9 @@
 #include "wizard/fValidationCompany.h"
 #include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
+#include "core/uTr.h"
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int ReceiptLineLength = 22;
 

@@ -17,12 +17,11 @@
 #include "actions/uDeviceAction.h"
 #include "core/uParams.h"
 #include "device/uVostrelWrappers.h"
+#include "core/uTr.h"
 
 const char* const ServiceUserName = "АСЦ";
 
 namespace {
-
-QString Tr(const char* utf8) { return QString::fromUtf8(utf8); }
 
 enum UserColumn { ColId, ColName, ColBarcode };
 
