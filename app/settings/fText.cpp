@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "wizard/fValidation.h"
+#include "core/uLines.h"
 #include "core/Codepage.h"
 #include "device/uVostrelWrappers.h"
 #include "core/uTr.h"

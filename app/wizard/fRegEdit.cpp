@@ -14,11 +14,11 @@
 #include <array>
 #include <cstring>
 
-#include "wizard/fValidation.h"
 #include "core/Codepage.h"
 #include "platform/Dialogs.h"
 #include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "core/uLines.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "core/uLines.h"
+#include "core/uValidators.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
 #include "core/uTr.h"
+#include "core/uLines.h"
 
 namespace {
 

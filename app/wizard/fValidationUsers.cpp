@@ -18,6 +18,8 @@
 #include "core/uParams.h"
 #include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "core/uLines.h"
+#include "core/uValidators.h"
 
 const char* const ServiceUserName = "АСЦ";
 

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "wizard/fValidation.h"
+#include "core/uLines.h"
+#include "core/uValidators.h"
 
 namespace {
 

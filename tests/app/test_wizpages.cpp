@@ -28,6 +28,7 @@
 #include "core/uCrc32.h"
 #include "actions/uDeviceAction.h"
 #include "core/uMemData.h"
+#include "core/uValidators.h"
 
 namespace {
 
