@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "core/uGoodsTable.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
 #include "core/uGoodsTable.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "device/uDeptRecords.h"
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"

@@ -14,7 +14,7 @@
 
 #include "device/uDeptRecords.h"
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "actions/uDeviceAction.h"
 #include "device/uVostrelWrappers.h"
 #include "core/uTr.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "actions/uDeviceAction.h"
 #include "core/uMemData.h"
 #include "device/uVostrelWrappers.h"

@@ -12,7 +12,7 @@
 
 #include "device/uUserRecords.h"
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "core/IniFile.h"
 #include "actions/uDeviceAction.h"
 #include "core/uParams.h"

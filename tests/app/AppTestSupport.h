@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fMain.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "platform/Dialogs.h"
 #include "termsim/Simulator.h"
 #include "core/uParams.h"

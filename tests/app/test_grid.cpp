@@ -14,8 +14,8 @@
 
 #include "AppTestSupport.h"
 #include "core/Codepage.h"
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
 
 using platform::GridColumnFilter;

@@ -11,7 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
 
 using platform::GridGroupModel;

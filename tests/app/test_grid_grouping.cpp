@@ -8,8 +8,8 @@
 
 #include "AppTestSupport.h"
 #include "journals/fOperLog.h"
-#include "platform/GridGrouping.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridGrouping.h"
+#include "platform/grid/GridView.h"
 
 using platform::GridGroupModel;
 using platform::GridSummaryCell;

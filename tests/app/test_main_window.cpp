@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "core/IniFile.h"
 
 using namespace apptest;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "journals/fOperLog.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
 
 namespace {

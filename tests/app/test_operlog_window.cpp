@@ -9,7 +9,7 @@
 
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
 #include "actions/uDeviceAction.h"
 

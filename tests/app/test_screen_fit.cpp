@@ -24,7 +24,7 @@
 #include "wizard/fValidation.h"
 #include "wizard/fValidationDepts.h"
 #include "wizard/fValidationRegister.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "core/uNumberText.h"
 
 namespace {

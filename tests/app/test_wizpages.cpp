@@ -23,7 +23,7 @@
 #include "wizard/fValidationText.h"
 #include "wizard/fValidationUsers.h"
 #include "core/Codepage.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
 #include "core/uCrc32.h"
 #include "actions/uDeviceAction.h"

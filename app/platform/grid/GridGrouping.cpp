@@ -1,4 +1,4 @@
-#include "platform/GridGrouping.h"
+#include "platform/grid/GridGrouping.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 
 namespace platform {
 

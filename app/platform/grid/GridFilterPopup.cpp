@@ -1,4 +1,4 @@
-#include "platform/GridFilterPopup.h"
+#include "platform/grid/GridFilterPopup.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/FilterBuilder.h"
+#include "platform/grid/FilterBuilder.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVector>
 
-#include "platform/FilterTree.h"
+#include "platform/grid/FilterTree.h"
 
 class QComboBox;
 class QDialogButtonBox;

@@ -5,246 +5,34 @@
 // best fit) and, over a GridFilterModel, a filter drop-down per column
 // (GridFilterPopup.h), the filter bar and the filter builder (FilterBuilder.h),
 // all over one filter tree (FilterTree.h).
-// Its own texts are process-wide and replaceable (see SetGridText).
-#include <QDialog>
-#include <QHeaderView>
+// Its own texts are process-wide and replaceable (GridTexts.h). The other
+// pieces: GridFilterModel.h (the filter proxy), GridHeader.h (the header),
+// GridCustomFilter.h (the custom filter dialog), GridGrouping.h (grouping and
+// footers); this unit holds the view and its cell delegate.
 #include <QHash>
 #include <QMap>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 
 #include <functional>
 
-#include "platform/GridGrouping.h"
-#include "platform/FilterTree.h"
+#include "platform/grid/FilterTree.h"
+#include "platform/grid/GridCustomFilter.h"
+#include "platform/grid/GridFilterModel.h"
+#include "platform/grid/GridGrouping.h"
+#include "platform/grid/GridHeader.h"
+#include "platform/grid/GridTexts.h"
 
-class QComboBox;
 class QLabel;
 class QMenu;
-class QRadioButton;
 
 namespace platform {
-
-// Every text of the grid layer: its own user interface and the texts a
-// localisation may replace, group-by box, filter, custom filter, filter
-// builder, header and footer menus. Not all of them are shown by this layer.
-enum class GridText {
-    GroupByBoxCaption,
-    NoDataToDisplay,
-    FilterCustomizeButton,
-    OpEquals,
-    OpNotEquals,
-    OpLess,
-    OpLessEqual,
-    OpGreater,
-    OpGreaterEqual,
-    OpLike,
-    OpNotLike,
-    OpBetween,
-    OpNotBetween,
-    OpIn,
-    OpNotIn,
-    OpYesterday,
-    OpToday,
-    OpTomorrow,
-    OpLastWeek,
-    OpLastMonth,
-    OpLastYear,
-    OpThisWeek,
-    OpThisMonth,
-    OpThisYear,
-    OpNextWeek,
-    OpNextMonth,
-    OpNextYear,
-    FilterAnd,
-    FilterOr,
-    FilterNot,
-    FilterBlank,
-    OpBlank,
-    OpNotBlank,
-    OpBeginsWith,
-    OpNotBeginsWith,
-    OpEndsWith,
-    OpNotEndsWith,
-    OpContains,
-    OpNotContains,
-    FilterAll,
-    FilterCustom,
-    FilterBlanks,
-    FilterNonBlanks,
-    BuilderAnd,
-    BuilderOr,
-    BuilderNotAnd,
-    BuilderNotOr,
-    BuilderRoot,
-    BuilderAddCondition,
-    BuilderAddGroup,
-    BuilderRemoveRow,
-    BuilderClearAll,
-    BuilderHint,
-    BuilderGroupHint,
-    BuilderRootCaption,
-    BuilderEmptyValue,
-    BuilderCannotCreate,
-    CustomFilterCaption,
-    CustomFilterInvalidValue,
-    CustomFilterUse,
-    CustomFilterSingleChar,
-    CustomFilterAnyChars,
-    CustomFilterAnd,
-    CustomFilterOr,
-    CustomFilterShowRows,
-    BuilderCaption,
-    BuilderDefaultFileName,
-    BuilderOpenHint,
-    BuilderSaveHint,
-    BuilderSaveAs,
-    BuilderOpen,
-    BuilderApply,
-    ButtonOk,
-    ButtonCancel,
-    BuilderFileFilter,
-    AlignCenter,
-    AlignLeft,
-    Alignment,
-    AlignRight,
-    SummaryAverage,
-    BestFit,
-    BestFitAll,
-    SummaryCount,
-    FieldChooser,
-    GroupByBox,
-    GroupByThisField,
-    SummaryMax,
-    SummaryMin,
-    SummaryNone,
-    HideColumn,
-    Footer,
-    GroupFooters,
-    SortAscending,
-    SortDescending,
-    SummarySum,
-    // Our own entry: the header menu offers a way back to the table's order.
-    ClearSorting,
-    // Our own messages about filter files ("%1": the line, the column or the reason).
-    FilterFileNotAFilter,
-    FilterFileNewer,
-    FilterFileDamaged,
-    FilterFileUnknownColumn,
-    FilterFileIo,
-};
-
-// From then on every grid shows the new text.
-void SetGridText(GridText id, const QString& text);
-QString GetGridText(GridText id);
-
-// ---- column filters ---------------------------------------------------------
-
-// The operators a column filter offers, in the order the custom filter lists them.
-QVector<GridFilterOp> GridFilterOps();
-QString GridFilterOpText(GridFilterOp op);
-
-// The sort/filter proxy of a grid with one filter tree: the column filters of
-// the drop-downs and the custom filter are conditions of its root AND group,
-// the filter builder edits the whole tree. A row is shown when it passes the
-// tree. Rows it hides still belong to the table.
-class GridFilterModel : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    explicit GridFilterModel(QObject* parent = nullptr);
-
-    // False, and nothing changes, when a value does not convert to its column's type.
-    bool SetColumnFilter(int column, const GridColumnFilter& filter, GridFilterFault* fault = nullptr);
-    void ClearColumnFilter(int column);
-    // Drops the whole filter, builder conditions too, so every row shows.
-    void ClearColumnFilters();
-    // Whether any condition is on the column.
-    bool HasColumnFilter(int column) const { return TreeMentionsColumn(FTree, column); }
-    GridColumnFilter ColumnFilter(int column) const { return TreeColumnFilter(FTree, column); }
-
-    // The whole filter; SetFilter fails like SetColumnFilter.
-    const GridFilterNode& Filter() const { return FTree; }
-    bool SetFilter(const GridFilterNode& root, GridFilterFault* fault = nullptr);
-    bool HasFilter() const { return !FTree.IsEmpty(); }
-    // A filter switched off is kept but hides nothing; a new filter switches it on.
-    bool FilterEnabled() const { return FEnabled; }
-    void SetFilterEnabled(bool enabled);
-    // The filter as one line of text, with the columns' captions.
-    QString FilterText() const;
-
-    // A column's type: set, or else taken from the first value the source gives
-    // for ordering (numbers, dates), else text.
-    GridColumnType ColumnType(int column) const;
-    void SetColumnType(int column, GridColumnType type);
-    // The day the date operators count from (default: the clock's).
-    void SetTodayFunction(std::function<QDate()> today) { FToday = std::move(today); }
-
-    // The column's distinct non-empty shown texts over every row of the source, sorted.
-    QStringList DistinctValues(int column) const;
-    // Source rows the filters hide, in source order.
-    QVector<int> HiddenSourceRows() const;
-
-signals:
-    // Any change of the filter, its conditions or its switch.
-    void ColumnFiltersChanged();
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    bool Apply(const GridFilterNode& root, GridFilterFault* fault);
-
-    GridFilterNode FTree;
-    GridRowPredicate FPredicate;
-    bool FEnabled = true;
-    QHash<int, GridColumnType> FTypes;
-    std::function<QDate()> FToday;
-};
-
-// The custom filter of one column: two conditions joined by "and"/"or".
-class GridCustomFilterDialog : public QDialog {
-    Q_OBJECT
-public:
-    GridCustomFilterDialog(const QString& columnName, const QStringList& values,
-                           const GridColumnFilter& current, QWidget* parent = nullptr);
-    // The filter the controls describe; conditions without a chosen operator are left out.
-    GridColumnFilter Filter() const;
-
-    QComboBox* uiOperator1 = nullptr;
-    QComboBox* uiValue1 = nullptr;
-    QRadioButton* uiAnd = nullptr;
-    QRadioButton* uiOr = nullptr;
-    QComboBox* uiOperator2 = nullptr;
-    QComboBox* uiValue2 = nullptr;
-};
 
 class GridView;
 class GridFilterBar;
 class GridFilterPopup;
 struct GridFilterColumn;
-
-// Header sections with a filter button at their right edge.
-class GridHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    static constexpr int FilterButtonWidth = 18;
-    explicit GridHeader(GridView* grid);
-    QRect FilterButtonRect(int logicalIndex) const;
-
-signals:
-    void FilterButtonClicked(int logicalIndex);
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    QSize sectionSizeFromContents(int logicalIndex) const override;
-
-private:
-    GridView* FGrid;
-};
 
 class GridDelegate : public QStyledItemDelegate {
 public:

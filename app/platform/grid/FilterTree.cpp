@@ -29,7 +29,7 @@
 //   the root group's "end".
 // A reader refuses a first line it does not know, a higher version, any other
 // broken line, and a caption the grid does not have; it then changes nothing.
-#include "platform/FilterTree.h"
+#include "platform/grid/FilterTree.h"
 
 #include <QFile>
 #include <QLocale>
@@ -41,7 +41,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/GridView.h"
+#include "platform/grid/GridTexts.h"
 
 namespace platform {
 namespace {
