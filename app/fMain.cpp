@@ -15,43 +15,39 @@
 #include <exception>
 #include <memory>
 
-#include "fAbout.h"
-#include "fConnectParams.h"
-#include "fDepts.h"
-#include "fMacros.h"
-#include "fLimits.h"
-#include "fNetConfig.h"
-#include "fOFDParams.h"
-#include "fPositions.h"
-#include "fTaxes.h"
-#include "fText.h"
-#include "fUsers.h"
-#include "fValidation.h"
-#include "fProgress.h"
-#include "fShiftLog.h"
-#include "platform/Codepage.h"
+#include "dialogs/fAbout.h"
+#include "settings/fConnectParams.h"
+#include "settings/fDepts.h"
+#include "dialogs/fMacros.h"
+#include "settings/fLimits.h"
+#include "settings/fNetConfig.h"
+#include "settings/fOFDParams.h"
+#include "settings/fPositions.h"
+#include "settings/fTaxes.h"
+#include "settings/fText.h"
+#include "settings/fUsers.h"
+#include "wizard/fValidation.h"
+#include "dialogs/fProgress.h"
+#include "journals/fShiftLog.h"
+#include "core/Codepage.h"
 #include "platform/Dialogs.h"
-#include "platform/GridView.h"
-#include "uGoodsCsv.h"
-#include "uParams.h"
-#include "uScanDevices.h"
-#include "uDeviceAction.h"
-#include "uTransferThread.h"
-#include "uVostrelWrappers.h"
+#include "platform/grid/GridView.h"
+#include "core/uGoodsCsv.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
+#include "actions/uDeviceAction.h"
+#include "device/uTransferThread.h"
+#include "device/uVostrelWrappers.h"
 #include "Vostrel_types.h"
+#include "core/uTr.h"
 
 const char* const VersionFormat = "Vostrel Utility v%u.%u.%u";
-const char* const SPingFailed = "Ошибка подключения!";
 
 namespace {
 
 const char* const SCsvFilter = "Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*";
 
 using platform::Dialogs;
-
-QString Tr(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The status panel's texts after a transfer: stopped by the user, failed with
 // its code, done.
@@ -251,120 +247,7 @@ void TFmMain::CacheColumns() {
 }
 
 // The grid layer's texts in Russian, process-wide, set before any grid is shown.
-// One row per replaced text, in the order they are set.
-void TFmMain::LocalizeGrid() {
-    using platform::GridText;
-    struct Row {
-        GridText id;
-        const char* text;
-    };
-    static const Row rows[] = {
-        {GridText::GroupByBoxCaption, "Перенесите заголовок колонки сюда для группировки по колонке"},
-        {GridText::NoDataToDisplay, "Нет данных для показа"},
-        {GridText::FilterCustomizeButton, "Настройка..."},
-        {GridText::OpEquals, "равно"},
-        {GridText::OpNotEquals, "не равно"},
-        {GridText::OpLess, "меньше"},
-        {GridText::OpLessEqual, "меньше или равно"},
-        {GridText::OpGreater, "больше"},
-        {GridText::OpGreaterEqual, "больше или равно"},
-        {GridText::OpLike, "как"},
-        {GridText::OpNotLike, "не как"},
-        {GridText::OpBetween, "между"},
-        {GridText::OpNotBetween, "не между"},
-        {GridText::OpIn, "входит в"},
-        {GridText::OpNotIn, "не входит в"},
-        {GridText::OpYesterday, "вчера"},
-        {GridText::OpToday, "сегодня"},
-        {GridText::OpTomorrow, "завтра"},
-        {GridText::OpLastWeek, "прошлая неделя"},
-        {GridText::OpLastMonth, "прошлый месяц"},
-        {GridText::OpLastYear, "прошлый год"},
-        {GridText::OpThisWeek, "текущая неделя"},
-        {GridText::OpThisMonth, "текущий месяц"},
-        {GridText::OpThisYear, "текущий год"},
-        {GridText::OpNextWeek, "следующая неделя"},
-        {GridText::OpNextMonth, "следующий месяц"},
-        {GridText::OpNextYear, "следующий год"},
-        {GridText::FilterAnd, "и"},
-        {GridText::FilterOr, "или"},
-        {GridText::FilterNot, "не"},
-        {GridText::FilterBlank, "пусто"},
-        {GridText::OpBlank, "пусто"},
-        {GridText::OpNotBlank, "не пусто"},
-        {GridText::OpBeginsWith, "начинается с"},
-        {GridText::OpNotBeginsWith, "не начинается с"},
-        {GridText::OpEndsWith, "заканчивается на"},
-        {GridText::OpNotEndsWith, "не заканчивается на"},
-        {GridText::OpContains, "содержит"},
-        {GridText::OpNotContains, "не содержит"},
-        {GridText::FilterAll, "(Все)"},
-        {GridText::FilterCustom, "(Настроить...)"},
-        {GridText::FilterBlanks, "(Пустые)"},
-        {GridText::FilterNonBlanks, "(Не пустые)"},
-        {GridText::BuilderAnd, "И"},
-        {GridText::BuilderOr, "ИЛИ"},
-        {GridText::BuilderNotAnd, "НЕ И"},
-        {GridText::BuilderNotOr, "НЕ ИЛИ"},
-        {GridText::BuilderRoot, "Фильтр"},
-        {GridText::BuilderAddCondition, "Добавить &_условие"},
-        {GridText::BuilderAddGroup, "Добавить &_группу"},
-        {GridText::BuilderRemoveRow, "Удалить &_ряд"},
-        {GridText::BuilderClearAll, "Удалить &_все"},
-        {GridText::BuilderHint, "нажмиет кнопку чтобы добавить новое условие"},
-        {GridText::BuilderGroupHint, "применяется к следующим условиям:"},
-        {GridText::BuilderRootCaption, "<корень>"},
-        {GridText::BuilderEmptyValue, "<пусто>"},
-        {GridText::BuilderCannotCreate, "Не могу создать фильтр"},
-        {GridText::CustomFilterCaption, "Пользовательский фильтр"},
-        {GridText::CustomFilterInvalidValue, "Неверное значение"},
-        {GridText::CustomFilterUse, "использовать"},
-        {GridText::CustomFilterSingleChar, "для представления любого одиночного символа"},
-        {GridText::CustomFilterAnyChars, "для представления любой последовательности символов"},
-        {GridText::CustomFilterAnd, "И"},
-        {GridText::CustomFilterOr, "ИЛИ"},
-        {GridText::CustomFilterShowRows, "Показать записи:"},
-        {GridText::BuilderCaption, "Конструктор фильтров"},
-        {GridText::BuilderDefaultFileName, "новый_фильтр.flt"},
-        {GridText::BuilderOpenHint, "Загрузить фильтр из файла"},
-        {GridText::BuilderSaveHint, "Сохранить фильтр в файл"},
-        {GridText::BuilderSaveAs, "&_Сохранить как..."},
-        {GridText::BuilderOpen, "&_Открыть..."},
-        {GridText::BuilderApply, "&_Применить"},
-        {GridText::ButtonOk, "ОК"},
-        {GridText::ButtonCancel, "Отмена"},
-        {GridText::BuilderFileFilter, "Фильтры (*.flt)|*.flt"},
-        {GridText::AlignCenter, "по центру"},
-        {GridText::AlignLeft, "слева"},
-        {GridText::Alignment, "Выравнивать"},
-        {GridText::AlignRight, "справа"},
-        {GridText::SummaryAverage, "Средняя величина"},
-        {GridText::BestFit, "Ширина авто."},
-        {GridText::BestFitAll, "Ширина авто. (для всех колонок)"},
-        {GridText::SummaryCount, "Количество строк"},
-        {GridText::FieldChooser, "Выбор полей"},
-        {GridText::GroupByBox, "Окно группировки"},
-        {GridText::GroupByThisField, "Добавить колонку в группировку"},
-        {GridText::SummaryMax, "Максимальная велична"},
-        {GridText::SummaryMin, "Минимальная величина"},
-        {GridText::SummaryNone, "Не определять"},
-        {GridText::HideColumn, "Скрыть колонку"},
-        {GridText::Footer, "Результирующая строка"},
-        {GridText::GroupFooters, "Результирующая строка для группы"},
-        {GridText::SortAscending, "Сортировать по возрастанию"},
-        {GridText::SortDescending, "Сортировать по убыванию"},
-        {GridText::SummarySum, "Сумма"},
-    };
-    for (const Row& row : rows) platform::SetGridText(row.id, Tr(row.text));
-    // The header menu's way back to the table's order.
-    platform::SetGridText(GridText::ClearSorting, Tr("Отменить сортировку"));
-    // Why a filter file was not opened or saved.
-    platform::SetGridText(GridText::FilterFileNotAFilter, Tr("Файл не является файлом фильтра."));
-    platform::SetGridText(GridText::FilterFileNewer, Tr("Файл фильтра записан более новой версией программы."));
-    platform::SetGridText(GridText::FilterFileDamaged, Tr("Файл фильтра повреждён (строка %1)."));
-    platform::SetGridText(GridText::FilterFileUnknownColumn, Tr("В таблице нет колонки из файла фильтра: %1."));
-    platform::SetGridText(GridText::FilterFileIo, Tr("Ошибка чтения или записи файла фильтра: %1."));
-}
+void TFmMain::LocalizeGrid() { platform::SetRussianGridTexts(); }
 
 void TFmMain::ShowDeviceCaption() {
     setWindowTitle(FormatVersion() + QStringLiteral(" [ ") + DeviceAddress + QStringLiteral(" : ") +

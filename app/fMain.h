@@ -11,8 +11,8 @@
 
 #include "Vostrel_types.h"
 #include "qzutils.h"
-#include "uGoodsTable.h"
-#include "uVostrelWrappers.h"
+#include "core/uGoodsTable.h"
+#include "device/uVostrelWrappers.h"
 
 class QAction;
 class QLabel;
@@ -25,8 +25,6 @@ class GridView;
 // The program's version text, always formatted with 3, 0 and 34.
 extern const char* const VersionFormat;
 QString FormatVersion();
-
-extern const char* const SPingFailed;
 
 // Up to 2000 goods travel; the buffer holds whole records of this build.
 constexpr int MaxGoodsRecords = 2000;

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/GridView.h"
-#include "uGoodsTable.h"
+#include "platform/grid/GridView.h"
+#include "core/uGoodsTable.h"
 
 namespace {
 

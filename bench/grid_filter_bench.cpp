@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
-#include "uGoodsTable.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
+#include "core/uGoodsTable.h"
 
 namespace {
 

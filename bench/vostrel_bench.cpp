@@ -7,11 +7,6 @@
 // sides alike. Nothing here asserts anything about time.
 //
 //   vostrel_bench [--repeat N]   (rounds per item, default 15)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +23,7 @@
 #include "qz_bytes.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
+#include "RawClient.h"
 #include "termsim/Simulator.h"
 
 #ifdef VOSTREL_BENCH_APP
@@ -36,12 +32,12 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include "fProgress.h"
+#include "dialogs/fProgress.h"
 #include "grid_bench.h"
-#include "uGoodsCsv.h"
-#include "uGoodsTable.h"
-#include "uParams.h"
-#include "uTransferThread.h"
+#include "core/uGoodsCsv.h"
+#include "core/uGoodsTable.h"
+#include "core/uParams.h"
+#include "device/uTransferThread.h"
 #include "grid_filter_bench.h"
 #endif
 
@@ -113,37 +109,23 @@ Frame ToFrame(const termsim::Request& r) {
     return f;
 }
 
+// The raw side of a comparison: the tests' loopback client and its blocking
+// exchange into a buffer made once; any failure ends the benchmark.
 class RawClient {
 public:
-    explicit RawClient(uint16_t port) : reply(16 + 4096 * 256) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        timeval tv{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    explicit RawClient(uint16_t port) : client(port), reply(16 + 4096 * 256) {
+        if (!client.connected()) {
             std::perror("raw client connect");
             std::exit(1);
         }
     }
-    ~RawClient() { close(fd); }
 
     // Sends the frame and reads one whole reply.
     void Exchange(const Frame& f) {
-        size_t sent = 0;
-        while (sent < f.size()) {
-            const ssize_t k = send(fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL);
-            if (k <= 0) Die("send");
-            sent += size_t(k);
+        if (!client.exchangeInto(f, reply)) {
+            std::fprintf(stderr, "raw client: exchange failed\n");
+            std::exit(1);
         }
-        Recv(reply.data(), 10);
-        const uint32_t body = qz::get_u32(reply.data() + 2);
-        if (body > reply.size() - 10) Die("reply length");
-        Recv(reply.data() + 10, body);
     }
 
     void Replay(const std::vector<Frame>& frames) {
@@ -151,20 +133,7 @@ public:
     }
 
 private:
-    void Recv(uint8_t* p, size_t n) {
-        while (n > 0) {
-            const ssize_t k = recv(fd, p, n, 0);
-            if (k <= 0) Die("recv");
-            p += k;
-            n -= size_t(k);
-        }
-    }
-    [[noreturn]] static void Die(const char* what) {
-        std::fprintf(stderr, "raw client: %s failed\n", what);
-        std::exit(1);
-    }
-
-    int fd = -1;
+    rawclient::Client client;
     std::vector<uint8_t> reply;
 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "MemoryTransport.h"
-#include "uScanDevices.h"
+#include "device/uScanDevices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::SetUdpReceive([&](uint8_t* buffer, uint32_t room) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "uGoodsCsv.h"
+#include "core/uGoodsCsv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace platform {
 namespace {

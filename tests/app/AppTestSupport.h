@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "fMain.h"
-#include "platform/GridView.h"
+#include "platform/grid/GridView.h"
 #include "platform/Dialogs.h"
 #include "termsim/Simulator.h"
-#include "uParams.h"
-#include "uScanDevices.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
 
 namespace apptest {
 

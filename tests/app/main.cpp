@@ -6,7 +6,7 @@
 
 #include "platform/AppFont.h"
 #include "AppTestSupport.h"
-#include "uParams.h"
+#include "core/uParams.h"
 
 namespace apptest {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "AppTestSupport.h"
-#include "fAbout.h"
+#include "dialogs/fAbout.h"
 #include "test_connectparams_support.h"
 
 namespace {

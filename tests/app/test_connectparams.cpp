@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
-#include "fConnectParams.h"
-#include "platform/IniFile.h"
+#include "settings/fConnectParams.h"
+#include "core/IniFile.h"
 #include "test_connectparams_support.h"
-#include "uDeviceAction.h"
+#include "actions/uDeviceAction.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "fUsers.h"
-#include "platform/Codepage.h"
+#include "settings/fUsers.h"
+#include "core/Codepage.h"
 #include "qzutils.h"
-#include "uCrc32.h"
+#include "core/uCrc32.h"
 
 namespace {
 

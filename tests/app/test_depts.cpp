@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "fDepts.h"
-#include "platform/Codepage.h"
+#include "settings/fDepts.h"
+#include "core/Codepage.h"
 #include "test_depts_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 

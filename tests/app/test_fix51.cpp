@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "uFix51.h"
+#include "core/uFix51.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "AppTestSupport.h"
-#include "uGoodsCsv.h"
+#include "core/uGoodsCsv.h"
 
 using namespace apptest;
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fMain.h"
-#include "platform/Codepage.h"
-#include "uGoodsTable.h"
+#include "core/Codepage.h"
+#include "core/uGoodsTable.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "platform/Codepage.h"
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
+#include "core/Codepage.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
 
 using platform::GridColumnFilter;

@@ -17,9 +17,9 @@
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
-#include "platform/FilterBuilder.h"
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
+#include "platform/grid/FilterBuilder.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
 
 using platform::GridColumnFilter;
 using platform::GridFilterBuilder;

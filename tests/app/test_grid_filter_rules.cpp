@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FilterTree.h"
+#include "platform/grid/FilterTree.h"
 
 using platform::GridColumnFilter;
 using platform::GridColumnType;

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "platform/Codepage.h"
-#include "platform/GridView.h"
+#include "core/Codepage.h"
+#include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
 
 using platform::GridGroupModel;

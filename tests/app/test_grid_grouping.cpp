@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "fOperLog.h"
-#include "platform/GridGrouping.h"
-#include "platform/GridView.h"
+#include "journals/fOperLog.h"
+#include "platform/grid/GridGrouping.h"
+#include "platform/grid/GridView.h"
 
 using platform::GridGroupModel;
 using platform::GridSummaryCell;

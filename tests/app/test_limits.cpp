@@ -13,11 +13,11 @@
 #include <cstring>
 #include <limits>
 
-#include "fLimits.h"
-#include "platform/Codepage.h"
+#include "settings/fLimits.h"
+#include "core/Codepage.h"
 #include "qz_bytes.h"
 #include "test_depts_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 

@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 
 #include "AppTestSupport.h"
-#include "fMacros.h"
+#include "dialogs/fMacros.h"
 #include "test_connectparams_support.h"
-#include "uDeviceAction.h"
+#include "actions/uDeviceAction.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "platform/GridView.h"
-#include "platform/IniFile.h"
+#include "platform/grid/GridView.h"
+#include "core/IniFile.h"
 
 using namespace apptest;
 

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 
-#include "fNetConfig.h"
+#include "settings/fNetConfig.h"
 #include "test_netconfig_support.h"
 
 using namespace apptest;

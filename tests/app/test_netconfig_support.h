@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
+#include "actions/uDeviceAction.h"
 
 namespace netofd {
 

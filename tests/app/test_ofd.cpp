@@ -5,10 +5,10 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
-#include "fOFDParams.h"
+#include "settings/fOFDParams.h"
 #include "qz_bytes.h"
 #include "test_netconfig_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 using namespace netofd;

@@ -3,8 +3,8 @@
 // the rows the filter leaves.
 #include <gtest/gtest.h>
 
-#include "fOperLog.h"
-#include "platform/GridView.h"
+#include "journals/fOperLog.h"
+#include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
 
 namespace {

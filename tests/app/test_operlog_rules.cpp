@@ -10,10 +10,10 @@
 #include <limits>
 #include <vector>
 
-#include "fOperLog.h"
-#include "platform/Codepage.h"
-#include "uMemData.h"
-#include "uOperLogCsv.h"
+#include "journals/fOperLog.h"
+#include "core/Codepage.h"
+#include "core/uMemData.h"
+#include "core/uOperLogCsv.h"
 
 namespace {
 

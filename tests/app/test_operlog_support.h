@@ -10,7 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
-#include "platform/Codepage.h"
+#include "core/Codepage.h"
 #include "qz_bytes.h"
 #include "qz_vostrel.h"
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fOperLog.h"
-#include "fShiftLog.h"
-#include "platform/GridView.h"
+#include "journals/fOperLog.h"
+#include "journals/fShiftLog.h"
+#include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
-#include "uDeviceAction.h"
+#include "actions/uDeviceAction.h"
 
 namespace {
 

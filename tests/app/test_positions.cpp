@@ -4,9 +4,9 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-#include "fPositions.h"
+#include "settings/fPositions.h"
 #include "test_netconfig_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 using namespace netofd;

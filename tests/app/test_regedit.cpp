@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "AppTestSupport.h"
-#include "fRegEdit.h"
+#include "wizard/fRegEdit.h"
 
 namespace {
 

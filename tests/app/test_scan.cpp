@@ -13,11 +13,11 @@
 
 #include <cerrno>
 
-#include "platform/IcmpEcho.h"
+#include "device/IcmpEcho.h"
 
 #include "CaseName.h"
 #include "termsim/Simulator.h"
-#include "uScanDevices.h"
+#include "device/uScanDevices.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
-#include "fAbout.h"
-#include "fOperLog.h"
-#include "fShiftLog.h"
-#include "fValidation.h"
-#include "fValidationDepts.h"
-#include "fValidationRegister.h"
-#include "platform/GridView.h"
-#include "uNumberText.h"
+#include "dialogs/fAbout.h"
+#include "journals/fOperLog.h"
+#include "journals/fShiftLog.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationDepts.h"
+#include "wizard/fValidationRegister.h"
+#include "platform/grid/GridView.h"
+#include "core/uNumberText.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "AppTestSupport.h"
-#include "fConnectParams.h"
-#include "platform/IniFile.h"
+#include "settings/fConnectParams.h"
+#include "core/IniFile.h"
 #include "platform/Translations.h"
 
 using namespace apptest;

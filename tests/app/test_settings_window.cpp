@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "fSettingsWindow.h"
+#include "settings/fSettingsWindow.h"
 #include "test_netconfig_support.h"
 
 using namespace netofd;

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fOperLog.h"
-#include "fShiftLog.h"
+#include "journals/fOperLog.h"
+#include "journals/fShiftLog.h"
 #include "test_operlog_support.h"
-#include "uDeviceAction.h"
+#include "actions/uDeviceAction.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "fTaxes.h"
+#include "settings/fTaxes.h"
 #include "test_netconfig_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 using namespace netofd;

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "fText.h"
-#include "platform/Codepage.h"
+#include "settings/fText.h"
+#include "core/Codepage.h"
 #include "test_depts_support.h"
 
 using namespace apptest;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
-#include "platform/Codepage.h"
+#include "core/Codepage.h"
 #include "test_transfers_support.h"
 
 using namespace transfers_test;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "fProgress.h"
+#include "dialogs/fProgress.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
 #include "termsim/Simulator.h"
-#include "uDumpThread.h"
-#include "uExportThread.h"
-#include "uImportThread.h"
+#include "device/uDumpThread.h"
+#include "device/uExportThread.h"
+#include "device/uImportThread.h"
 
 namespace transfers_test {
 

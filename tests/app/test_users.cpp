@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "fUsers.h"
-#include "platform/Codepage.h"
+#include "settings/fUsers.h"
+#include "core/Codepage.h"
 #include "qzutils.h"
 #include "test_depts_support.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 

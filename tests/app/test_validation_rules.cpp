@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "fValidation.h"
+#include "wizard/fValidation.h"
+#include "core/uLines.h"
+#include "core/uValidators.h"
 
 namespace {
 

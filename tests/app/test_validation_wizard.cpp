@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "fValidation.h"
+#include "wizard/fValidation.h"
 #include "qz_vostrel.h"
-#include "uDeviceAction.h"
-#include "uFix51.h"
+#include "actions/uDeviceAction.h"
+#include "core/uFix51.h"
 
 namespace {
 

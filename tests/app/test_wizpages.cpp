@@ -15,19 +15,20 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "fValidation.h"
-#include "fValidationCompany.h"
-#include "fValidationDepts.h"
-#include "fValidationOfd.h"
-#include "fValidationRegister.h"
-#include "fValidationText.h"
-#include "fValidationUsers.h"
-#include "platform/Codepage.h"
-#include "platform/GridView.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationCompany.h"
+#include "wizard/fValidationDepts.h"
+#include "wizard/fValidationOfd.h"
+#include "wizard/fValidationRegister.h"
+#include "wizard/fValidationText.h"
+#include "wizard/fValidationUsers.h"
+#include "core/Codepage.h"
+#include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
-#include "uCrc32.h"
-#include "uDeviceAction.h"
-#include "uMemData.h"
+#include "core/uCrc32.h"
+#include "actions/uDeviceAction.h"
+#include "core/uMemData.h"
+#include "core/uValidators.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "qz_vostrel.h"
 #include "termsim/Simulator.h"
-#include "uVostrelWrappers.h"
+#include "device/uVostrelWrappers.h"
 
 namespace {
 

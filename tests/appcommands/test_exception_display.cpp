@@ -13,7 +13,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 namespace {
 

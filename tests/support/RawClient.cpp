@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,9 @@ Client::Client(uint16_t port) {
     if (fd_ < 0) return;
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Only the blocking exchange waits in recv; the others poll first.
+    timeval tv{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -87,6 +91,31 @@ Reply Client::receive(int timeoutMs, size_t cap) {
 Reply Client::exchange(const std::vector<uint8_t>& request, int timeoutMs) {
     if (!send(request)) return {};
     return receive(timeoutMs);
+}
+
+namespace {
+
+// Blocking reads until n bytes have come; false when the peer closes or the
+// receive timeout runs out.
+bool recvBlocking(int fd, uint8_t* dst, size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::recv(fd, dst, n, 0);
+        if (k <= 0) return false;
+        dst += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Client::exchangeInto(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
+    if (reply.size() < 10 || !sendAll(fd_, request.data(), request.size())) return false;
+    if (!recvBlocking(fd_, reply.data(), 10)) return false;
+    const uint32_t body = uint32_t(reply[2]) | uint32_t(reply[3]) << 8 | uint32_t(reply[4]) << 16 |
+                          uint32_t(reply[5]) << 24;
+    if (body > reply.size() - 10) return false;
+    return recvBlocking(fd_, reply.data() + 10, body);
 }
 
 bool sendAll(int fd, const uint8_t* data, size_t n) {

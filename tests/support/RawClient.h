@@ -44,6 +44,14 @@ public:
 
     Reply exchange(const std::vector<uint8_t>& request, int timeoutMs = 2000);
 
+    // The cheapest exchange, for timing against the library: one send, then
+    // blocking reads of the head and of the body straight into `reply`, which
+    // must already hold the largest reply expected (three system calls when
+    // each read returns whole; no allocation, no poll). A silent peer fails it
+    // after the socket's 5-second receive timeout. False on any failure or a
+    // reply longer than the buffer.
+    bool exchangeInto(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
+
 private:
     int fd_ = -1;
     bool connected_ = false;

@@ -1,6 +1,6 @@
-// Writes pictures of the goods grid (with its filter drop-down, header menu
-// and custom filter dialog) and of the check wizard's pages and the
-// registration editor, for a person to look at; it checks nothing.
+// Writes pictures of the goods grid (with its filter drop-down, header menu,
+// custom filter dialog, grouping and filter builder) and of the check wizard's
+// pages and the registration editor, for a person to look at; it checks nothing.
 //   vostrel_render_looks <output dir>
 // Everything runs offscreen against the demo terminal of a simulator on
 // 127.0.0.1, reached through a config.ini in a temporary folder.
@@ -17,18 +17,18 @@
 #include <memory>
 
 #include "fMain.h"
-#include "fRegEdit.h"
-#include "fValidation.h"
-#include "fValidationUsers.h"
+#include "wizard/fRegEdit.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationUsers.h"
 #include "platform/AppFont.h"
 #include "platform/Dialogs.h"
-#include "platform/FilterBuilder.h"
-#include "platform/GridFilterPopup.h"
-#include "platform/GridView.h"
+#include "platform/grid/FilterBuilder.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
 #include "termsim/Simulator.h"
-#include "uGoodsTable.h"
-#include "uParams.h"
-#include "uScanDevices.h"
+#include "core/uGoodsTable.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
 
 namespace {
 

@@ -1,0 +1,683 @@
+#include "platform/grid/GridGrouping.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/grid/GridView.h"
+
+namespace platform {
+
+namespace {
+
+bool IsNumberValue(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: return !v.isNull();
+    default: return false;
+    }
+}
+
+bool IsFraction(const QVariant& v) {
+    return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
+}
+
+// Negative, zero or positive as a orders before, with or after b: numbers as
+// numbers, the rest as texts in the locale's order.
+int CompareCells(const QString& aText, const QVariant& a, const QString& bText, const QVariant& b) {
+    if (IsNumberValue(a) && IsNumberValue(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (x != y) return x < y ? -1 : 1;
+    }
+    const int c = aText.localeAwareCompare(bText);
+    return c != 0 ? c : aText.compare(bText);
+}
+
+GridText SummaryText(GridSummaryKind kind) {
+    switch (kind) {
+    case GridSummaryKind::Sum: return GridText::SummarySum;
+    case GridSummaryKind::Min: return GridText::SummaryMin;
+    case GridSummaryKind::Max: return GridText::SummaryMax;
+    case GridSummaryKind::Count: return GridText::SummaryCount;
+    case GridSummaryKind::Average: return GridText::SummaryAverage;
+    case GridSummaryKind::None: break;
+    }
+    return GridText::SummaryNone;
+}
+
+const QChar PathSeparator(0x1F);
+
+}  // namespace
+
+// ---- summaries -------------------------------------------------------------------
+
+QVector<GridSummaryKind> GridSummaryKinds() {
+    return {GridSummaryKind::Sum,   GridSummaryKind::Min,     GridSummaryKind::Max,
+            GridSummaryKind::Count, GridSummaryKind::Average, GridSummaryKind::None};
+}
+
+QString GridSummaryKindText(GridSummaryKind kind) {
+    return GetGridText(SummaryText(kind));
+}
+
+QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells, const GridSummaryFormat& format) {
+    if (kind == GridSummaryKind::None) return QString();
+    if (kind == GridSummaryKind::Count) return QString::number(cells.size());
+
+    const GridSummaryCell* low = nullptr;
+    const GridSummaryCell* high = nullptr;
+    double sum = 0;
+    int numbers = 0;
+    bool fraction = false;
+    for (const GridSummaryCell& cell : cells) {
+        if (cell.text.isEmpty()) continue;
+        if (!low || CompareCells(cell.text, cell.value, low->text, low->value) < 0) low = &cell;
+        if (!high || CompareCells(cell.text, cell.value, high->text, high->value) > 0) high = &cell;
+        if (IsNumberValue(cell.value)) {
+            sum += cell.value.toDouble();
+            ++numbers;
+            fraction = fraction || IsFraction(cell.value);
+        }
+    }
+    auto number = [&](double x, bool twoDecimals) {
+        if (format) return format(x);
+        if (twoDecimals) return QLocale().toString(x, 'f', 2);
+        return QString::number(static_cast<qlonglong>(std::llround(x)));
+    };
+    switch (kind) {
+    case GridSummaryKind::Sum: return number(sum, fraction);
+    case GridSummaryKind::Average: return numbers == 0 ? QString() : number(sum / numbers, true);
+    case GridSummaryKind::Min: return low ? low->text : QString();
+    case GridSummaryKind::Max: return high ? high->text : QString();
+    default: return QString();
+    }
+}
+
+QVector<GridSummaryCell> GridSummaryCells(const QAbstractItemModel& model, const QVector<int>& rows, int column,
+                                          int valueRole) {
+    QVector<GridSummaryCell> cells;
+    cells.reserve(rows.size());
+    for (int r : rows) {
+        const QModelIndex i = model.index(r, column);
+        cells.append({i.data(Qt::DisplayRole).toString(), i.data(valueRole)});
+    }
+    return cells;
+}
+
+// ---- grouping -----------------------------------------------------------------------
+
+GridGroupModel::GridGroupModel(QObject* parent) : QAbstractProxyModel(parent) {}
+
+void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
+    beginResetModel();
+    for (const auto& c : FSourceConnections) disconnect(c);
+    FSourceConnections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    if (source) {
+        auto begin = [this] { BeginChange(); };
+        auto rebuild = [this] { EndChange([this] { Build(); }); };
+        FSourceConnections = {
+            connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, begin),
+            connect(source, &QAbstractItemModel::layoutChanged, this, rebuild),
+            connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, begin),
+            connect(source, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        EndChange([this, first, last] { SourceRowsInserted(first, last); });
+                    }),
+            connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin),
+            connect(source, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        EndChange([this, first, last] { SourceRowsRemoved(first, last); });
+                    }),
+            connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, begin),
+            connect(source, &QAbstractItemModel::rowsMoved, this, rebuild),
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); }),
+            connect(source, &QAbstractItemModel::modelReset, this,
+                    [this] {
+                        Build();
+                        endResetModel();
+                        emit GroupsChanged();
+                    }),
+            connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged),
+            connect(source, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& from, const QModelIndex& to) {
+                        for (int c : FColumns)
+                            if (c >= from.column() && c <= to.column()) {
+                                // A grouped value changed: the row may belong to another group now.
+                                Relayout(true);
+                                return;
+                            }
+                        // Group rows count and footers sum the rows: repaint everything.
+                        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                    }),
+        };
+    }
+    Build();
+    endResetModel();
+    emit GroupsChanged();
+}
+
+void GridGroupModel::SetValueRole(int role) {
+    FValueRole = role;
+    Relayout(true);
+}
+
+void GridGroupModel::SetGroupColumns(const QVector<int>& columns) {
+    if (columns == FColumns) return;
+    FColumns = columns;
+    Relayout(true);
+}
+
+GridGroupModel::RowKind GridGroupModel::Kind(int row) const {
+    return row >= 0 && row < FNodes.size() ? FNodes[row].kind : DataRow;
+}
+
+int GridGroupModel::Level(int row) const {
+    return row >= 0 && row < FNodes.size() ? FNodes[row].level : 0;
+}
+
+bool GridGroupModel::IsExpanded(int row) const {
+    return Kind(row) == GroupRow && !FCollapsed.contains(FNodes[row].path);
+}
+
+void GridGroupModel::SetExpanded(int row, bool expanded) {
+    if (Kind(row) != GroupRow || IsExpanded(row) == expanded) return;
+    if (expanded)
+        FCollapsed.remove(FNodes[row].path);
+    else
+        FCollapsed.insert(FNodes[row].path);
+    Relayout();
+}
+
+void GridGroupModel::ExpandAll() {
+    if (FCollapsed.isEmpty()) return;
+    FCollapsed.clear();
+    Relayout();
+}
+
+void GridGroupModel::CollapseAll() {
+    for (const Node& n : FNodes)
+        if (n.kind == GroupRow) FCollapsed.insert(n.path);
+    Relayout();
+}
+
+void GridGroupModel::SetGroupFooters(bool on) {
+    if (FFooters == on) return;
+    FFooters = on;
+    Relayout();
+}
+
+void GridGroupModel::SetGroupSummary(int column, GridSummaryKind kind) {
+    FSummaries[column] = kind;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QVector<int> GridGroupModel::SourceRowsInOrder() const {
+    return FOrder;
+}
+
+QVector<int> GridGroupModel::GroupSourceRows(int row) const {
+    if (Kind(row) == DataRow) return FOrder;
+    const Node& n = FNodes[row];
+    return FOrder.mid(n.begin, n.end - n.begin);
+}
+
+void GridGroupModel::Build() {
+    FOrder.clear();
+    FKeys.clear();
+    FValues.clear();
+    FLevels.clear();
+    FDirection.clear();
+    const QAbstractItemModel* source = sourceModel();
+    if (source) {
+        const int columns = source->columnCount();
+        const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(source);
+        for (int c : FColumns) {
+            if (c < 0 || c >= columns) continue;
+            FLevels.append(c);
+            // Each level's groups ascend, or descend when the rows are sorted that way by that column.
+            FDirection.append(sorter && sorter->sortColumn() == c && sorter->sortOrder() == Qt::DescendingOrder ? -1 : 1);
+        }
+        // FColumns may name columns the source lacks.
+        FColumns = FLevels;
+        const int rows = source->rowCount();
+        FOrder.resize(rows);
+        for (int r = 0; r < rows; ++r) FOrder[r] = r;
+        ReadKeys(0, rows);
+        if (!FLevels.isEmpty())
+            std::stable_sort(FOrder.begin(), FOrder.end(), [this](int a, int b) { return Less(a, b); });
+    }
+    BuildNodes();
+}
+
+void GridGroupModel::ReadKeys(int first, int count) {
+    const QAbstractItemModel* source = sourceModel();
+    int role = FValueRole;
+    if (role < 0) {
+        const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(source);
+        role = sorter ? sorter->sortRole() : int(Qt::DisplayRole);
+    }
+    FKeys.insert(first, count, QStringList());
+    FValues.insert(first, count, QVector<QVariant>());
+    for (int r = first; r < first + count; ++r) {
+        for (int c : FLevels) {
+            const QModelIndex i = source->index(r, c);
+            FKeys[r].append(i.data(Qt::DisplayRole).toString());
+            FValues[r].append(i.data(role));
+        }
+    }
+}
+
+bool GridGroupModel::Less(int a, int b) const {
+    for (int level = 0; level < FLevels.size(); ++level) {
+        const QString& x = FKeys[a][level];
+        const QString& y = FKeys[b][level];
+        int c = 0;
+        // The empty value's group comes first (last when the groups descend).
+        if (x.isEmpty() || y.isEmpty())
+            c = x.isEmpty() == y.isEmpty() ? 0 : (x.isEmpty() ? -1 : 1);
+        else
+            c = CompareCells(x, FValues[a][level], y, FValues[b][level]);
+        if (c != 0) return FDirection[level] * c < 0;
+    }
+    // Inside a group, the source's order.
+    return a < b;
+}
+
+void GridGroupModel::SourceRowsRemoved(int first, int last) {
+    // The rest keep their order: no key is read and nothing sorted again.
+    const int count = last - first + 1;
+    FKeys.remove(first, count);
+    FValues.remove(first, count);
+    QVector<int> order;
+    order.reserve(FOrder.size() - count);
+    for (int r : FOrder) {
+        if (r < first) order.append(r);
+        else if (r > last) order.append(r - count);
+    }
+    FOrder = order;
+    BuildNodes();
+}
+
+void GridGroupModel::SourceRowsInserted(int first, int last) {
+    const int count = last - first + 1;
+    for (int& r : FOrder)
+        if (r >= first) r += count;
+    ReadKeys(first, count);
+    for (int r = first; r <= last; ++r)
+        FOrder.insert(std::lower_bound(FOrder.begin(), FOrder.end(), r, [this](int a, int b) { return Less(a, b); }), r);
+    BuildNodes();
+}
+
+void GridGroupModel::BuildNodes() {
+    FNodes.clear();
+    const int rows = FOrder.size();
+    FPlace.resize(rows);
+    for (int i = 0; i < rows; ++i) FPlace[FOrder[i]] = i;
+    FRowOfOrder.fill(-1, rows);
+    std::function<void(int, int, int, const QString&)> emitLevel = [&](int level, int begin, int end,
+                                                                         const QString& prefix) {
+        if (level == FLevels.size()) {
+            for (int i = begin; i < end; ++i) {
+                FRowOfOrder[i] = FNodes.size();
+                FNodes.append({DataRow, level, i, i + 1, QString()});
+            }
+            return;
+        }
+        for (int i = begin; i < end;) {
+            int j = i + 1;
+            while (j < end && FKeys[FOrder[j]][level] == FKeys[FOrder[i]][level]) ++j;
+            const QString path = prefix + PathSeparator + FKeys[FOrder[i]][level];
+            FNodes.append({GroupRow, level, i, j, path});
+            if (!FCollapsed.contains(path)) {
+                emitLevel(level + 1, i, j, path);
+                if (FFooters) FNodes.append({GroupFooterRow, level, i, j, path});
+            }
+            i = j;
+        }
+    };
+    emitLevel(0, 0, rows, QString());
+}
+
+int GridGroupModel::FindNode(RowKind kind, const QString& path) const {
+    for (int r = 0; r < FNodes.size(); ++r)
+        if (FNodes[r].kind == kind && FNodes[r].path == path) return r;
+    return -1;
+}
+
+void GridGroupModel::BeginChange() {
+    if (FChangeDepth++ > 0) return;
+    emit layoutAboutToBeChanged();
+    FSavedFrom = persistentIndexList();
+    FSaved.clear();
+    FSaved.reserve(FSavedFrom.size());
+    for (const QModelIndex& i : FSavedFrom) {
+        Saved s;
+        s.column = i.column();
+        if (i.row() < FNodes.size()) {
+            const Node& n = FNodes[i.row()];
+            s.kind = n.kind;
+            s.path = n.path;
+            if (n.kind == DataRow) s.source = QPersistentModelIndex(mapToSource(i));
+        }
+        FSaved.append(s);
+    }
+}
+
+void GridGroupModel::EndChange(const std::function<void()>& update) {
+    if (update) update();
+    if (--FChangeDepth > 0) return;
+    QModelIndexList to;
+    to.reserve(FSaved.size());
+    for (const Saved& s : FSaved) {
+        int row = -1;
+        if (s.kind == DataRow) {
+            const QModelIndex mapped = s.source.isValid() ? mapFromSource(s.source) : QModelIndex();
+            row = mapped.isValid() ? mapped.row() : -1;
+        } else {
+            row = FindNode(s.kind, s.path);
+        }
+        to.append(row >= 0 ? index(row, s.column) : QModelIndex());
+    }
+    changePersistentIndexList(FSavedFrom, to);
+    FSaved.clear();
+    FSavedFrom.clear();
+    emit layoutChanged();
+    emit GroupsChanged();
+}
+
+void GridGroupModel::Relayout(bool readKeys) {
+    BeginChange();
+    EndChange([this, readKeys] { readKeys ? Build() : BuildNodes(); });
+}
+
+QString GridGroupModel::GroupText(const Node& node) const {
+    const int column = FColumns.value(node.level, -1);
+    const QString caption = sourceModel() ? sourceModel()->headerData(column, Qt::Horizontal).toString() : QString();
+    const QString value = FKeys.value(FOrder.value(node.begin)).value(node.level);
+    return QStringLiteral("%1 : %2 (%3)").arg(caption, value).arg(node.end - node.begin);
+}
+
+QString GridGroupModel::FooterText(const Node& node, int column) const {
+    const GridSummaryKind kind = GroupSummary(column);
+    if (kind == GridSummaryKind::None || !sourceModel()) return QString();
+    int role = FValueRole;
+    if (role < 0) {
+        const auto* sorter = qobject_cast<const QSortFilterProxyModel*>(sourceModel());
+        role = sorter ? sorter->sortRole() : int(Qt::DisplayRole);
+    }
+    const QVector<int> rows = FOrder.mid(node.begin, node.end - node.begin);
+    return GridSummaryText(kind, GridSummaryCells(*sourceModel(), rows, column, role), FFormats.value(column));
+}
+
+QModelIndex GridGroupModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= FNodes.size() || column < 0 || column >= columnCount()) return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GridGroupModel::parent(const QModelIndex&) const {
+    return {};
+}
+
+int GridGroupModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FNodes.size();
+}
+
+int GridGroupModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex GridGroupModel::mapToSource(const QModelIndex& proxyIndex) const {
+    if (!proxyIndex.isValid() || proxyIndex.model() != this || !sourceModel()) return {};
+    const int row = proxyIndex.row();
+    if (row >= FNodes.size() || FNodes[row].kind != DataRow) return {};
+    return sourceModel()->index(FOrder[FNodes[row].begin], proxyIndex.column());
+}
+
+QModelIndex GridGroupModel::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
+    const int place = FPlace.value(sourceIndex.row(), -1);
+    const int row = FRowOfOrder.value(place, -1);
+    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
+}
+
+QVariant GridGroupModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= FNodes.size()) return {};
+    const Node& n = FNodes[index.row()];
+    switch (role) {
+    case RowKindRole: return int(n.kind);
+    case LevelRole: return n.level;
+    case ExpandedRole: return n.kind == GroupRow && !FCollapsed.contains(n.path);
+    default: break;
+    }
+    if (n.kind == DataRow) return QAbstractProxyModel::data(index, role);
+    if (n.kind == GroupRow) {
+        switch (role) {
+        case Qt::DisplayRole: return GroupText(n);
+        case GroupColumnRole: return FColumns.value(n.level, -1);
+        case GroupValueRole: return FKeys.value(FOrder.value(n.begin)).value(n.level);
+        case GroupCountRole: return n.end - n.begin;
+        default: return {};
+        }
+    }
+    if (role == Qt::DisplayRole) return FooterText(n, index.column());
+    return {};
+}
+
+Qt::ItemFlags GridGroupModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= FNodes.size()) return Qt::NoItemFlags;
+    if (FNodes[index.row()].kind != DataRow) return Qt::ItemIsEnabled;
+    return QAbstractProxyModel::flags(index);
+}
+
+QVariant GridGroupModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // Columns are the source's own; rows have no captions.
+    if (orientation == Qt::Horizontal && sourceModel()) return sourceModel()->headerData(section, orientation, role);
+    return {};
+}
+
+void GridGroupModel::sort(int column, Qt::SortOrder order) {
+    if (sourceModel()) sourceModel()->sort(column, order);
+}
+
+// ---- group-by box -----------------------------------------------------------------
+
+GridGroupByBox::GridGroupByBox(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Dark);
+}
+
+void GridGroupByBox::SetColumns(const QVector<int>& columns, const QStringList& captions) {
+    FColumns = columns;
+    FCaptions = captions;
+    update();
+}
+
+QSize GridGroupByBox::sizeHint() const {
+    const int item = fontMetrics().height() + 8;
+    return QSize(200, item + 16 + qMax(0, int(FColumns.size()) - 1) * (item / 2));
+}
+
+QRect GridGroupByBox::ItemRect(int level) const {
+    const int h = fontMetrics().height() + 8;
+    int x = 8;
+    for (int l = 0; l < level; ++l) x += fontMetrics().horizontalAdvance(FCaptions.value(l)) + 24 + 8;
+    // Each level a step lower, as the levels nest.
+    return QRect(x, 8 + level * (h / 2), fontMetrics().horizontalAdvance(FCaptions.value(level)) + 24, h);
+}
+
+int GridGroupByBox::DropLevel(int x) const {
+    for (int l = 0; l < FColumns.size(); ++l)
+        if (x < ItemRect(l).center().x()) return l;
+    return FColumns.size();
+}
+
+void GridGroupByBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (FColumns.isEmpty()) {
+        p.setPen(palette().color(QPalette::BrightText));
+        p.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   GetGridText(GridText::GroupByBoxCaption));
+        return;
+    }
+    for (int l = 0; l < FColumns.size(); ++l) {
+        QStyleOptionButton button;
+        button.initFrom(this);
+        button.rect = ItemRect(l);
+        button.text = FCaptions.value(l);
+        button.state |= QStyle::State_Raised;
+        if (l == FPressed && FDragging) button.state |= QStyle::State_Sunken;
+        style()->drawControl(QStyle::CE_PushButton, &button, &p, this);
+        if (l > 0) {
+            // A connector from the previous level.
+            const QRect prev = ItemRect(l - 1);
+            const QRect cur = button.rect;
+            p.setPen(palette().color(QPalette::Light));
+            p.drawLine(prev.right() - 6, prev.bottom(), prev.right() - 6, cur.center().y());
+            p.drawLine(prev.right() - 6, cur.center().y(), cur.left(), cur.center().y());
+        }
+    }
+}
+
+void GridGroupByBox::mousePressEvent(QMouseEvent* event) {
+    FPressed = -1;
+    FDragging = false;
+    if (event->button() != Qt::LeftButton) return;
+    for (int l = 0; l < FColumns.size(); ++l)
+        if (ItemRect(l).contains(event->position().toPoint())) FPressed = l;
+    FPressPos = event->position().toPoint();
+}
+
+void GridGroupByBox::mouseMoveEvent(QMouseEvent* event) {
+    if (FPressed < 0 || FDragging) return;
+    if ((event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        FDragging = true;
+        setCursor(Qt::DragMoveCursor);
+        update();
+    }
+}
+
+void GridGroupByBox::mouseReleaseEvent(QMouseEvent* event) {
+    const int from = FPressed;
+    const bool dragged = FDragging;
+    FPressed = -1;
+    FDragging = false;
+    unsetCursor();
+    update();
+    if (from < 0 || !dragged) return;
+    const QPoint at = event->position().toPoint();
+    if (!rect().contains(at)) {
+        emit ColumnRemoved(from);   // dragged out of the box
+        return;
+    }
+    int to = DropLevel(at.x());
+    if (to > from) --to;   // the item leaves its own place first
+    if (to != from) emit ColumnMoved(from, to);
+}
+
+// ---- footer -----------------------------------------------------------------------
+
+GridFooter::GridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), FGrid(grid) {
+    setFixedHeight(fontMetrics().height() + 8);
+    QHeaderView* header = grid->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this] { update(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { update(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+void GridFooter::SetModel(QAbstractItemModel* model) {
+    for (const auto& c : FConnections) disconnect(c);
+    FConnections.clear();
+    FModel = model;
+    if (model) {
+        auto repaint = [this] { update(); };
+        FConnections = {connect(model, &QAbstractItemModel::modelReset, this, repaint),
+                        connect(model, &QAbstractItemModel::layoutChanged, this, repaint),
+                        connect(model, &QAbstractItemModel::rowsInserted, this, repaint),
+                        connect(model, &QAbstractItemModel::rowsRemoved, this, repaint),
+                        connect(model, &QAbstractItemModel::dataChanged, this, repaint)};
+    }
+    update();
+}
+
+void GridFooter::SetSummary(int column, GridSummaryKind kind) {
+    if (kind == GridSummaryKind::None)
+        FKinds.remove(column);
+    else
+        FKinds[column] = kind;
+    update();
+    emit SummaryChanged(column);
+}
+
+QString GridFooter::Text(int column) const {
+    if (!FModel || !FKinds.contains(column)) return QString();
+    QVector<int> rows(FModel->rowCount());
+    for (int r = 0; r < rows.size(); ++r) rows[r] = r;
+    return GridSummaryText(FKinds.value(column), GridSummaryCells(*FModel, rows, column, FValueRole),
+                           FFormats.value(column));
+}
+
+void GridFooter::FillMenu(QMenu& menu, int column) {
+    if (column < 0) return;
+    const GridSummaryKind current = Summary(column);
+    auto* group = new QActionGroup(&menu);
+    for (GridSummaryKind kind : GridSummaryKinds()) {
+        QAction* a = menu.addAction(GridSummaryKindText(kind), this, [this, column, kind] { SetSummary(column, kind); });
+        a->setCheckable(true);
+        a->setChecked(kind == current);
+        group->addAction(a);
+    }
+}
+
+int GridFooter::ColumnAt(int x) const {
+    const QWidget* sections = FGrid->horizontalHeader()->viewport();
+    return FGrid->horizontalHeader()->logicalIndexAt(sections->mapFromGlobal(mapToGlobal(QPoint(x, 0))).x());
+}
+
+void GridFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    const QHeaderView* header = FGrid->horizontalHeader();
+    const int x0 = mapFromGlobal(header->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    for (auto it = FKinds.cbegin(); it != FKinds.cend(); ++it) {
+        const int column = it.key();
+        if (FGrid->isColumnHidden(column)) continue;
+        const QRect cell(x0 + header->sectionViewportPosition(column), 1, header->sectionSize(column), height() - 2);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(cell.adjusted(1, 1, -2, -2));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(column));
+    }
+}
+
+void GridFooter::mousePressEvent(QMouseEvent* event) {
+    const int column = ColumnAt(event->position().toPoint().x());
+    if (column < 0) return;
+    QMenu menu(this);
+    FillMenu(menu, column);
+    menu.exec(event->globalPosition().toPoint());
+}
+
+}  // namespace platform

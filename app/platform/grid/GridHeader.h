@@ -1,0 +1,30 @@
+#pragma once
+// The grid's column header: sections with a filter button at their right edge.
+#include <QHeaderView>
+
+namespace platform {
+
+class GridView;
+
+// Header sections with a filter button at their right edge.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    static constexpr int FilterButtonWidth = 18;
+    explicit GridHeader(GridView* grid);
+    QRect FilterButtonRect(int logicalIndex) const;
+
+signals:
+    void FilterButtonClicked(int logicalIndex);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    GridView* FGrid;
+};
+
+}  // namespace platform

@@ -1,0 +1,843 @@
+#include "platform/grid/GridView.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/Dialogs.h"
+#include "platform/grid/FilterBuilder.h"
+#include "platform/grid/GridFilterPopup.h"
+
+namespace platform {
+
+GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Qt::Alignment align = FGrid->ColumnAlignment(index.column());
+    if (align) option->displayAlignment = align | Qt::AlignVCenter;
+    if (FGrid->IsErrorCell(index)) {
+        option->backgroundBrush = GridView::ErrorColor();
+        // Keep the red visible in a selected cell too.
+        option->palette.setColor(QPalette::Highlight, GridView::ErrorColor().darker(130));
+    }
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QVariant kind = index.data(GridGroupModel::RowKindRole);
+    if (!kind.isValid() || kind.toInt() == GridGroupModel::DataRow) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    const QPalette& pal = option.palette;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    if (kind.toInt() == GridGroupModel::GroupRow) {
+        // Indented by level: the open/close sign, then "caption : value (count)".
+        const int indent = 6 + index.data(GridGroupModel::LevelRole).toInt() * 16;
+        painter->fillRect(option.rect, focused ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+        painter->setPen(pal.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        const QRect sign(option.rect.left() + indent, option.rect.center().y() - 4, 9, 9);
+        painter->setPen(pal.color(QPalette::ButtonText));
+        painter->fillRect(sign, pal.color(QPalette::Base));
+        painter->drawRect(sign);
+        painter->drawLine(sign.left() + 2, sign.center().y(), sign.right() - 2, sign.center().y());
+        if (!index.data(GridGroupModel::ExpandedRole).toBool())
+            painter->drawLine(sign.center().x(), sign.top() + 2, sign.center().x(), sign.bottom() - 2);
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(focused ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText));
+        painter->drawText(option.rect.adjusted(indent + 16, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+    } else {
+        painter->fillRect(option.rect, pal.color(QPalette::AlternateBase));
+        painter->setPen(pal.color(QPalette::Mid));
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->setPen(pal.color(QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+    }
+    painter->restore();
+}
+
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // A group row's text spans the row: it asks no column for room.
+    const QVariant kind = index.data(GridGroupModel::RowKindRole);
+    if (kind.isValid() && kind.toInt() == GridGroupModel::GroupRow)
+        return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* editor = qobject_cast<QWidget*>(object)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+GridView::GridView(QWidget* parent) : QTableView(parent) {
+    auto* header = new GridHeader(this);
+    setHorizontalHeader(header);
+    connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterPopup);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setAlternatingRowColors(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setVisible(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    horizontalHeader()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, &GridView::ShowHeaderMenu);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // A click sorts ascending, a second click on the same column descending.
+        const bool again = horizontalHeader()->isSortIndicatorShown() &&
+                           horizontalHeader()->sortIndicatorSection() == column &&
+                           horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+        SortBy(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+}
+
+void GridView::SetColumnWeights(const QVector<int>& weights) {
+    FWeights = weights;
+    FitColumns();
+}
+
+void GridView::SetInternalColumn(int column) {
+    if (!FInternal.contains(column)) FInternal.append(column);
+    setColumnHidden(column, true);
+    FitColumns();
+}
+
+void GridView::SortBy(int column, Qt::SortOrder order) {
+    if (!model()) return;
+    if (column < 0) {
+        horizontalHeader()->setSortIndicatorShown(false);
+        model()->sort(-1, Qt::AscendingOrder);
+        return;
+    }
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+    model()->sort(column, order);
+}
+
+QVector<int> GridView::SelectedViewRows() const {
+    QSet<int> rows;
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
+    if (rows.isEmpty() && currentIndex().isValid()) rows.insert(currentIndex().row());
+    QVector<int> out(rows.begin(), rows.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int GridView::FirstVisibleColumn() const {
+    if (!model()) return -1;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c)) return c;
+    return -1;
+}
+
+int GridView::LastVisibleColumn() const {
+    if (!model()) return -1;
+    for (int c = model()->columnCount() - 1; c >= 0; --c)
+        if (!isColumnHidden(c)) return c;
+    return -1;
+}
+
+QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (!model() || !current.isValid() || (cursorAction != MoveNext && cursorAction != MovePrevious))
+        return QTableView::moveCursor(cursorAction, modifiers);
+
+    const int first = FirstVisibleColumn();
+    const int last = LastVisibleColumn();
+    int row = current.row();
+    int column = current.column();
+    auto step = [&](int c, int dir) {
+        for (c += dir; c >= 0 && c < model()->columnCount(); c += dir)
+            if (!isColumnHidden(c)) return c;
+        return -1;
+    };
+    // Group and footer rows hold no cells to edit: the cursor passes over them.
+    auto dataRow = [&](int r, int dir) {
+        while (r >= 0 && r < model()->rowCount() && !IsDataRow(r)) r += dir;
+        return r >= 0 && r < model()->rowCount() ? r : -1;
+    };
+    if (!IsDataRow(row)) column = cursorAction == MoveNext ? model()->columnCount() : -1;
+    if (cursorAction == MoveNext) {
+        column = step(column, +1);
+        if (column < 0) {
+            const int next = dataRow(row + 1, +1);
+            if (next < 0) {
+                const QModelIndex added = ViewIndex(FAppendRow ? FAppendRow() : QModelIndex());
+                return added.isValid() ? model()->index(added.row(), first) : current;
+            }
+            row = next;
+            column = first;
+        }
+    } else {
+        column = step(column, -1);
+        if (column < 0) {
+            const int previous = dataRow(row - 1, -1);
+            if (previous < 0) return current;
+            row = previous;
+            column = last;
+        }
+    }
+    return model()->index(row, column);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    // A group row opens and closes with the keys of a tree.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && FGroupModel && model() == FGroupModel &&
+        FGroupModel->Kind(current.row()) == GridGroupModel::GroupRow && state() != EditingState) {
+        const int key = event->key();
+        if (key == Qt::Key_Plus || key == Qt::Key_Right || key == Qt::Key_Minus || key == Qt::Key_Left) {
+            SetGroupExpanded(current.row(), key == Qt::Key_Plus || key == Qt::Key_Right);
+            event->accept();
+            return;
+        }
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        const QModelIndex next = moveCursor(MoveNext, event->modifiers());
+        if (next.isValid()) setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() == 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(4, 8, -4, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   GetGridText(GridText::NoDataToDisplay));
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    FitColumns();
+}
+
+void GridView::FitColumns() {
+    if (!model() || FWeights.isEmpty()) return;
+    int total = 0;
+    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c)
+        if (!isColumnHidden(c)) total += FWeights[c];
+    if (total <= 0) return;
+    const int width = viewport()->width();
+    int used = 0;
+    const int last = LastVisibleColumn();
+    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c) {
+        if (isColumnHidden(c)) continue;
+        const int w = c == last ? width - used : width * FWeights[c] / total;
+        horizontalHeader()->resizeSection(c, qMax(w, 20));
+        used += w;
+    }
+}
+
+void GridView::setModel(QAbstractItemModel* model) {
+    // A new model starts ungrouped.
+    FDataModel = model;
+    if (FGroupModel) {
+        FGroupModel->setSourceModel(nullptr);
+        FGroupModel->SetGroupColumns({});
+    }
+    if (FGroupBox) FGroupBox->SetColumns({}, {});
+    if (FFooter) {
+        FFooter->SetModel(model);
+        if (auto* sorter = qobject_cast<QSortFilterProxyModel*>(model)) FFooter->SetValueRole(sorter->sortRole());
+    }
+    clearSpans();
+    QTableView::setModel(model);
+    // The header marks filtered columns.
+    if (GridFilterModel* filter = FilterModel()) {
+        connect(filter, &GridFilterModel::ColumnFiltersChanged, horizontalHeader()->viewport(),
+                qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        if (!FFilterBar) {
+            FFilterBar = new GridFilterBar(this);
+            FFilterBar->hide();
+            connect(FFilterBar, &GridFilterBar::CustomizeClicked, this, &GridView::ShowFilterBuilder);
+            connect(FFilterBar, &GridFilterBar::EnabledToggled, this, [this](bool on) {
+                if (GridFilterModel* model = FilterModel()) model->SetFilterEnabled(on);
+            });
+        }
+        connect(filter, &GridFilterModel::ColumnFiltersChanged, this, &GridView::UpdateFilterBar,
+                Qt::UniqueConnection);
+    }
+    UpdateFilterBar();
+}
+
+GridFilterModel* GridView::FilterModel() const {
+    return qobject_cast<GridFilterModel*>(FDataModel);
+}
+
+void GridView::SetColumnAlignment(int column, Qt::Alignment alignment) {
+    FAlignment[column] = alignment;
+    viewport()->update();
+}
+
+void GridView::BestFit(int column) {
+    FWeights.clear();
+    if (column >= 0)
+        resizeColumnToContents(column);
+    else
+        resizeColumnsToContents();
+}
+
+void GridView::FillHeaderMenu(QMenu& menu, int column) {
+    if (!model()) return;
+    if (column >= 0) {
+        menu.addAction(GetGridText(GridText::SortAscending), this,
+                       [this, column] { SortBy(column, Qt::AscendingOrder); });
+        menu.addAction(GetGridText(GridText::SortDescending), this,
+                       [this, column] { SortBy(column, Qt::DescendingOrder); });
+    }
+    menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
+    menu.addSeparator();
+    if (FFeatures & Grouping) {
+        if (column >= 0) {
+            QAction* add = menu.addAction(GetGridText(GridText::GroupByThisField), this,
+                                          [this, column] { AddGroupColumn(column); });
+            add->setEnabled(!GroupColumns().contains(column));
+        }
+        QAction* box = menu.addAction(GetGridText(GridText::GroupByBox));
+        box->setCheckable(true);
+        box->setChecked(IsGroupByBoxVisible());
+        connect(box, &QAction::toggled, this, &GridView::SetGroupByBoxVisible);
+    } else {
+        // This grid does not group rows; the entry shows where grouping would be.
+        menu.addAction(GetGridText(GridText::GroupByBox))->setEnabled(false);
+    }
+    if (FFeatures & Footers) {
+        menu.addSeparator();
+        QAction* footer = menu.addAction(GetGridText(GridText::Footer));
+        footer->setCheckable(true);
+        footer->setChecked(IsFooterVisible());
+        connect(footer, &QAction::toggled, this, &GridView::SetFooterVisible);
+        if (FFeatures & Grouping) {
+            QAction* groups = menu.addAction(GetGridText(GridText::GroupFooters));
+            groups->setCheckable(true);
+            groups->setChecked(GroupFootersVisible());
+            connect(groups, &QAction::toggled, this, &GridView::SetGroupFootersVisible);
+        }
+    }
+    menu.addSeparator();
+    if (column >= 0 && FirstVisibleColumn() != LastVisibleColumn()) {
+        menu.addAction(GetGridText(GridText::HideColumn), this, [this, column] {
+            setColumnHidden(column, true);
+            FitColumns();
+        });
+    }
+    QMenu* chooser = menu.addMenu(GetGridText(GridText::FieldChooser));
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (FInternal.contains(c)) continue;
+        QAction* a = chooser->addAction(model()->headerData(c, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!isColumnHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) {
+            // The last visible column stays.
+            if (!on && FirstVisibleColumn() == LastVisibleColumn()) return;
+            setColumnHidden(c, !on);
+            FitColumns();
+        });
+    }
+    if (column >= 0) {
+        menu.addSeparator();
+        QMenu* align = menu.addMenu(GetGridText(GridText::Alignment));
+        const std::pair<GridText, Qt::Alignment> choices[] = {{GridText::AlignLeft, Qt::AlignLeft},
+                                                              {GridText::AlignRight, Qt::AlignRight},
+                                                              {GridText::AlignCenter, Qt::AlignHCenter}};
+        for (const auto& choice : choices) {
+            const Qt::Alignment a = choice.second;
+            align->addAction(GetGridText(choice.first), this, [this, column, a] { SetColumnAlignment(column, a); });
+        }
+        menu.addAction(GetGridText(GridText::BestFit), this, [this, column] { BestFit(column); });
+    }
+    menu.addAction(GetGridText(GridText::BestFitAll), this, [this] { BestFit(-1); });
+}
+
+void GridView::ShowHeaderMenu(const QPoint& pos) {
+    if (!model()) return;
+    QMenu menu(this);
+    FillHeaderMenu(menu, horizontalHeader()->logicalIndexAt(pos));
+    menu.exec(horizontalHeader()->mapToGlobal(pos));
+}
+
+GridFilterPopup* GridView::ShowFilterPopup(int column) {
+    GridFilterModel* filter = FilterModel();
+    if (!filter || column < 0 || column >= filter->columnCount()) return nullptr;
+    const GridColumnFilter current = filter->ColumnFilter(column);
+    const bool single = current.conditions.size() == 1 && current.conditions[0].op == GridFilterOp::Equals;
+    auto* popup = new GridFilterPopup(filter->DistinctValues(column), single ? current.conditions[0].value : QString(),
+                                      this);
+    connect(popup, &GridFilterPopup::Chosen, this,
+            [this, column](GridFilterListModel::Kind kind, const QString& value) {
+                GridFilterModel* model = FilterModel();
+                if (!model) return;
+                auto set = [this, model, column](GridFilterOp op, const QString& v) {
+                    GridFilterFault fault;
+                    if (!model->SetColumnFilter(column, GridColumnFilter{{GridCondition{op, v}}, false}, &fault))
+                        Dialogs().ShowMessage(this, GetGridText(GridText::BuilderCannotCreate));
+                };
+                switch (kind) {
+                case GridFilterListModel::Kind::All: model->ClearColumnFilter(column); break;
+                // The custom filter waits for the user: after the drop-down has gone.
+                case GridFilterListModel::Kind::Custom:
+                    QMetaObject::invokeMethod(this, [this, column] { ShowCustomFilter(column); }, Qt::QueuedConnection);
+                    break;
+                case GridFilterListModel::Kind::Blanks: set(GridFilterOp::Blank, QString()); break;
+                case GridFilterListModel::Kind::NonBlanks: set(GridFilterOp::NotBlank, QString()); break;
+                case GridFilterListModel::Kind::Value: set(GridFilterOp::Equals, value); break;
+                }
+            });
+    auto* header = static_cast<GridHeader*>(horizontalHeader());
+    const QRect button = header->FilterButtonRect(column);
+    popup->ShowAt(header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(column), button.bottom() + 3)),
+                  header->sectionSize(column));
+    return popup;
+}
+
+void GridView::ShowCustomFilter(int column) {
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return;
+    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(),
+                                  filter->DistinctValues(column), filter->ColumnFilter(column), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    GridFilterFault fault;
+    if (!filter->SetColumnFilter(column, dialog.Filter(), &fault))
+        Dialogs().ShowMessage(this, GetGridText(GridText::BuilderCannotCreate) + QLatin1Char('\n') +
+                                        GetGridText(GridText::CustomFilterInvalidValue) + QStringLiteral(": ") +
+                                        fault.value);
+}
+
+QVector<GridFilterColumn> GridView::FilterBuilderColumns() const {
+    QVector<GridFilterColumn> columns;
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return columns;
+    for (int c = 0; c < filter->columnCount(); ++c) {
+        if (FInternal.contains(c)) continue;
+        columns.append({c, filter->headerData(c, Qt::Horizontal).toString(), filter->ColumnType(c),
+                        filter->DistinctValues(c)});
+    }
+    return columns;
+}
+
+void GridView::ShowFilterBuilder() {
+    GridFilterModel* filter = FilterModel();
+    if (!filter) return;
+    GridFilterBuilder builder(filter, FilterBuilderColumns(), this);
+    builder.exec();
+}
+
+void GridView::UpdateFilterBar() {
+    GridFilterModel* filter = FilterModel();
+    if (!FFilterBar) return;
+    const bool shown = filter && filter->HasFilter();
+    if (shown) FFilterBar->ShowFilter(filter->FilterText(), filter->FilterEnabled());
+    if (FFilterBar->isVisibleTo(this) != shown) {
+        FFilterBar->setVisible(shown);
+        updateGeometries();
+    }
+}
+
+int GridView::FilterBarHeight() const {
+    return FFilterBar && FFilterBar->isVisibleTo(this) ? FFilterBar->sizeHint().height() : 0;
+}
+
+void GridView::PlaceFilterBar(int below) {
+    const int bar = FilterBarHeight();
+    if (bar == 0) return;
+    const QRect rows = viewport()->geometry();
+    const QRect frame = contentsRect();
+    FFilterBar->setGeometry(frame.left(), rows.bottom() + 1 + below, rows.right() - frame.left() + 1, bar);
+    FFilterBar->raise();
+}
+
+// ---- grouping and footers ---------------------------------------------------------------
+
+void GridView::SetFeatures(int features) {
+    FFeatures = features;
+    if ((features & Grouping) && !FGroupBox) {
+        FGroupModel = new GridGroupModel(this);
+        connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
+        FGroupBox = new GridGroupByBox(this);
+        connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
+            QVector<int> columns = GroupColumns();
+            columns.move(from, to);
+            SetGroupColumns(columns);
+        });
+        connect(FGroupBox, &GridGroupByBox::ColumnRemoved, this,
+                [this](int level) { RemoveGroupColumn(GroupColumns().value(level, -1)); });
+        FGroupBox->show();
+    }
+    if (!(features & Grouping) && FGroupBox) {
+        SetGroupColumns({});
+        FGroupBox->hide();
+    }
+    if ((features & Footers) && !FFooter) {
+        FFooter = new GridFooter(this, this);
+        FFooter->hide();
+        FFooter->SetModel(FDataModel);
+        if (auto* sorter = qobject_cast<QSortFilterProxyModel*>(FDataModel)) FFooter->SetValueRole(sorter->sortRole());
+    }
+    updateGeometries();
+}
+
+QModelIndex GridView::DataIndex(const QModelIndex& index) const {
+    if (index.isValid() && FGroupModel && index.model() == FGroupModel) return FGroupModel->mapToSource(index);
+    return index;
+}
+
+QModelIndex GridView::ViewIndex(const QModelIndex& dataIndex) const {
+    if (dataIndex.isValid() && FGroupModel && model() == FGroupModel && dataIndex.model() == FDataModel)
+        return FGroupModel->mapFromSource(dataIndex);
+    return dataIndex;
+}
+
+bool GridView::IsDataRow(int viewRow) const {
+    return !FGroupModel || model() != FGroupModel || FGroupModel->Kind(viewRow) == GridGroupModel::DataRow;
+}
+
+QVector<int> GridView::SelectedDataRows() const {
+    QVector<int> rows;
+    for (int viewRow : SelectedViewRows()) {
+        const QModelIndex data = DataIndex(model()->index(viewRow, 0));
+        if (data.isValid()) rows.append(data.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QVector<int> GridView::DisplayDataRows() const {
+    if (FGroupModel && model() == FGroupModel) return FGroupModel->SourceRowsInOrder();
+    QVector<int> rows;
+    const int count = FDataModel ? FDataModel->rowCount() : 0;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) rows.append(r);
+    return rows;
+}
+
+QVector<int> GridView::GroupColumns() const {
+    return FGroupModel ? FGroupModel->GroupColumns() : QVector<int>();
+}
+
+void GridView::SetGroupColumns(const QVector<int>& columns) {
+    if (!FGroupModel || !FDataModel) return;
+    const bool grouped = model() == FGroupModel;
+    if (columns.isEmpty()) {
+        FGroupModel->SetGroupColumns({});
+        if (grouped) ShowModel(FDataModel);
+        FGroupModel->setSourceModel(nullptr);
+    } else {
+        if (!grouped) FGroupModel->setSourceModel(FDataModel);
+        FGroupModel->SetGroupColumns(columns);
+        if (!grouped) ShowModel(FGroupModel);
+    }
+    UpdateGroupRows();
+}
+
+void GridView::AddGroupColumn(int column, int level) {
+    if (column < 0) return;
+    QVector<int> columns = GroupColumns();
+    columns.removeAll(column);
+    if (level < 0 || level > columns.size()) level = columns.size();
+    columns.insert(level, column);
+    SetGroupColumns(columns);
+}
+
+void GridView::RemoveGroupColumn(int column) {
+    QVector<int> columns = GroupColumns();
+    if (columns.removeAll(column) > 0) SetGroupColumns(columns);
+}
+
+void GridView::SetGroupExpanded(int viewRow, bool expanded) {
+    if (FGroupModel && model() == FGroupModel) FGroupModel->SetExpanded(viewRow, expanded);
+}
+
+void GridView::ExpandAllGroups() {
+    if (FGroupModel) FGroupModel->ExpandAll();
+}
+
+void GridView::SetGroupByBoxVisible(bool visible) {
+    if (!FGroupBox) return;
+    FGroupBox->setVisible(visible);
+    updateGeometries();
+}
+
+bool GridView::IsGroupByBoxVisible() const {
+    return FGroupBox && !FGroupBox->isHidden();
+}
+
+bool GridView::DropColumnAt(int column, const QPoint& globalPos) {
+    if (!IsGroupByBoxVisible() || column < 0) return false;
+    const QPoint at = FGroupBox->mapFromGlobal(globalPos);
+    if (!FGroupBox->rect().contains(at)) return false;
+    int level = FGroupBox->DropLevel(at.x());
+    const int old = GroupColumns().indexOf(column);
+    if (old >= 0 && old < level) --level;   // it leaves its own place first
+    AddGroupColumn(column, level);
+    return true;
+}
+
+void GridView::SetFooterVisible(bool visible) {
+    if (!FFooter) return;
+    FFooter->setVisible(visible);
+    updateGeometries();
+}
+
+bool GridView::IsFooterVisible() const {
+    return FFooter && !FFooter->isHidden();
+}
+
+void GridView::SetGroupFootersVisible(bool visible) {
+    if (FGroupModel) FGroupModel->SetGroupFooters(visible);
+}
+
+bool GridView::GroupFootersVisible() const {
+    return FGroupModel && FGroupModel->GroupFooters();
+}
+
+void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
+    if (!FGroupModel || column < 0) return;
+    const GridSummaryKind current = FGroupModel->GroupSummary(column);
+    auto* group = new QActionGroup(&menu);
+    for (GridSummaryKind kind : GridSummaryKinds()) {
+        QAction* a = menu.addAction(GridSummaryKindText(kind), this,
+                                    [this, column, kind] { FGroupModel->SetGroupSummary(column, kind); });
+        a->setCheckable(true);
+        a->setChecked(kind == current);
+        group->addAction(a);
+    }
+}
+
+void GridView::ShowModel(QAbstractItemModel* model) {
+    // The view changes models when grouping starts or ends: the columns keep
+    // their widths, order, hidden state and sort mark, and the current record stays current.
+    const QPersistentModelIndex current = DataIndex(currentIndex());
+    const QByteArray header = horizontalHeader()->saveState();
+    QItemSelectionModel* old = selectionModel();
+    clearSpans();
+    QTableView::setModel(model);
+    if (old) old->deleteLater();
+    horizontalHeader()->restoreState(header);
+    if (current.isValid()) selectionModel()->setCurrentIndex(ViewIndex(current), QItemSelectionModel::NoUpdate);
+}
+
+void GridView::UpdateGroupRows() {
+    clearSpans();
+    if (FGroupModel && model() == FGroupModel) {
+        const int columns = FGroupModel->columnCount();
+        for (int r = 0; r < FGroupModel->rowCount(); ++r)
+            if (FGroupModel->Kind(r) == GridGroupModel::GroupRow) setSpan(r, 0, 1, columns);
+    }
+    if (FGroupBox) {
+        QStringList captions;
+        const QVector<int> columns = GroupColumns();
+        for (int c : columns) captions << (FDataModel ? FDataModel->headerData(c, Qt::Horizontal).toString() : QString());
+        FGroupBox->SetColumns(columns, captions);
+        updateGeometries();
+    }
+    viewport()->update();
+}
+
+void GridView::updateGeometries() {
+    QTableView::updateGeometries();
+    const int top = IsGroupByBoxVisible() ? FGroupBox->sizeHint().height() : 0;
+    const int footer = IsFooterVisible() ? FFooter->height() : 0;
+    const int bottom = footer + FilterBarHeight();
+    if (top == 0 && bottom == 0) return;
+    // The box goes above the header, the footer under the rows and the filter
+    // bar under the footer, all in the view's own margins.
+    if (FPlacing) return;
+    FPlacing = true;
+    QHeaderView* header = horizontalHeader();
+    const int headerHeight = header->isHidden() ? 0 : qMax(header->minimumHeight(), header->sizeHint().height());
+    const QMargins m = viewportMargins();
+    setViewportMargins(m.left(), headerHeight + top, m.right(), bottom);
+    const QRect vg = viewport()->geometry();
+    if (!header->isHidden()) header->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
+    if (top > 0) FGroupBox->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), top);
+    if (footer > 0) {
+        FFooter->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footer);
+        FFooter->raise();
+    }
+    PlaceFilterBar(footer);
+    // The row scroll range counted the rows against the taller viewport.
+    if (model() && verticalScrollMode() == ScrollPerItem) {
+        const int height = vg.height();
+        int shown = 0;
+        for (int r = model()->rowCount() - 1, used = 0; r >= 0; --r) {
+            if (isRowHidden(r)) continue;
+            used += rowHeight(r);
+            if (used > height) break;
+            ++shown;
+        }
+        verticalScrollBar()->setPageStep(qMax(1, shown));
+        verticalScrollBar()->setRange(0, qMax(0, model()->rowCount() - shown));
+    } else if (model()) {
+        verticalScrollBar()->setPageStep(vg.height());
+        verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
+    }
+    FPlacing = false;
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened) FEditing = index;
+    return opened;
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // A stored value can move its row (sorting, grouping) or hide it (a
+    // filter). The row moved: the current index went with it, and Tab/Enter
+    // go on from there. The row is gone: the next editor would open on
+    // whatever row took its place, so none opens.
+    const bool gone = !FEditing.isValid();
+    FEditing = QPersistentModelIndex();
+    // The view let the editor go with its row already; the grid leaves the editing state all the same.
+    if (gone && editor && editor->isHidden()) {
+        setState(NoState);
+        setFocus();
+        return;
+    }
+    if (gone && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
+}
+
+void GridView::commitData(QWidget* editor) {
+    // An editor whose row went away (it is hidden then) has nothing left to store.
+    if (editor && editor->isHidden()) return;
+    QTableView::commitData(editor);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && FGroupModel && model() == FGroupModel && event->button() == Qt::LeftButton) {
+        const int row = index.row();
+        if (FGroupModel->Kind(row) == GridGroupModel::GroupRow) {
+            // A click on the sign opens or closes the group.
+            const int indent = 6 + FGroupModel->Level(row) * 16;
+            const QRect rect = visualRect(index);
+            setCurrentIndex(index);
+            if (event->position().x() < rect.left() + indent + 14) SetGroupExpanded(row, !FGroupModel->IsExpanded(row));
+            event->accept();
+            return;
+        }
+        if (FGroupModel->Kind(row) == GridGroupModel::GroupFooterRow) {
+            QMenu menu(this);
+            FillGroupFooterMenu(menu, index.column());
+            menu.exec(event->globalPosition().toPoint());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && FGroupModel && model() == FGroupModel &&
+        FGroupModel->Kind(index.row()) != GridGroupModel::DataRow) {
+        if (FGroupModel->Kind(index.row()) == GridGroupModel::GroupRow)
+            SetGroupExpanded(index.row(), !FGroupModel->IsExpanded(index.row()));
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport() && HeaderDragEvent(event)) return true;
+    return QTableView::eventFilter(watched, event);
+}
+
+// A header section dragged away from the header and dropped on the group-by box.
+bool GridView::HeaderDragEvent(QEvent* event) {
+    if (!(FFeatures & Grouping) || !IsGroupByBoxVisible()) return false;
+    auto* header = static_cast<GridHeader*>(horizontalHeader());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const int column = header->logicalIndexAt(at);
+        FDragColumn = -1;
+        // Not on a filter button, nor on a section's edge (resizing).
+        if (mouse->button() == Qt::LeftButton && column >= 0 &&
+            !(FilterModel() && header->FilterButtonRect(column).contains(at)) &&
+            header->viewport()->cursor().shape() != Qt::SplitHCursor) {
+            FDragColumn = column;
+            FDragStart = at;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        if (FDragColumn < 0) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (!FDragLabel) {
+            // The drag starts once the mouse leaves the header's height.
+            if (at.y() >= 0 && at.y() < header->height()) return false;
+            if ((at - FDragStart).manhattanLength() < QApplication::startDragDistance()) return false;
+            FDragLabel = new QLabel(model()->headerData(FDragColumn, Qt::Horizontal).toString(), this,
+                                    Qt::ToolTip | Qt::FramelessWindowHint);
+            FDragLabel->setFrameShape(QFrame::Panel);
+            FDragLabel->setFrameShadow(QFrame::Raised);
+            FDragLabel->setMargin(4);
+            FDragLabel->setAutoFillBackground(true);
+            FDragLabel->show();
+        }
+        FDragLabel->move(mouse->globalPosition().toPoint() + QPoint(8, 8));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int column = FDragColumn;
+        FDragColumn = -1;
+        if (!FDragLabel) return false;
+        delete FDragLabel;
+        FDragLabel = nullptr;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        DropColumnAt(column, mouse->globalPosition().toPoint());
+        // The header ends its press without taking it as a click.
+        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-10000, -10000), mouse->globalPosition(),
+                         mouse->button(), mouse->buttons(), mouse->modifiers());
+        QApplication::sendEvent(header->viewport(), &away);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace platform

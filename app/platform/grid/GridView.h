@@ -1,0 +1,185 @@
+#pragma once
+// Our thin grid layer over QTableView: the empty-grid text, a per-cell error
+// style, Tab/Enter moving cell by cell across rows, column widths that follow
+// the grid's width, a header menu (sorting, hiding, column chooser, alignment,
+// best fit) and, over a GridFilterModel, a filter drop-down per column
+// (GridFilterPopup.h), the filter bar and the filter builder (FilterBuilder.h),
+// all over one filter tree (FilterTree.h).
+// Its own texts are process-wide and replaceable (GridTexts.h). The other
+// pieces: GridFilterModel.h (the filter proxy), GridHeader.h (the header),
+// GridCustomFilter.h (the custom filter dialog), GridGrouping.h (grouping and
+// footers); this unit holds the view and its cell delegate.
+#include <QHash>
+#include <QMap>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVector>
+
+#include <functional>
+
+#include "platform/grid/FilterTree.h"
+#include "platform/grid/GridCustomFilter.h"
+#include "platform/grid/GridFilterModel.h"
+#include "platform/grid/GridGrouping.h"
+#include "platform/grid/GridHeader.h"
+#include "platform/grid/GridTexts.h"
+
+class QLabel;
+class QMenu;
+
+namespace platform {
+
+class GridView;
+class GridFilterBar;
+class GridFilterPopup;
+struct GridFilterColumn;
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(GridView* grid);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // Enter in an editor stores the text and moves on to the next cell.
+    bool eventFilter(QObject* editor, QEvent* event) override;
+    // Group rows and group footer rows have a look of their own.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    GridView* FGrid;
+};
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    // Tells whether a cell (view index) takes the error style.
+    using CellErrorRule = std::function<bool(const QModelIndex&)>;
+
+    explicit GridView(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
+
+    void SetCellErrorRule(CellErrorRule rule) { FErrorRule = std::move(rule); }
+    // Tab or Enter past the last cell of the last row appends a row through
+    // this function, which returns the new row's view index; the grid then
+    // moves to its first cell.
+    void SetAppendRow(std::function<QModelIndex()> append) { FAppendRow = std::move(append); }
+    bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
+    static QColor ErrorColor() { return QColor(255, 0, 0); }
+
+    // Relative widths; the columns share the grid's width in these proportions.
+    void SetColumnWeights(const QVector<int>& weights);
+    // A column that stays hidden and is not offered in the column chooser.
+    void SetInternalColumn(int column);
+    // Source-independent sort by a column (-1: the model's own order).
+    void SortBy(int column, Qt::SortOrder order);
+    // Rows of the view's selection plus the current row when nothing is selected.
+    QVector<int> SelectedViewRows() const;
+    int FirstVisibleColumn() const;
+    int LastVisibleColumn() const;
+
+    // The grid's filter proxy when its model is one, else null (no filter drop-downs then).
+    GridFilterModel* FilterModel() const;
+    // The header menu of a column (-1: outside any column), filled but not shown.
+    void FillHeaderMenu(QMenu& menu, int column);
+    // Opens the filter drop-down of a column under its filter button; it closes itself.
+    GridFilterPopup* ShowFilterPopup(int column);
+    // Opens the custom filter of a column and applies what it returns.
+    void ShowCustomFilter(int column);
+    // Opens the filter builder over the grid's whole filter, offering these columns.
+    void ShowFilterBuilder();
+    QVector<GridFilterColumn> FilterBuilderColumns() const;
+    // The bar under the grid while it has a filter (null without a filter model).
+    GridFilterBar* FilterBar() const { return FFilterBar; }
+    Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
+    // Widths fitted to the contents; the widths stop following the grid's width.
+    void BestFit(int column);
+
+    // ---- grouping and footers ----
+    // What a grid offers beyond sorting and filtering: grouping (the group-by
+    // box, group rows, group footers) and the footer row. None by default.
+    enum Feature { Grouping = 1, Footers = 2 };
+    void SetFeatures(int features);
+    int Features() const { return FFeatures; }
+
+    // The model the grid was given; while rows are grouped the view shows a
+    // grouping proxy over it instead.
+    QAbstractItemModel* DataModel() const { return FDataModel; }
+    // A view index as an index of the data model (invalid for group and
+    // footer rows), and back; indexes of the other model pass unchanged.
+    QModelIndex DataIndex(const QModelIndex& index) const;
+    QModelIndex ViewIndex(const QModelIndex& dataIndex) const;
+    // Data model rows of the selection plus the current row when nothing is selected.
+    QVector<int> SelectedDataRows() const;
+    // Every data model row in display order, rows of collapsed groups included.
+    QVector<int> DisplayDataRows() const;
+    bool IsDataRow(int viewRow) const;
+
+    QVector<int> GroupColumns() const;
+    void SetGroupColumns(const QVector<int>& columns);
+    // Groups by a column at a level (-1: as the last level); a grouped column moves there.
+    void AddGroupColumn(int column, int level = -1);
+    void RemoveGroupColumn(int column);
+    GridGroupModel* GroupModel() const { return FGroupModel; }
+    void SetGroupExpanded(int viewRow, bool expanded);
+    void ExpandAllGroups();
+    GridGroupByBox* GroupByBox() const { return FGroupBox; }
+    void SetGroupByBoxVisible(bool visible);
+    bool IsGroupByBoxVisible() const;
+    // Drops a header's column at a screen position: over the group-by box it
+    // groups by that column there. Tells whether the box took it.
+    bool DropColumnAt(int column, const QPoint& globalPos);
+
+    GridFooter* Footer() const { return FFooter; }
+    void SetFooterVisible(bool visible);
+    bool IsFooterVisible() const;
+    void SetGroupFootersVisible(bool visible);
+    bool GroupFootersVisible() const;
+    // The summary menu of a group footer cell, filled but not shown.
+    void FillGroupFooterMenu(QMenu& menu, int column);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void commitData(QWidget* editor) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowHeaderMenu(const QPoint& pos);
+    void UpdateFilterBar();
+    int FilterBarHeight() const;
+    // Places the filter bar under the rows and the `below` pixels that follow them.
+    void PlaceFilterBar(int below);
+    void FitColumns();
+    void ShowModel(QAbstractItemModel* model);
+    void UpdateGroupRows();
+    bool HeaderDragEvent(QEvent* event);
+
+    CellErrorRule FErrorRule;
+    std::function<QModelIndex()> FAppendRow;
+    QVector<int> FWeights;
+    QVector<int> FInternal;
+    QHash<int, Qt::Alignment> FAlignment;
+
+    int FFeatures = 0;
+    QAbstractItemModel* FDataModel = nullptr;
+    GridGroupModel* FGroupModel = nullptr;
+    GridGroupByBox* FGroupBox = nullptr;
+    GridFooter* FFooter = nullptr;
+    QPersistentModelIndex FEditing;   // the cell whose editor is open
+    int FDragColumn = -1;             // header section pressed, maybe dragged to the box
+    QPoint FDragStart;
+    QLabel* FDragLabel = nullptr;
+    bool FPlacing = false;            // placing the box and the footer
+    GridFilterBar* FFilterBar = nullptr;
+};
+
+}  // namespace platform
