@@ -15,10 +15,23 @@
 #include <exception>
 #include <memory>
 
+#include "Vostrel_types.h"
+#include "actions/uDeviceAction.h"
+#include "core/Codepage.h"
+#include "core/uGoodsCsv.h"
+#include "core/uParams.h"
+#include "core/uTr.h"
+#include "device/uScanDevices.h"
+#include "device/uTransferThread.h"
+#include "device/uVostrelWrappers.h"
 #include "dialogs/fAbout.h"
+#include "dialogs/fMacros.h"
+#include "dialogs/fProgress.h"
+#include "journals/fShiftLog.h"
+#include "platform/Dialogs.h"
+#include "platform/grid/GridView.h"
 #include "settings/fConnectParams.h"
 #include "settings/fDepts.h"
-#include "dialogs/fMacros.h"
 #include "settings/fLimits.h"
 #include "settings/fNetConfig.h"
 #include "settings/fOFDParams.h"
@@ -27,19 +40,6 @@
 #include "settings/fText.h"
 #include "settings/fUsers.h"
 #include "wizard/fValidation.h"
-#include "dialogs/fProgress.h"
-#include "journals/fShiftLog.h"
-#include "core/Codepage.h"
-#include "platform/Dialogs.h"
-#include "platform/grid/GridView.h"
-#include "core/uGoodsCsv.h"
-#include "core/uParams.h"
-#include "device/uScanDevices.h"
-#include "actions/uDeviceAction.h"
-#include "device/uTransferThread.h"
-#include "device/uVostrelWrappers.h"
-#include "Vostrel_types.h"
-#include "core/uTr.h"
 
 const char* const VersionFormat = "Vostrel Utility v%u.%u.%u";
 
@@ -93,9 +93,7 @@ int ColumnBit(int field) {
 
 }  // namespace
 
-QString FormatVersion() {
-    return QString::asprintf(VersionFormat, 3u, 0u, 34u);
-}
+QString FormatVersion() { return QString::asprintf(VersionFormat, 3u, 0u, 34u); }
 
 TFmMain::TFmMain(QWidget* owner) : QMainWindow(owner) {
     setWindowTitle(QStringLiteral("Vostrel Utility 2"));
@@ -133,7 +131,7 @@ void TFmMain::FormCreate() {
 }
 
 void TFmMain::FormDestroy() {
-    EmptyGoodsBuffer();   // records a stopped upload left behind own their texts
+    EmptyGoodsBuffer();  // records a stopped upload left behind own their texts
     qz_buf_close(FGoodsBuffer);
     FGoodsBuffer = nullptr;
     qz_buf_close(FDumpBuffer);
@@ -303,8 +301,7 @@ QVector<int> TFmMain::DisplayRows() const {
     for (int i : uiView->DisplayDataRows()) rows.append(dsDataSource->mapToSource(dsDataSource->index(i, 0)).row());
     // Rows a column filter hides still belong to the table: an upload erases the
     // terminal's goods first and a save replaces the file, so they follow the shown ones.
-    if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource))
-        rows += filter->HiddenSourceRows();
+    if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource)) rows += filter->HiddenSourceRows();
     return rows;
 }
 
@@ -325,9 +322,7 @@ void TFmMain::ShowAllRows() {
     uiView->ExpandAllGroups();
 }
 
-bool TFmMain::IsValidBarcode(const QString& text) {
-    return IsValidBarcodeText(text);
-}
+bool TFmMain::IsValidBarcode(const QString& text) { return IsValidBarcodeText(text); }
 
 bool TFmMain::IsCellValid(int record, int bit) const {
     if (FColValid < 0 || record < 0 || record >= dsMemTable->rowCount()) return true;
@@ -407,9 +402,7 @@ void TFmMain::cmSaveFileClick() {
         SaveToCsv(FFileName);
 }
 
-void TFmMain::cmSaveFileAsClick() {
-    SaveFileAs();
-}
+void TFmMain::cmSaveFileAsClick() { SaveFileAs(); }
 
 void TFmMain::SaveFileAs() {
     platform::FileDialogOptions options;
@@ -424,8 +417,8 @@ void TFmMain::SaveFileAs() {
 
 namespace {
 
-constexpr int GoodsChunk = 10;   // goods records per library call
-constexpr int DumpChunk = 4;     // memory blocks per library call
+constexpr int GoodsChunk = 10;  // goods records per library call
+constexpr int DumpChunk = 4;    // memory blocks per library call
 constexpr int MaxRecordText = 2047;
 
 const char* const SDumpFilter = "Файлы bin (*.bin)|*.bin|Все файлы (*.*)|*.*";
@@ -487,7 +480,7 @@ void TFmMain::UnpackGoods() {
         if (record.number != 0 && record.number != -1) AppendGoodsRow(record, rows);
         FreeGoodsStrings(record);
     }
-    dsMemTable->SetRows(std::move(rows));   // one reset of the grid
+    dsMemTable->SetRows(std::move(rows));  // one reset of the grid
 }
 
 void TFmMain::AppendGoodsRow(const GoodsRecord& record, QVector<GoodsRow>& rows) {
@@ -649,9 +642,7 @@ void TFmMain::cmMacrosClick() {
     form.exec();
 }
 
-void TFmMain::cmParamsClick() {
-    EditConnectParams();
-}
+void TFmMain::cmParamsClick() { EditConnectParams(); }
 
 void TFmMain::EditConnectParams() {
     // The connection settings window saves its list when it closes; the menu

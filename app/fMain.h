@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "Vostrel_types.h"
-#include "qzutils.h"
 #include "core/uGoodsTable.h"
 #include "device/uVostrelWrappers.h"
+#include "qzutils.h"
 
 class QAction;
 class QLabel;

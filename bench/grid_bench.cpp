@@ -6,8 +6,8 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/grid/GridView.h"
 #include "core/uGoodsTable.h"
+#include "platform/grid/GridView.h"
 
 namespace {
 
@@ -50,12 +50,14 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
     std::vector<GridBenchLine> lines;
     // Grouping: the groups laid out and the grid painted once.
     const double grouped = MedianMs(
-        repeat, [&] { view.SetGroupColumns({}); }, [&] {
+        repeat, [&] { view.SetGroupColumns({}); },
+        [&] {
             view.SetGroupColumns({FieldDept});
             view.viewport()->grab();
         });
     const double plain = MedianMs(
-        repeat, [&] { view.SetGroupColumns({FieldDept}); }, [&] {
+        repeat, [&] { view.SetGroupColumns({FieldDept}); },
+        [&] {
             view.SetGroupColumns({});
             view.viewport()->grab();
         });
@@ -70,9 +72,11 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
         view.viewport()->grab();
     };
     view.SetGroupColumns({FieldDept});
-    const double groupedEdit = MedianMs(repeat, [] {}, edit);
+    const double groupedEdit = MedianMs(
+        repeat, [] {}, edit);
     view.SetGroupColumns({});
-    const double plainEdit = MedianMs(repeat, [] {}, edit);
+    const double plainEdit = MedianMs(
+        repeat, [] {}, edit);
     lines.push_back({"2000 goods grouped: one department edited, re-grouped and shown", groupedEdit, plainEdit,
                      "the same edit in the ungrouped view"});
 
@@ -80,13 +84,15 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
     const platform::GridColumnFilter odd{{{platform::GridFilterOp::Like, QStringLiteral("%1")}}, false};
     view.SetGroupColumns({FieldDept});
     const double groupedFilter = MedianMs(
-        repeat, [&] { filter.ClearColumnFilters(); }, [&] {
+        repeat, [&] { filter.ClearColumnFilters(); },
+        [&] {
             filter.SetColumnFilter(FieldIntcode, odd);
             view.viewport()->grab();
         });
     view.SetGroupColumns({});
     const double plainFilter = MedianMs(
-        repeat, [&] { filter.ClearColumnFilters(); }, [&] {
+        repeat, [&] { filter.ClearColumnFilters(); },
+        [&] {
             filter.SetColumnFilter(FieldIntcode, odd);
             view.viewport()->grab();
         });
@@ -98,12 +104,17 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
     view.SetFooterVisible(true);
     view.Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
     QString text;
-    const double footer = MedianMs(repeat, [] {}, [&] { text = view.Footer()->Text(FieldPrice); });
-    const double read = MedianMs(repeat, [] {}, [&] {
-        double sum = 0;
-        for (int r = 0; r < filter.rowCount(); ++r) sum += filter.index(r, FieldPrice).data(GoodsSortRole).toDouble();
-        text = QString::number(sum);
-    });
-    lines.push_back({"2000 goods: footer sum of prices", footer, read, "reading the 2000 prices through the grid's model"});
+    const double footer = MedianMs(
+        repeat, [] {}, [&] { text = view.Footer()->Text(FieldPrice); });
+    const double read = MedianMs(
+        repeat, [] {},
+        [&] {
+            double sum = 0;
+            for (int r = 0; r < filter.rowCount(); ++r)
+                sum += filter.index(r, FieldPrice).data(GoodsSortRole).toDouble();
+            text = QString::number(sum);
+        });
+    lines.push_back(
+        {"2000 goods: footer sum of prices", footer, read, "reading the 2000 prices through the grid's model"});
     return lines;
 }

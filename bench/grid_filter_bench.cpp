@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/uGoodsTable.h"
 #include "platform/grid/GridFilterPopup.h"
 #include "platform/grid/GridView.h"
-#include "core/uGoodsTable.h"
 
 namespace {
 
@@ -64,10 +64,10 @@ std::vector<FilterBenchLine> GridFilterBenchLines(int repeat) {
     const GridFilterNode builder = GridFilterNode::Group(
         GridFilterGroup::And,
         {GridFilterNode::Condition(FieldName, GridFilterOp::Like, {QStringLiteral("%1%")}),
-         GridFilterNode::Group(GridFilterGroup::NotOr,
-                               {GridFilterNode::Condition(FieldDept, GridFilterOp::Equals, {QStringLiteral("3")}),
-                                GridFilterNode::Condition(FieldPrice, GridFilterOp::Greater,
-                                                          {QStringLiteral("1500")})})});
+         GridFilterNode::Group(
+             GridFilterGroup::NotOr,
+             {GridFilterNode::Condition(FieldDept, GridFilterOp::Equals, {QStringLiteral("3")}),
+              GridFilterNode::Condition(FieldPrice, GridFilterOp::Greater, {QStringLiteral("1500")})})});
     const GridFilterNode none = GridFilterNode::Group(GridFilterGroup::And);
     // Each run starts from the unfiltered view; only the change is timed.
     auto timeChange = [&](const GridFilterNode& to) {
@@ -92,13 +92,13 @@ std::vector<FilterBenchLine> GridFilterBenchLines(int repeat) {
     const double dropDown = TimeMedian(repeat, [&] {
         platform::GridFilterPopup* popup = grid.ShowFilterPopup(FieldName);
         if (!popup) std::exit(1);
-        popup->grab();   // its first paint
+        popup->grab();  // its first paint
         popup->close();
         QApplication::processEvents();
     });
     const double paint = TimeMedian(repeat, [&] { grid.grab(); });
-    lines.push_back({"2000 goods: name drop-down opened and painted", dropDown, paint,
-                     "painting the unfiltered grid once"});
+    lines.push_back(
+        {"2000 goods: name drop-down opened and painted", dropDown, paint, "painting the unfiltered grid once"});
     grid.hide();
     return lines;
 }

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "Operations.h"
+#include "RawClient.h"
 #include "qz_bytes.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
-#include "RawClient.h"
 #include "termsim/Simulator.h"
 
 #ifdef VOSTREL_BENCH_APP
@@ -32,12 +32,12 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include "dialogs/fProgress.h"
-#include "grid_bench.h"
 #include "core/uGoodsCsv.h"
 #include "core/uGoodsTable.h"
 #include "core/uParams.h"
 #include "device/uTransferThread.h"
+#include "dialogs/fProgress.h"
+#include "grid_bench.h"
 #include "grid_filter_bench.h"
 #endif
 
@@ -169,13 +169,13 @@ void PrintTable() {
             std::printf("%-66s %10.3f %10.3f %6.2f%s  %s\n", r.what.c_str(), r.time, *r.floor, ratio,
                         r.ratio ? " " : "*", r.floorIs.c_str());
         } else {
-            std::printf("%-66s %10.3f %10s %7s  %s\n", r.what.c_str(), r.time, "n/a", "n/a",
-                        r.floorIs.c_str());
+            std::printf("%-66s %10.3f %10s %7s  %s\n", r.what.c_str(), r.time, "n/a", "n/a", r.floorIs.c_str());
         }
     }
-    std::printf("\ntimes and floors are medians; ratio: median of per-round ratios (* ratio of the medians)\n"
-                "the simulator checks and builds its frames with the library's qz_crc32 too, so a change\n"
-                "to the CRC moves the raw client's floor as well as the library's time\n");
+    std::printf(
+        "\ntimes and floors are medians; ratio: median of per-round ratios (* ratio of the medians)\n"
+        "the simulator checks and builds its frames with the library's qz_crc32 too, so a change\n"
+        "to the CRC moves the raw client's floor as well as the library's time\n");
 }
 
 // ---- terminal contents -----------------------------------------------------------
@@ -188,8 +188,7 @@ MapRegion RegionOf(const termsim::Simulator& sim, uint16_t id) {
     const auto map = sim.block(0);
     for (int k = 0; k < 5; ++k) {
         const uint8_t* e = map.data() + 6 + 8 * k;
-        if (((e[0] | (e[1] << 8)) & 0x7FFF) == id)
-            return {uint32_t(e[2] | (e[3] << 8)), uint32_t(e[4] | (e[5] << 8))};
+        if (((e[0] | (e[1] << 8)) & 0x7FFF) == id) return {uint32_t(e[2] | (e[3] << 8)), uint32_t(e[4] | (e[5] << 8))};
     }
     return {};
 }
@@ -278,12 +277,14 @@ struct Bench {
     void Compare(const std::string& what, int runs, const std::function<void()>& fn) {
         const auto frames = Capture(fn);
         std::unique_ptr<RawClient> raw;
-        const Paired p = TimePaired(3 * runs, fn, [&] { raw->Replay(frames); }, [&] {
-            Reconnect();
-            raw.reset();
-            raw = std::make_unique<RawClient>(port);
-            raw->Exchange(frames.front());
-        });
+        const Paired p = TimePaired(
+            3 * runs, fn, [&] { raw->Replay(frames); },
+            [&] {
+                Reconnect();
+                raw.reset();
+                raw = std::make_unique<RawClient>(port);
+                raw->Exchange(frames.front());
+            });
         Add(what + " [" + std::to_string(frames.size()) + " frames]", p, "raw client, same frames");
     }
 };
@@ -297,13 +298,15 @@ void SingleExchanges(Bench& b) {
         const auto frames = b.Capture(fn);
         std::unique_ptr<RawClient> raw;
         int round = 0;
-        const Paired p = TimePaired(kRuns, fn, [&] { raw->Replay(frames); }, [&] {
-            if (round++ % kRunsPerConnection != 0) return;
-            b.Reconnect();
-            raw.reset();
-            raw = std::make_unique<RawClient>(b.port);
-            raw->Replay(frames);
-        });
+        const Paired p = TimePaired(
+            kRuns, fn, [&] { raw->Replay(frames); },
+            [&] {
+                if (round++ % kRunsPerConnection != 0) return;
+                b.Reconnect();
+                raw.reset();
+                raw = std::make_unique<RawClient>(b.port);
+                raw->Replay(frames);
+            });
         Add(what, p, "raw client, same frame");
     };
     perCall("exchange round trip (version query, median)", [&] { qz_vostrel_get_version_sw(b.h); });
@@ -331,8 +334,7 @@ void Transfers(Bench& b, const MapRegion& journal) {
     });
     b.Compare("2000-goods download (200 calls of 10)", b.repeat, [&] {
         for (int k = 0; k < 200; ++k)
-            if (qz_vostrel_read_goods(b.h, goods.records.data() + 10 * k, uint16_t(10 * k), 10) != 0)
-                std::exit(1);
+            if (qz_vostrel_read_goods(b.h, goods.records.data() + 10 * k, uint16_t(10 * k), 10) != 0) std::exit(1);
     });
     std::vector<uint8_t> dump(4096 * 256);
     b.Compare("4096-block dump (1024 calls of sys_2, 4 blocks)", b.repeat, [&] {
@@ -340,12 +342,11 @@ void Transfers(Bench& b, const MapRegion& journal) {
             if (qz_vostrel_sys_2(b.h, dump.data() + k * 1024, uint16_t(4 * k), 4) != 0) std::exit(1);
     });
     const uint32_t ring = journal.count * 256;
-    b.Compare("full journal read (get_operation_list, " + std::to_string(journal.count) + " blocks)",
-              b.repeat, [&] {
-                  OperationArray* list = nullptr;
-                  if (qz_vostrel_get_operation_list(b.h, 0, ring, &list) != 0) std::exit(1);
-                  qz_vostrel_free_operation_list(list);
-              });
+    b.Compare("full journal read (get_operation_list, " + std::to_string(journal.count) + " blocks)", b.repeat, [&] {
+        OperationArray* list = nullptr;
+        if (qz_vostrel_get_operation_list(b.h, 0, ring, &list) != 0) std::exit(1);
+        qz_vostrel_free_operation_list(list);
+    });
     // The in-memory part of the same read: splitting and converting the ring.
     const std::vector<uint8_t> bytes = b.sim.read(journal.first * 256, ring);
     size_t operations = 0;
@@ -454,8 +455,7 @@ void Workers(Bench& b) {
         progress.exec();
         if (progress.FResult != 0) std::exit(1);
         GoodsRecord r;
-        while (qz_buf_get(goodsBuffer, reinterpret_cast<uint8_t*>(&r), sizeof r, 1) == sizeof r)
-            FreeGoodsStrings(r);
+        while (qz_buf_get(goodsBuffer, reinterpret_cast<uint8_t*>(&r), sizeof r, 1) == sizeof r) FreeGoodsStrings(r);
     });
     // The same transfer through the library alone: connect, 200 calls, close.
     GoodsBuffers goods(10);

@@ -151,12 +151,8 @@ void RunScenario(const uint8_t* head) {
     const uint32_t c = qz::get_u32(head + 9), d = qz::get_u32(head + 13);
     DeviceHandle h = qz_vostrel_open("127.0.0.1", 1);
     switch (call) {
-    case 0:
-        qz_vostrel_get_version_sw(h);
-        break;
-    case 1:
-        ReadGoods(h, uint16_t(a), uint16_t(b % 64));
-        break;
+    case 0: qz_vostrel_get_version_sw(h); break;
+    case 1: ReadGoods(h, uint16_t(a), uint16_t(b % 64)); break;
     case 2: {
         uint8_t block[256] = {};
         qz_vostrel_sys_1(h, block, uint16_t(a), uint16_t(b % 3));
@@ -178,12 +174,18 @@ void RunScenario(const uint8_t* head) {
         qz_vostrel_get_keylog(h, log.data());
         break;
     }
-    case 6:
-        ReadTaxes(h);
-        break;
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-        ReadSettings(h, call - 7);
-        break;
+    case 6: ReadTaxes(h); break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17: ReadSettings(h, call - 7); break;
     case 18: {
         OperationArray* list = nullptr;
         if (qz_vostrel_get_operation_list(h, c, d, &list) == 0) qz_vostrel_free_operation_list(list);

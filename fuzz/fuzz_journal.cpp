@@ -10,25 +10,22 @@
 
 namespace {
 
-bool same_text(const char* a, const char* b) {
-    return (!a && !b) || (a && b && std::strcmp(a, b) == 0);
-}
+bool same_text(const char* a, const char* b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
 
 bool same_operation(const OperationRecord& a, const OperationRecord& b) {
-    if (a.kind != b.kind || a.year != b.year || a.month != b.month || a.day != b.day ||
-        a.hour != b.hour || a.minute != b.minute || a.docNumber != b.docNumber ||
-        a.globalNumber != b.globalNumber || a.shiftNumber != b.shiftNumber || a.cash != b.cash ||
-        a.credit != b.credit || a.discPct != b.discPct || a.discount != b.discount ||
-        a.userId != b.userId || a.osn != b.osn || a.itemCount != b.itemCount || a.size != b.size ||
-        !a.items != !b.items)
+    if (a.kind != b.kind || a.year != b.year || a.month != b.month || a.day != b.day || a.hour != b.hour ||
+        a.minute != b.minute || a.docNumber != b.docNumber || a.globalNumber != b.globalNumber ||
+        a.shiftNumber != b.shiftNumber || a.cash != b.cash || a.credit != b.credit || a.discPct != b.discPct ||
+        a.discount != b.discount || a.userId != b.userId || a.osn != b.osn || a.itemCount != b.itemCount ||
+        a.size != b.size || !a.items != !b.items)
         return false;
     for (uint16_t k = 0; k < a.itemCount; ++k) {
         const ItemRecord& x = a.items[k];
         const ItemRecord& y = b.items[k];
         if (x.kind != y.kind || x.dept != y.dept || x.goodsNumber != y.goodsNumber ||
-            !same_text(x.intcode, y.intcode) || !same_text(x.name, y.name) ||
-            x.quantity != y.quantity || x.storno != y.storno || x.price != y.price ||
-            x.discPct != y.discPct || x.discount != y.discount || x.total != y.total)
+            !same_text(x.intcode, y.intcode) || !same_text(x.name, y.name) || x.quantity != y.quantity ||
+            x.storno != y.storno || x.price != y.price || x.discPct != y.discPct || x.discount != y.discount ||
+            x.total != y.total)
             return false;
     }
     return true;
@@ -59,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vostrel::Operation operation(data);
         operation.parse_records(data + vostrel::JOURNAL_RECORD_SIZE, count);
         OperationRecord* model = operation.to_record();
-        OperationRecord* direct =
-            vostrel::make_operation_record(data, data + vostrel::JOURNAL_RECORD_SIZE, count);
+        OperationRecord* direct = vostrel::make_operation_record(data, data + vostrel::JOURNAL_RECORD_SIZE, count);
         if (!model || !direct || !same_operation(*direct, *model)) __builtin_trap();
         qz_vostrel_free_operation(direct);
         qz_vostrel_free_operation(model);

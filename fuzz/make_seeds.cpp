@@ -144,8 +144,7 @@ int main(int argc, char** argv) {
             }
             WriteFile(root / "summary" / "demo", slots);
             if (slots.size() >= 4 * 162)
-                WriteFile(root / "summary" / "demo-4",
-                          std::vector<uint8_t>(slots.begin(), slots.begin() + 4 * 162));
+                WriteFile(root / "summary" / "demo-4", std::vector<uint8_t>(slots.begin(), slots.begin() + 4 * 162));
         }
         if (id == 4) {
             const uint32_t size = count * 256;

@@ -1,8 +1,8 @@
 #include "actions/uDeviceAction.h"
 
 #include "core/Codepage.h"
-#include "platform/Dialogs.h"
 #include "core/uParams.h"
+#include "platform/Dialogs.h"
 
 const char* const SConnectError = "Ошибка подключения %d";
 const char* const SLoadError = "Ошибка загрузки данных %d";

@@ -8,11 +8,11 @@
 
 class QWidget;
 
-extern const char* const SConnectError;   // "Ошибка подключения %d"
-extern const char* const SLoadError;      // "Ошибка загрузки данных %d"
-extern const char* const SUploadError;    // "Ошибка выгрузки данных %d"
-extern const char* const SSyncError;      // "Ошибка синхронизации %d"
-extern const char* const SUploadDone;     // "Выгрузка завершена"
+extern const char* const SConnectError;  // "Ошибка подключения %d"
+extern const char* const SLoadError;     // "Ошибка загрузки данных %d"
+extern const char* const SUploadError;   // "Ошибка выгрузки данных %d"
+extern const char* const SSyncError;     // "Ошибка синхронизации %d"
+extern const char* const SUploadDone;    // "Выгрузка завершена"
 
 // A shared message with its code in place of %d.
 QString FormatCode(const char* message, int code);
@@ -30,9 +30,9 @@ public:
     // False after showing SConnectError with the code.
     bool Connected() const;
     // Each returns code == 0; a non-zero code is shown in its message first.
-    bool Loaded(int code) const;     // SLoadError
-    bool Uploaded(int code) const;   // SUploadError
-    bool Synced(int code) const;     // SSyncError
+    bool Loaded(int code) const;    // SLoadError
+    bool Uploaded(int code) const;  // SUploadError
+    bool Synced(int code) const;    // SSyncError
     // Shows SUploadDone.
     void Done() const;
     // Closes the connection now, so that an outcome shown next finds the

@@ -30,9 +30,7 @@ bool KeyLine(const QString& line, QString& key, QString& value) {
     return !key.isEmpty();
 }
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // [begin, end) of the lines after the header of the first matching section;
 // begin = -1 when the section is missing.
@@ -169,7 +167,7 @@ QList<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString& section,
     const SectionRange r = FindSection(lines, section);
     QList<QPair<QString, QString>> out;
     if (r.begin < 0) return out;
-    QSet<QString> seen;   // case-folded keys: the first of duplicates counts
+    QSet<QString> seen;  // case-folded keys: the first of duplicates counts
     for (int i = r.begin; i < r.end; ++i) {
         QString key, value;
         if (!KeyLine(lines[i], key, value)) continue;
@@ -187,9 +185,7 @@ QStringList IniFile::ReadSection(const QString& section) const {
     return keys;
 }
 
-bool IniFile::SectionExists(const QString& section) const {
-    return FindSection(ReadLines(), section).begin >= 0;
-}
+bool IniFile::SectionExists(const QString& section) const { return FindSection(ReadLines(), section).begin >= 0; }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     QStringList lines = LinesForWrite();

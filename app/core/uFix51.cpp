@@ -7,8 +7,7 @@
 #include "qz_bytes.h"
 
 const char* const DefaultPositionNames[8] = {
-    "Кассир", "Ст.кассир", "Мл.менеджер", "Менеджер",
-    "Ст.менеджер", "Администратор", "Директор", "Ген.директор",
+    "Кассир", "Ст.кассир", "Мл.менеджер", "Менеджер", "Ст.менеджер", "Администратор", "Директор", "Ген.директор",
 };
 
 const UserRoleName UserRoleNames[5] = {
@@ -41,7 +40,7 @@ void MakeFix51Block(uint8_t* block, const QByteArray& factoryNumber, const Netwo
     put_u64(block + SYS_MAX_QUANTITY, limits.maxQuantity);
     put_u32(block + SYS_FLAGS, limits.flags);
 
-    block[SYS_USERCFG] = 7;   // the cashier started automatically; the word's high byte is left
+    block[SYS_USERCFG] = 7;  // the cashier started automatically; the word's high byte is left
     put_u16(block + SYS_CLEARED_WORD, 0);
 
     for (size_t i = 0; i < POSITION_COUNT; ++i) {

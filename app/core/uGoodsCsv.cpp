@@ -14,8 +14,8 @@ namespace {
 const int kCsvFields[] = {FieldIntcode, FieldName, FieldBarcode, FieldDept, FieldPrice};
 
 QString QuoteCell(const QString& text) {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+        !text.contains(QLatin1Char('\n')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -23,15 +23,13 @@ QString QuoteCell(const QString& text) {
 }
 
 // Shortest general form, up to 15 significant digits, "." whatever the locale.
-QString PriceCell(double price) {
-    return QString::number(price, 'g', 15);
-}
+QString PriceCell(double price) { return QString::number(price, 'g', 15); }
 
 // One logical line of the file: its cells and the line number it started on.
 struct CsvLine {
     QStringList cells;
     int number = 0;
-    bool blank = false;   // an empty line
+    bool blank = false;  // an empty line
 };
 
 // Splits the text into lines and cells. A line ends at CR, LF or CR LF outside
@@ -67,7 +65,8 @@ bool SplitCsv(const QString& text, const QString& fileName, QVector<CsvLine>& li
                         closed = true;
                         break;
                     }
-                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))))
+                    if (c == QLatin1Char('\n') ||
+                        (c == QLatin1Char('\r') && !(i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))))
                         ++lineNo;
                     cell += c;
                     ++i;
@@ -179,8 +178,7 @@ bool ParseGoodsCsv(const QByteArray& data, const QString& fileName, QVector<Good
         if (colon >= 0) name.truncate(colon);
         while (!name.isEmpty() && (name.front() == QLatin1Char(' ') || name.front() == QLatin1Char('\t')))
             name.remove(0, 1);
-        while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('\t')))
-            name.chop(1);
+        while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || name.back() == QLatin1Char('\t'))) name.chop(1);
         const int field = GoodsFieldByName(name);
         if (name.isEmpty()) {
             error = QStringLiteral("Пустое имя поля в заголовке файла %1").arg(fileName);

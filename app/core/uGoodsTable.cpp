@@ -128,13 +128,9 @@ int ValidateGoodsRow(const GoodsRow& row) {
 
 GoodsTableModel::GoodsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int GoodsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : FRows.size();
-}
+int GoodsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows.size(); }
 
-int GoodsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : GoodsFieldCount;
-}
+int GoodsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : GoodsFieldCount; }
 
 QVariant GoodsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= FRows.size()) return {};
@@ -238,9 +234,7 @@ void GoodsTableModel::SetRows(QVector<GoodsRow> rows) {
     endResetModel();
 }
 
-void GoodsTableModel::Clear() {
-    SetRows({});
-}
+void GoodsTableModel::Clear() { SetRows({}); }
 
 int GoodsTableModel::AppendRow(GoodsRow row) {
     Normalise(row);

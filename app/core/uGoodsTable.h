@@ -10,15 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-enum GoodsField {
-    FieldIntcode = 0,
-    FieldName,
-    FieldBarcode,
-    FieldDept,
-    FieldPrice,
-    FieldValid,
-    GoodsFieldCount
-};
+enum GoodsField { FieldIntcode = 0, FieldName, FieldBarcode, FieldDept, FieldPrice, FieldValid, GoodsFieldCount };
 
 // VALID bits, one per checked field.
 enum : int {
@@ -45,12 +37,12 @@ struct GoodsRow {
     QString name;
     QString barcode;
     std::optional<int> dept;
-    std::optional<double> price;   // currency units
+    std::optional<double> price;  // currency units
     int valid = 0;
 
     bool operator==(const GoodsRow& o) const {
-        return intcode == o.intcode && name == o.name && barcode == o.barcode && dept == o.dept &&
-               price == o.price && valid == o.valid;
+        return intcode == o.intcode && name == o.name && barcode == o.barcode && dept == o.dept && price == o.price &&
+               valid == o.valid;
     }
 };
 

@@ -34,6 +34,4 @@ bool LimitUnitsToWrite(double value, bool entered, uint64_t stored, int64_t& uni
     return true;
 }
 
-uint32_t LimitFlags(bool autoIncass, bool editPrice) {
-    return (autoIncass ? 1u : 0u) | (editPrice ? 2u : 0u);
-}
+uint32_t LimitFlags(bool autoIncass, bool editPrice) { return (autoIncass ? 1u : 0u) | (editPrice ? 2u : 0u); }

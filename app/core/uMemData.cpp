@@ -102,7 +102,8 @@ QVariant MemDataSet::data(const QModelIndex& index, int role) const {
 }
 
 QVariant MemDataSet::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     return Caption(section);
 }
 

@@ -79,8 +79,7 @@ QByteArray FormatCsvCell(const CsvField& field, const QVariant& value) {
     }
     default: {
         const QByteArray text = value.toByteArray();
-        if (!text.contains(';') && !text.contains('\r') && !text.contains('\n') && !text.contains('"'))
-            return text;
+        if (!text.contains(';') && !text.contains('\r') && !text.contains('\n') && !text.contains('"')) return text;
         QByteArray quoted = text;
         quoted.replace('"', "\"\"");
         return '"' + quoted + '"';

@@ -13,15 +13,15 @@
 
 #include <cstdint>
 
-extern const char* const SCsvWriteError;   // "Не удалось записать файл %1"
+extern const char* const SCsvWriteError;  // "Не удалось записать файл %1"
 
 extern const char* const ItemsCsvFieldDef;
 extern const char* const ReceiptsCsvFieldDef;
 
 struct CsvField {
     QByteArray name;
-    char kind = '$';   // '%', '&', '/', '*' or '$'
-    int size = 0;      // '$': at most this many characters
+    char kind = '$';  // '%', '&', '/', '*' or '$'
+    int size = 0;     // '$': at most this many characters
 };
 
 // The fields of a definition text, in its order; parts without a name are skipped.

@@ -25,9 +25,7 @@ QString& UnreadConnectionsFile() {
     return name;
 }
 
-platform::IniFile Settings() {
-    return platform::IniFile(ConfigFileName());
-}
+platform::IniFile Settings() { return platform::IniFile(ConfigFileName()); }
 
 }  // namespace
 
@@ -36,9 +34,7 @@ QString ConfigFileName() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("config.ini"));
 }
 
-void SetConfigFileName(const QString& fileName) {
-    ConfigOverride() = fileName;
-}
+void SetConfigFileName(const QString& fileName) { ConfigOverride() = fileName; }
 
 void LoadDeviceParams() {
     const platform::IniFile ini = Settings();

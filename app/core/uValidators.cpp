@@ -18,13 +18,9 @@ bool AllDigits(const QByteArray& text) {
 
 }  // namespace
 
-bool IsValidIp(const QByteArray& text) {
-    return inet_addr(text.constData()) != INADDR_NONE;
-}
+bool IsValidIp(const QByteArray& text) { return inet_addr(text.constData()) != INADDR_NONE; }
 
-bool IsValidFactoryNumber(const QByteArray& text) {
-    return !text.isEmpty() && text.size() <= 12 && AllDigits(text);
-}
+bool IsValidFactoryNumber(const QByteArray& text) { return !text.isEmpty() && text.size() <= 12 && AllDigits(text); }
 
 bool IsValidDeptCount(int n) { return n >= 1 && n <= 16; }
 
@@ -35,13 +31,9 @@ bool IsValidLimit(double maximum, double value) {
     return value > 0 && value <= maximum;
 }
 
-bool IsValidInn(const QByteArray& text) {
-    return (text.size() == 10 || text.size() == 12) && AllDigits(text);
-}
+bool IsValidInn(const QByteArray& text) { return (text.size() == 10 || text.size() == 12) && AllDigits(text); }
 
-bool IsLengthInRange(const QByteArray& text, int min, int max) {
-    return text.size() >= min && text.size() <= max;
-}
+bool IsLengthInRange(const QByteArray& text, int min, int max) { return text.size() >= min && text.size() <= max; }
 
 bool IsValidEan13(const QByteArray& text) {
     if (text.size() != 13) return false;
@@ -69,7 +61,6 @@ bool FirmwareVersionGate(PackedVersion version, QString* message) {
     if (type >= 2 && model >= 51 && build >= 26) return true;
     if (message)
         *message = QString::fromUtf8(SBadFirmwareVersion)
-                       .replace(QStringLiteral("%u.%u.%u"),
-                                QStringLiteral("%1.%2.%3").arg(type).arg(model).arg(build));
+                       .replace(QStringLiteral("%u.%u.%u"), QStringLiteral("%1.%2.%3").arg(type).arg(model).arg(build));
     return false;
 }

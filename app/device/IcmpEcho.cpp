@@ -52,9 +52,7 @@ QString& PingProgramOverride() {
 }
 
 // The program counts its wait in whole seconds.
-int WaitSeconds(int timeoutMs) {
-    return qMax(1, (timeoutMs + 999) / 1000);
-}
+int WaitSeconds(int timeoutMs) { return qMax(1, (timeoutMs + 999) / 1000); }
 
 int OpenIcmpSocket(int type) {
     if (SocketOpener()) return SocketOpener()(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -65,8 +63,9 @@ int OpenIcmpSocket(int type) {
 // a program of the same name elsewhere on the search path is never run.
 QString PingProgram() {
     if (!PingProgramOverride().isEmpty()) return PingProgramOverride();
-    return QStandardPaths::findExecutable(QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                                                                   QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return QStandardPaths::findExecutable(
+        QStringLiteral("ping"),
+        {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
 // One echo through the ping program, which holds the right to send ICMP that
@@ -98,25 +97,16 @@ bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
 }  // namespace
 
 QStringList PingProgramArguments(const QByteArray& dottedAddress, int dataSize, int timeoutMs) {
-    return {QStringLiteral("-n"),
-            QStringLiteral("-q"),
-            QStringLiteral("-c"),
-            QStringLiteral("1"),
-            QStringLiteral("-W"),
-            QString::number(WaitSeconds(timeoutMs)),
-            QStringLiteral("-s"),
-            QString::number(dataSize),
-            QStringLiteral("--"),
-            QString::fromLatin1(dottedAddress)};
+    return {QStringLiteral("-n"), QStringLiteral("-q"),
+            QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("-W"), QString::number(WaitSeconds(timeoutMs)),
+            QStringLiteral("-s"), QString::number(dataSize),
+            QStringLiteral("--"), QString::fromLatin1(dottedAddress)};
 }
 
-void SetIcmpSocketOpener(IcmpSocketOpener opener) {
-    SocketOpener() = std::move(opener);
-}
+void SetIcmpSocketOpener(IcmpSocketOpener opener) { SocketOpener() = std::move(opener); }
 
-void SetPingProgram(const QString& path) {
-    PingProgramOverride() = path;
-}
+void SetPingProgram(const QString& path) { PingProgramOverride() = path; }
 
 bool IcmpEcho(const QByteArray& address, const QByteArray& data, int timeoutMs) {
     in_addr target{};
@@ -163,7 +153,8 @@ bool IcmpEcho(const QByteArray& address, const QByteArray& data, int timeoutMs) 
         if (ready <= 0) return false;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(sock.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t n =
+            ::recvfrom(sock.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n <= 0) continue;
         size_t offset = 0;
         if (raw) {

@@ -51,9 +51,7 @@ int TaxCodePosition(uint8_t taxCode) {
     return bit < TaxCodeNameCount ? bit : -1;
 }
 
-QString FormatTaxRate(uint16_t rate) {
-    return QLocale().toString(rate / 100.0, 'f', 2) + QLatin1Char('%');
-}
+QString FormatTaxRate(uint16_t rate) { return QLocale().toString(rate / 100.0, 'f', 2) + QLatin1Char('%'); }
 
 void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records) {
     for (const DeptEntry& e : entries) {
@@ -68,4 +66,3 @@ void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records) {
         std::memcpy(r.name, e.name.constData(), static_cast<size_t>(n));
     }
 }
-

@@ -6,7 +6,7 @@
 namespace {
 constexpr int DumpBlockCount = 4096;
 constexpr uint32_t DumpBlockSize = 256;
-}
+}  // namespace
 
 void DumpThread::Execute() {
     FError = 0;

@@ -6,7 +6,7 @@
 namespace {
 constexpr int MaxGoodsRecords = 2000;
 constexpr uint32_t RecordSize = sizeof(GoodsRecord);
-}
+}  // namespace
 
 void ExportThread::Execute() {
     FError = 0;

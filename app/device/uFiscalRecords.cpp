@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ std::array<uint16_t, 256> MakeCrc16Table() {
     std::array<uint16_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
         table[i] = crc;
     }
     return table;
@@ -30,8 +29,7 @@ QByteArray Padded(const QByteArray& text, int width) {
 }
 
 QByteArray RecordText(const char* text) {
-    return text ? QByteArray(text, static_cast<qsizetype>(qstrnlen(text, RecordStringBufferSize)))
-                : QByteArray();
+    return text ? QByteArray(text, static_cast<qsizetype>(qstrnlen(text, RecordStringBufferSize))) : QByteArray();
 }
 
 void PutText(char* buffer, const QByteArray& text) {
@@ -78,8 +76,7 @@ void PutFiscalEntry(const FiscalEntry& e, _VostrelFiscal& r) {
 uint16_t Crc16Ccitt(const uint8_t* data, unsigned count) {
     static const std::array<uint16_t, 256> table = MakeCrc16Table();
     uint16_t crc = 0xFFFF;
-    for (unsigned i = 0; i < count; ++i)
-        crc = static_cast<uint16_t>(table[((crc >> 8) ^ data[i]) & 0xFF] ^ (crc << 8));
+    for (unsigned i = 0; i < count; ++i) crc = static_cast<uint16_t>(table[((crc >> 8) ^ data[i]) & 0xFF] ^ (crc << 8));
     return crc;
 }
 

@@ -6,14 +6,14 @@
 namespace {
 constexpr int MaxGoodsRecords = 2000;
 constexpr uint32_t RecordSize = sizeof(GoodsRecord);
-}
+}  // namespace
 
 void ImportThread::Execute() {
     FError = 0;
     if (Connect()) {
         DoConnected();
         if (FError == 0) {
-            std::vector<GoodsRecord> records(std::max(FChunk, 0));   // zero-filled
+            std::vector<GoodsRecord> records(std::max(FChunk, 0));  // zero-filled
             while (!isInterruptionRequested() && TransferPass(records.data())) {
             }
         }
@@ -41,8 +41,7 @@ bool ImportThread::TransferPass(GoodsRecord* records) {
     }
 
     // From here the buffer owns the texts of the records it took.
-    const uint32_t taken =
-        qz_buf_add(FBuffer, reinterpret_cast<const uint8_t*>(records), n * RecordSize) / RecordSize;
+    const uint32_t taken = qz_buf_add(FBuffer, reinterpret_cast<const uint8_t*>(records), n * RecordSize) / RecordSize;
     for (int i = static_cast<int>(taken); i < n; ++i) FreeGoodsStrings(records[i]);
 
     FDone += n;

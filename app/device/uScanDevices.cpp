@@ -100,9 +100,7 @@ bool PingHost(const QString& address) {
     return platform::IcmpEcho(platform::ToAnsi(address), EchoData(), EchoTimeoutMs);
 }
 
-void SetPingHostFunction(PingHostFunction fn) {
-    PingOverride() = std::move(fn);
-}
+void SetPingHostFunction(PingHostFunction fn) { PingOverride() = std::move(fn); }
 
 // ---- discovery -------------------------------------------------------------
 
@@ -122,11 +120,7 @@ QStringList ParseDiscoveryReplies(const QByteArray& received) {
 
 QString DirectedBroadcast(uint32_t address, uint32_t netmask) {
     const uint32_t b = (address & netmask) | ~netmask;
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg((b >> 24) & 0xFF)
-        .arg((b >> 16) & 0xFF)
-        .arg((b >> 8) & 0xFF)
-        .arg(b & 0xFF);
+    return QStringLiteral("%1.%2.%3.%4").arg((b >> 24) & 0xFF).arg((b >> 16) & 0xFF).arg((b >> 8) & 0xFF).arg(b & 0xFF);
 }
 
 QStringList BroadcastAddressesOf(const std::vector<InterfaceAddress>& interfaces) {
@@ -176,9 +170,7 @@ void FinishDeviceScan(UdpHandle handle, QStringList& list) {
     ReadDiscoveryReplies(handle, list);
 }
 
-void SetBroadcastAddressFunction(BroadcastAddressFunction fn) {
-    BroadcastOverride() = std::move(fn);
-}
+void SetBroadcastAddressFunction(BroadcastAddressFunction fn) { BroadcastOverride() = std::move(fn); }
 
 void SetDiscoveryPorts(uint16_t localPort, uint16_t probePort) {
     Ports().local = localPort;

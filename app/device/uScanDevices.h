@@ -18,7 +18,7 @@
 // request within 2000 ms.
 bool PingHost(const QString& address);
 // What the windows show when the ping finds no answer.
-extern const char* const SPingFailed;   // "Ошибка подключения!"
+extern const char* const SPingFailed;  // "Ошибка подключения!"
 
 // Replaces the echo for tests; an empty function restores it.
 using PingHostFunction = std::function<bool(const QString& address)>;

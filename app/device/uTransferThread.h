@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "device/uVostrelWrappers.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
-#include "device/uVostrelWrappers.h"
 
 using TTransferProgressEvent = std::function<void(int done, bool& stop)>;
 using TTransferDoneEvent = std::function<void(int error)>;

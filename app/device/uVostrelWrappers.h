@@ -60,8 +60,7 @@ using VostrelUserList = VostrelList<_VostrelUser, &VostrelUserAllocator, &Vostre
 using VostrelDeptList = VostrelList<_VostrelDept, &VostrelDeptAllocator, &VostrelDeptDeallocator>;
 using VostrelTaxList = VostrelList<_VostrelTax, &VostrelTaxAllocator, &VostrelTaxDeallocator>;
 using VostrelFiscalList = VostrelList<_VostrelFiscal, &VostrelFiscalAllocator, &VostrelFiscalDeallocator>;
-using VostrelPositionList =
-    VostrelList<_VostrelPosition, &VostrelPositionAllocator, &VostrelPositionDeallocator>;
+using VostrelPositionList = VostrelList<_VostrelPosition, &VostrelPositionAllocator, &VostrelPositionDeallocator>;
 using VostrelOFDItem = VostrelItem<_VostrelOFD, &VostrelOFDAllocator, &VostrelOFDDeallocator>;
 
 // More taxes than one reply of the terminal can carry is no real count.

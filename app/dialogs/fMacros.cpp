@@ -7,14 +7,14 @@
 #include <QTextBlock>
 #include <QThread>
 
-#include "platform/Dialogs.h"
-#include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
 #include "core/uTr.h"
+#include "platform/Dialogs.h"
+#include "qz_vostrel.h"
 
 const KeyName KeyNameTable[12] = {
-    {"ВВОД", 264},   {"ОПЛАТА", 268}, {"ВВЕРХ", 265},   {"ВНИЗ", 266},  {"ТОВАР", 258}, {"РЕЖИМ", 260},
-    {"СТОРНО", 261}, {"ПРОЦЕНТ", 259}, {"КОЛИЧ", 263}, {"<--", 267}, {"СБРОС", 262}, {"ESC", 257},
+    {"ВВОД", 264},   {"ОПЛАТА", 268},  {"ВВЕРХ", 265}, {"ВНИЗ", 266}, {"ТОВАР", 258}, {"РЕЖИМ", 260},
+    {"СТОРНО", 261}, {"ПРОЦЕНТ", 259}, {"КОЛИЧ", 263}, {"<--", 267},  {"СБРОС", 262}, {"ESC", 257},
 };
 
 const char* const SInvalidInteger = "'%s' is not a valid integer value";
@@ -76,15 +76,12 @@ MacroOutcome RunMacro(const QStringList& lines, const MacroIo& io) {
                 io.wait(KeyWaitMs);
             }
             break;
-        case MacroLine::Pause:
-            io.wait(line.pauseMs);
-            break;
+        case MacroLine::Pause: io.wait(line.pauseMs); break;
         case MacroLine::BadPause:
             out.badPause = true;
             out.badText = line.text;
             return out;
-        case MacroLine::Nothing:
-            break;
+        case MacroLine::Nothing: break;
         }
     }
     return out;
@@ -137,7 +134,7 @@ void TFmMacros::uiBtnSendClick() {
         io.wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
         io.lineStarted = [this](int line) { SelectLine(line); };
         outcome = RunMacro(lines, io);
-    }   // closed before anything is shown
+    }  // closed before anything is shown
 
     if (outcome.lastCode != 0) uiLogMemo->appendPlainText(QString::number(outcome.lastCode));
     if (outcome.badPause)

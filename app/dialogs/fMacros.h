@@ -42,14 +42,14 @@ MacroLine ParseMacroLine(const QString& line);
 
 // The device side of a run, replaceable in tests.
 struct MacroIo {
-    std::function<int(int key)> sendKey;      // the library's result code
+    std::function<int(int key)> sendKey;  // the library's result code
     std::function<void(int ms)> wait;
     std::function<void(int line)> lineStarted;  // may be empty
 };
 struct MacroOutcome {
-    int lastCode = 0;      // result of the last send made, 0 when none failed last
+    int lastCode = 0;  // result of the last send made, 0 when none failed last
     bool badPause = false;
-    QString badText;       // the pause text that is not a number
+    QString badText;  // the pause text that is not a number
 };
 // Runs the lines top to bottom: 10 ms after every key sent, a named key's
 // failure or a bad pause ends the run, a digit's failure ends its line.

@@ -14,12 +14,11 @@
 namespace {
 constexpr int MaxGoodsRecords = 2000;
 constexpr int DumpBlockCount = 4096;
-}
+}  // namespace
 
 TFmProgress::TFmProgress(QWidget* owner) : QDialog(owner) {
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(420, 116);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
@@ -43,7 +42,7 @@ TFmProgress::TFmProgress(QWidget* owner) : QDialog(owner) {
 }
 
 TFmProgress::~TFmProgress() {
-    delete FExportThread;   // each waits for its thread to end
+    delete FExportThread;  // each waits for its thread to end
     delete FImportThread;
     delete FDumpThread;
 }

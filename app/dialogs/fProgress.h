@@ -59,5 +59,5 @@ private:
     void Keep(const QString& address, uint16_t port, BufferHandle buffer, int chunk, int maximum);
     void Bind(TransferThread* worker);
 
-    bool FClosing = false;   // set by the done event: the only way out
+    bool FClosing = false;  // set by the done event: the only way out
 };

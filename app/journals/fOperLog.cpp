@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 
-#include "device/uDeptRecords.h"
+#include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
+#include "core/uTr.h"
+#include "device/uDeptRecords.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
-#include "actions/uDeviceAction.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 
 namespace {
 
@@ -197,8 +197,8 @@ QVector<MemField> BodyFields() {
             Field("TAX_VALUE", MemFieldKind::Currency, "", 4)};
 }
 
-void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, MemDataSet& oper,
-                 MemDataSet& body, CsvDataSet& items, CsvDataSet& receipts) {
+void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, MemDataSet& oper, MemDataSet& body,
+                 CsvDataSet& items, CsvDataSet& receipts) {
     const auto S = [](const char* name) { return QString::fromLatin1(name); };
     for (int i = 0; i < operations.count; ++i) {
         const OperationRecord* r = operations.items ? operations.items[i] : nullptr;
@@ -262,7 +262,8 @@ void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, Me
             body.SetValue(bodyRow, S("GOODS_NAME"), LibraryText(line.name, 90));
             body.SetValue(bodyRow, S("GOODS_INTCODE"), LibraryText(line.intcode, 5));
             body.SetValue(bodyRow, S("QUANT"), static_cast<qint64>(quantity));
-            body.SetValue(bodyRow, S("STORNO"), static_cast<qint64>(CurrencyFromWhole(static_cast<uint32_t>(line.storno))));
+            body.SetValue(bodyRow, S("STORNO"),
+                          static_cast<qint64>(CurrencyFromWhole(static_cast<uint32_t>(line.storno))));
             body.SetValue(bodyRow, S("PRICE"), static_cast<qint64>(price));
             body.SetValue(bodyRow, S("DISC_PCT"), static_cast<qint64>(discPct));
             body.SetValue(bodyRow, S("DISCOUNT"), static_cast<qint64>(discount));

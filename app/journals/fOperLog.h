@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "Vostrel_types.h"
-#include "platform/Dialogs.h"
 #include "core/uMemData.h"
 #include "core/uOperLogCsv.h"
+#include "platform/Dialogs.h"
 
 class QAbstractItemModel;
 class QPushButton;
@@ -23,7 +23,7 @@ class QTableView;
 namespace platform {
 class GridFooter;
 class GridView;
-}
+}  // namespace platform
 
 constexpr int OperLogDeptCount = 16;
 
@@ -51,8 +51,8 @@ QVector<MemField> BodyFields();
 // Appends the rows of every operation: the operation grid and the receipts
 // file one row per operation, the lines grid and the items file one row per
 // goods line; then the cash adjustment of operations with lines.
-void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, MemDataSet& oper,
-                 MemDataSet& body, CsvDataSet& items, CsvDataSet& receipts);
+void FillJournal(const OperationArray& operations, const DeptTaxTable& taxes, MemDataSet& oper, MemDataSet& body,
+                 CsvDataSet& items, CsvDataSet& receipts);
 
 class TFmOperLog : public QDialog {
     Q_OBJECT
@@ -73,8 +73,8 @@ public:
 
     platform::GridView* uiOperView = nullptr;
     platform::GridView* uiBodyView = nullptr;
-    platform::GridFooter* uiOperFooter = nullptr;   // the grid's footer: sums of SALES and CREDIT
-    platform::GridFooter* uiBodyFooter = nullptr;   // the grid's footer: sum of TOTAL, count of DEPT_ID
+    platform::GridFooter* uiOperFooter = nullptr;  // the grid's footer: sums of SALES and CREDIT
+    platform::GridFooter* uiBodyFooter = nullptr;  // the grid's footer: sum of TOTAL, count of DEPT_ID
     QPushButton* uiExportReceiptCsvBth = nullptr;
     QPushButton* uiExportCsvBtn = nullptr;
     platform::FileDialogOptions uiSaveDlg;

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "journals/fOperLog.h"
-#include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
 #include "core/uTr.h"
+#include "journals/fOperLog.h"
+#include "qz_vostrel.h"
 
 namespace {
 
@@ -68,9 +68,11 @@ void AppendSummaryRow(MemDataSet& log, const _VostrelSummary& s) {
     const int row = log.Append();
     // The shift number is signed, as the window's map keys it.
     log.SetValue(row, S("SHIFT_ID"), static_cast<qint64>(static_cast<int32_t>(s.shiftId)));
-    if (const auto start = PackedDateTime(s.startDate[0], s.startDate[1], s.startDate[2], s.startDate[3], s.startDate[4]))
+    if (const auto start =
+            PackedDateTime(s.startDate[0], s.startDate[1], s.startDate[2], s.startDate[3], s.startDate[4]))
         log.SetValue(row, S("START_DATE"), *start);
-    if (const auto close = PackedDateTime(s.closeDate[0], s.closeDate[1], s.closeDate[2], s.closeDate[3], s.closeDate[4]))
+    if (const auto close =
+            PackedDateTime(s.closeDate[0], s.closeDate[1], s.closeDate[2], s.closeDate[3], s.closeDate[4]))
         log.SetValue(row, S("CLOSE_DATE"), *close);
     log.SetValue(row, S("PAID_CASH"), Amount(s.paidCash));
     log.SetValue(row, S("PAID_CREDIT"), Amount(s.paidCredit));
@@ -161,7 +163,8 @@ void TLogCardView::SetFocusedCard(int card) {
 }
 
 void TLogCardView::ShowFocus() {
-    static const QString plain = QStringLiteral("QFrame#card { border: 1px solid palette(mid); background: palette(base); }");
+    static const QString plain =
+        QStringLiteral("QFrame#card { border: 1px solid palette(mid); background: palette(base); }");
     static const QString focused =
         QStringLiteral("QFrame#card { border: 2px solid palette(highlight); background: palette(base); }");
     for (int k = 0; k < FCards.size(); ++k) FCards[k]->setStyleSheet(k == FFocused ? focused : plain);

@@ -36,7 +36,8 @@ void ShowCurrentException() {
         QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread()) {
             // Windows belong to the GUI thread: the message waits for it there.
-            QMetaObject::invokeMethod(app, [message] { ShowExceptionMessage(message); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [message] { ShowExceptionMessage(message); }, Qt::QueuedConnection);
             return;
         }
         ShowExceptionMessage(message);

@@ -72,8 +72,6 @@ DialogProvider& Dialogs() {
     return gProvider ? *gProvider : real;
 }
 
-void SetDialogs(DialogProvider* provider) {
-    gProvider = provider;
-}
+void SetDialogs(DialogProvider* provider) { gProvider = provider; }
 
 }  // namespace platform

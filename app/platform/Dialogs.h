@@ -10,9 +10,9 @@ namespace platform {
 
 struct FileDialogOptions {
     QString title;
-    QString defaultSuffix;   // without the dot
-    QString filter;          // "Текст (*.txt)|*.txt|Все файлы (*.*)|*.*"
-    QString fileName;        // initial name
+    QString defaultSuffix;  // without the dot
+    QString filter;         // "Текст (*.txt)|*.txt|Все файлы (*.*)|*.*"
+    QString fileName;       // initial name
 };
 
 class DialogProvider {

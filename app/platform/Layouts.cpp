@@ -16,7 +16,7 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_li
 }
 
 QSplitter* LayOutListAndEditors(QWidget* window, QWidget* list, QWidget* editors, QPushButton* load, QPushButton* save,
-                          const QList<int>& sizes) {
+                                const QList<int>& sizes) {
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(list);
     splitter->addWidget(editors);

@@ -19,6 +19,6 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> left, std::initializer_li
 // buttons under both. `sizes` is the first split (empty: the widgets' own).
 // Returns the splitter between the two.
 QSplitter* LayOutListAndEditors(QWidget* window, QWidget* list, QWidget* editors, QPushButton* load, QPushButton* save,
-                          const QList<int>& sizes = {});
+                                const QList<int>& sizes = {});
 
 }  // namespace platform

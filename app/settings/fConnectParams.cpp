@@ -12,13 +12,13 @@
 
 #include <exception>
 
+#include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
+#include "core/uParams.h"
+#include "core/uTr.h"
+#include "device/uScanDevices.h"
 #include "platform/Dialogs.h"
 #include "qz_vostrel.h"
-#include "actions/uDeviceAction.h"
-#include "core/uParams.h"
-#include "device/uScanDevices.h"
-#include "core/uTr.h"
 
 QString ConnectionKey(const QString& entry) {
     const int blank = entry.indexOf(QLatin1Char(' '));
@@ -81,8 +81,8 @@ TFmConnectParams::TFmConnectParams(QWidget* owner) : QDialog(owner) {
     uiAddrEdit = new QLineEdit(QStringLiteral("0.0.0.0"), this);
     uiAddrEdit->setGeometry(215, 8, 161, 21);
     static const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
-    uiAddrEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("%1(\\.%1){3}").arg(part)), uiAddrEdit));
+    uiAddrEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("%1(\\.%1){3}").arg(part)), uiAddrEdit));
 
     uiNewAddrBtn = NewButton(this, "Добавить", 215, 39, 75, 21);
 
@@ -114,13 +114,9 @@ TFmConnectParams::TFmConnectParams(QWidget* owner) : QDialog(owner) {
     FormCreate();
 }
 
-TFmConnectParams::~TFmConnectParams() {
-    FormDestroy();
-}
+TFmConnectParams::~TFmConnectParams() { FormDestroy(); }
 
-void TFmConnectParams::FormCreate() {
-    LoadAddressList();
-}
+void TFmConnectParams::FormCreate() { LoadAddressList(); }
 
 void TFmConnectParams::FormDestroy() {
     // A wait cut short frees its port for the next scan.
@@ -143,9 +139,7 @@ void TFmConnectParams::LoadAddressList() {
     SetAddresses(entries);
 }
 
-void TFmConnectParams::SaveAddressList() {
-    SaveConnections(Addresses());
-}
+void TFmConnectParams::SaveAddressList() { SaveConnections(Addresses()); }
 
 QStringList TFmConnectParams::Addresses() const {
     QStringList out;
@@ -232,6 +226,4 @@ void TFmConnectParams::pmDeleteAddrClick() {
     delete selected.first();
 }
 
-void TFmConnectParams::pmDeleteAllClick() {
-    uiAddrList->clear();
-}
+void TFmConnectParams::pmDeleteAllClick() { uiAddrList->clear(); }

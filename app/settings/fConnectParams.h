@@ -29,7 +29,7 @@ void AddOrReplaceConnection(QStringList& entries, const QString& entry);
 // library code. Reads the terminal's factory number over one connection to
 // address:port, closed on every path.
 struct TypedDeviceInfo {
-    int code = 0;          // 0: entry is valid
+    int code = 0;  // 0: entry is valid
     QString entry;
 };
 TypedDeviceInfo ReadTypedDevice(const QString& address, int port);

@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "core/Codepage.h"
+#include "core/uGoodsTable.h"
+#include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "core/uGoodsTable.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 
 const char* const SDeptNameEmpty = "Имя не может быть пустым";
 
@@ -71,8 +71,7 @@ TFmDepts::TFmDepts(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiApply, &QPushButton::clicked, this, &TFmDepts::uiApplyClick);
     connect(uiDeptList, &QListWidget::currentRowChanged, this, &TFmDepts::uiDeptListClick);
     connect(uiTax, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFmDepts::uiTaxPropertiesChange);
-    connect(uiTaxcode, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &TFmDepts::uiTaxPropertiesChange);
+    connect(uiTaxcode, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFmDepts::uiTaxPropertiesChange);
 
     FormCreate();
 }

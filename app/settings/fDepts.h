@@ -18,7 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-extern const char* const SDeptNameEmpty;   // "Имя не может быть пустым"
+extern const char* const SDeptNameEmpty;  // "Имя не может быть пустым"
 
 class TFmDepts : public TSettingsWindow {
     Q_OBJECT

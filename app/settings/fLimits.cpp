@@ -14,12 +14,12 @@
 #include <limits>
 
 #include "core/Codepage.h"
+#include "core/uNumberText.h"
+#include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "core/uNumberText.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 
 const char* const SDefDeptChanged = "Отдел по умолчанию изменен!";
 const char* const SMaxPriceRefused = "Некорректное значние макс. цены";
@@ -166,9 +166,8 @@ void TFmLimits::FillControls(const LimitsRecord& limits, const _VostrelDept* dep
     uiDefDept->setCurrentIndex(-1);
     // The count first: the default-department rule then sees no selection.
     uiMaxDept->setValue(limits.deptCount);
-    uiDefDept->setCurrentIndex(limits.defaultDept > 0 && limits.defaultDept <= uiDefDept->count()
-                                   ? limits.defaultDept - 1
-                                   : -1);
+    uiDefDept->setCurrentIndex(
+        limits.defaultDept > 0 && limits.defaultDept <= uiDefDept->count() ? limits.defaultDept - 1 : -1);
     uiMaxPrice->SetValue(LimitValue(limits.maxPrice));
     uiMaxDeposit->SetValue(LimitValue(limits.maxDeposit));
     uiMaxQuant->SetValue(LimitValue(limits.maxQuantity));

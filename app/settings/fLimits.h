@@ -20,11 +20,11 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
-extern const char* const SDefDeptChanged;       // "Отдел по умолчанию изменен!"
-extern const char* const SMaxPriceRefused;      // entry checks of the three edits
+extern const char* const SDefDeptChanged;   // "Отдел по умолчанию изменен!"
+extern const char* const SMaxPriceRefused;  // entry checks of the three edits
 extern const char* const SMaxDepositRefused;
 extern const char* const SMaxQuantRefused;
-extern const char* const SMaxPriceInvalid;      // checks before writing
+extern const char* const SMaxPriceInvalid;  // checks before writing
 extern const char* const SMaxDepositInvalid;
 extern const char* const SMaxQuantInvalid;
 

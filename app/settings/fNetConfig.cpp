@@ -15,9 +15,9 @@
 #endif
 
 #include "core/Codepage.h"
+#include "core/uTr.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "core/uTr.h"
 
 const char* const SNetBadAddress = "Некорректное значение IP адреса";
 const char* const SNetBadMask = "Некорректное значение маски";
@@ -32,7 +32,7 @@ bool ParseIpv4(const QString& text, uint8_t bytes[4]) {
     const QByteArray ansi = platform::ToAnsi(text);
     // An embedded NUL would let inet_addr see only a prefix of the text.
     if (ansi.contains('\0')) return false;
-    const auto value = inet_addr(ansi.constData());   // network order already
+    const auto value = inet_addr(ansi.constData());  // network order already
     if (value == INADDR_NONE) return false;
     std::memcpy(bytes, &value, 4);
     return true;
@@ -67,8 +67,8 @@ namespace {
 QLineEdit* NewAddressEdit(QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     static const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}\\.?$").arg(part)), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}\\.?$").arg(part)), edit));
     edit->setMaxLength(15);
     return edit;
 }
@@ -114,9 +114,7 @@ void TFmNetConfig::FillControls(const NetworkRecord& record) {
     uiDNS->setText(FormatIpv4(record.dns));
 }
 
-NetworkTexts TFmNetConfig::Texts() const {
-    return {uiAddr->text(), uiMask->text(), uiGate->text(), uiDNS->text()};
-}
+NetworkTexts TFmNetConfig::Texts() const { return {uiAddr->text(), uiMask->text(), uiGate->text(), uiDNS->text()}; }
 
 void TFmNetConfig::uiLoadClick() { LoadFromDevice(); }
 
@@ -126,8 +124,7 @@ void TFmNetConfig::uiSaveClick() {
 
 void TFmNetConfig::LoadFromDevice() {
     NetworkRecord record{};
-    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_network(h, &record); }))
-        FillControls(record);
+    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_network(h, &record); })) FillControls(record);
 }
 
 bool TFmNetConfig::CheckValues() { return CheckPassed(NetworkCheckMessage(Texts())); }

@@ -12,10 +12,10 @@
 class QLineEdit;
 class QPushButton;
 
-extern const char* const SNetBadAddress;   // "Некорректное значение IP адреса"
-extern const char* const SNetBadMask;      // "Некорректное значение маски"
-extern const char* const SNetBadGateway;   // "Некорректное значение шлюза"
-extern const char* const SNetBadDns;       // "Некорректное значение DNS сервера"
+extern const char* const SNetBadAddress;  // "Некорректное значение IP адреса"
+extern const char* const SNetBadMask;     // "Некорректное значение маски"
+extern const char* const SNetBadGateway;  // "Некорректное значение шлюза"
+extern const char* const SNetBadDns;      // "Некорректное значение DNS сервера"
 
 // Four bytes in network order as dotted-decimal text.
 QString FormatIpv4(const uint8_t bytes[4]);

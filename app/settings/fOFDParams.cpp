@@ -11,13 +11,13 @@
 #include <cstring>
 
 #include "core/Codepage.h"
+#include "core/uGoodsTable.h"
+#include "core/uNumberText.h"
+#include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "core/uGoodsTable.h"
-#include "core/uNumberText.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 
 const char* const SOfdAddrEmpty = "Адрес ОФД не может быть пустым";
 const char* const SOfdSiteEmpty = "Адрес сайта проверки чеков не может быть пустым";
@@ -40,7 +40,7 @@ QString OfdCheckMessage(const OfdValues& values) {
 
 uint16_t WholeSetting(double value) {
     const double whole = std::trunc(value);
-    if (!(whole >= 0)) return 0;   // NaN and negatives
+    if (!(whole >= 0)) return 0;  // NaN and negatives
     if (whole > 65535) return 65535;
     return static_cast<uint16_t>(whole);
 }
@@ -111,7 +111,7 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(platform::ButtonRow({uiLoad, uiSave}, {uiClose}));
-    layout->setSizeConstraint(QLayout::SetFixedSize);   // a fixed dialog border
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
 
     connect(uiLoad, &QPushButton::clicked, this, &TFmOFDParams::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmOFDParams::uiSaveClick);
@@ -178,8 +178,7 @@ void TFmOFDParams::uiSaveClick() {
 
 void TFmOFDParams::LoadFromDevice() {
     VostrelOFDItem ofd;
-    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_ofd(h, &ofd.Item); }))
-        FillControls(ofd.Item);
+    if (ReadFromDevice([&](DeviceHandle h) { return qz_vostrel_read_ofd(h, &ofd.Item); })) FillControls(ofd.Item);
 }
 
 bool TFmOFDParams::CheckValues() { return CheckPassed(OfdCheckMessage(Values())); }

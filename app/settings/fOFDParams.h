@@ -14,12 +14,12 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 
-extern const char* const SOfdAddrEmpty;      // "Адрес ОФД не может быть пустым"
-extern const char* const SOfdSiteEmpty;      // "Адрес сайта проверки чеков не может быть пустым"
-extern const char* const SOfdBadPort;        // "Номер порта ОФД некорректный"
-extern const char* const SOfdInnEmpty;       // "ИНН ОФД не может быть пустым"
-extern const char* const SOfdBadInnLength;   // "Некорректная длина ИНН ОФД"
-extern const char* const SOfdBadTimer;       // "Некорректное значение таймера"
+extern const char* const SOfdAddrEmpty;  // "Адрес ОФД не может быть пустым"
+extern const char* const SOfdSiteEmpty;  // "Адрес сайта проверки чеков не может быть пустым"
+extern const char* const SOfdBadPort;       // "Номер порта ОФД некорректный"
+extern const char* const SOfdInnEmpty;      // "ИНН ОФД не может быть пустым"
+extern const char* const SOfdBadInnLength;  // "Некорректная длина ИНН ОФД"
+extern const char* const SOfdBadTimer;      // "Некорректное значение таймера"
 
 constexpr int OfdTextMaxLength = 63;
 constexpr int OfdInnMaxLength = 12;

@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include "core/Codepage.h"
+#include "core/uGoodsTable.h"
+#include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
-#include "core/uGoodsTable.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 
 const char* const SPositionTooLong = "Длина наименования не должна превышать %d";
 
 QString PositionsCheckMessage(const QStringList& captions) {
     for (const QString& caption : captions) {
         if (platform::ToAnsi(TrimControl(caption)).size() > PositionNameMaxLength)
-            return QString::fromUtf8(SPositionTooLong).replace(QStringLiteral("%d"),
-                                                               QString::number(PositionNameMaxLength));
+            return QString::fromUtf8(SPositionTooLong)
+                .replace(QStringLiteral("%d"), QString::number(PositionNameMaxLength));
     }
     return QString();
 }
@@ -85,8 +85,7 @@ void TFmPositions::FillControls(const _VostrelPosition* records) {
 
 QStringList TFmPositions::Captions() const {
     QStringList out;
-    for (int k = 0; k < uiPositionList->topLevelItemCount(); ++k)
-        out.append(uiPositionList->topLevelItem(k)->text(0));
+    for (int k = 0; k < uiPositionList->topLevelItemCount(); ++k) out.append(uiPositionList->topLevelItem(k)->text(0));
     return out;
 }
 

@@ -14,7 +14,7 @@ class QTreeWidget;
 constexpr int PositionCount = 8;
 constexpr int PositionNameMaxLength = 15;
 
-extern const char* const SPositionTooLong;   // "Длина наименования не должна превышать %d"
+extern const char* const SPositionTooLong;  // "Длина наименования не должна превышать %d"
 
 // The first row whose trimmed ANSI text exceeds the limit gives the message
 // (with the limit in place of %d); empty when every row fits.

@@ -1,7 +1,7 @@
 #include "settings/fSettingsWindow.h"
 
-#include "platform/Dialogs.h"
 #include "actions/uDeviceAction.h"
+#include "platform/Dialogs.h"
 
 TSettingsWindow::TSettingsWindow(QWidget* owner) : QDialog(owner) {}
 
@@ -26,8 +26,8 @@ void TSettingsWindow::MergeIntoDevice(const DeviceStep& reread, const std::funct
     Save(reread, merge, write, OpenFailure::ConnectError);
 }
 
-void TSettingsWindow::Save(const DeviceStep& reread, const std::function<void()>& merge,
-                           const DeviceStep& write, OpenFailure openFailure) {
+void TSettingsWindow::Save(const DeviceStep& reread, const std::function<void()>& merge, const DeviceStep& write,
+                           OpenFailure openFailure) {
     DeviceAction action(this);
     if (openFailure == OpenFailure::ConnectError && !action.Connected()) return;
     int code = action.ConnectCode();

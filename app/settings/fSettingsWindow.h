@@ -58,8 +58,7 @@ protected:
     // A save of a table the window holds only part of: reread the terminal's
     // table (a failure shows SSyncError and nothing is written), merge the
     // window's entries into what was read, then write as above.
-    void MergeIntoDevice(const DeviceStep& reread, const std::function<void()>& merge,
-                         const DeviceStep& write);
+    void MergeIntoDevice(const DeviceStep& reread, const std::function<void()>& merge, const DeviceStep& write);
 
 private:
     void Save(const DeviceStep& reread, const std::function<void()>& merge, const DeviceStep& write,

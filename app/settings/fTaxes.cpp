@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "core/Codepage.h"
-#include "platform/Layouts.h"
 #include "core/uGoodsTable.h"
 #include "core/uTr.h"
+#include "platform/Layouts.h"
 
 const char* const STaxNameEmpty = "Имя не может быть пустым";
 const char* const STaxBadRate = "Значение ставки некорректное";
@@ -167,13 +167,11 @@ void TFmTaxes::uiSaveClick() { SaveToDevice(); }
 
 void TFmTaxes::LoadFromDevice() {
     std::unique_ptr<VostrelTaxList> taxes;
-    if (ReadFromDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); }))
-        FillControls(taxes->Items);
+    if (ReadFromDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); })) FillControls(taxes->Items);
 }
 
 void TFmTaxes::SaveToDevice() {
     std::unique_ptr<VostrelTaxList> taxes;
-    MergeIntoDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); },
-                    [&] { MergeTaxes(FTaxes, taxes->Items); },
+    MergeIntoDevice([&](DeviceHandle h) { return ReadTaxTable(h, taxes); }, [&] { MergeTaxes(FTaxes, taxes->Items); },
                     [&](DeviceHandle h) { return qz_vostrel_write_taxes(h, taxes->Items); });
 }

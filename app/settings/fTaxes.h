@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "Vostrel_types.h"
-#include "settings/fSettingsWindow.h"
-#include "qz_vostrel.h"
 #include "device/uVostrelWrappers.h"
+#include "qz_vostrel.h"
+#include "settings/fSettingsWindow.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -23,8 +23,8 @@ class QPushButton;
 constexpr int TaxRecordCount = 5;
 constexpr int TaxNameMaxLength = 19;
 
-extern const char* const STaxNameEmpty;   // "Имя не может быть пустым"
-extern const char* const STaxBadRate;     // "Значение ставки некорректное"
+extern const char* const STaxNameEmpty;  // "Имя не может быть пустым"
+extern const char* const STaxBadRate;    // "Значение ставки некорректное"
 
 // One tax as the window holds it; the name is the terminal's 8-bit text.
 struct TaxesEntry {

@@ -7,17 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "core/uLines.h"
 #include "core/Codepage.h"
-#include "device/uVostrelWrappers.h"
+#include "core/uLines.h"
 #include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ public:
             allowed = std::max(this->limit, std::min(allowed, static_cast<int>(text.size())));
         });
     }
-    State validate(QString& input, int&) const override {
-        return input.size() <= allowed ? Acceptable : Invalid;
-    }
+    State validate(QString& input, int&) const override { return input.size() <= allowed ? Acceptable : Invalid; }
     void Allow(int length) { allowed = std::max(limit, length); }
 
 private:
@@ -106,8 +104,7 @@ int WriteOrgTexts(DeviceHandle h, const OrgTexts& texts) {
     // the terminal as it was.
     char header[ReceiptBlockSize];
     char footer[ReceiptBlockSize];
-    if (!ComposeReceiptBlock(texts.header, header) || !ComposeReceiptBlock(texts.footer, footer))
-        return ERR_RANGE;
+    if (!ComposeReceiptBlock(texts.header, header) || !ComposeReceiptBlock(texts.footer, footer)) return ERR_RANGE;
     // QByteArray keeps a terminator after its bytes; the library only reads them.
     const OrgInfoRecord org{const_cast<char*>(texts.inn.constData()), const_cast<char*>(texts.name.constData()),
                             const_cast<char*>(texts.address.constData())};

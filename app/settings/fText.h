@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QVector>
 
-#include "settings/fSettingsWindow.h"
 #include "qz_vostrel.h"
+#include "settings/fSettingsWindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -58,10 +58,10 @@ public:
     OrgTexts ComposeTexts() const;
 
     QLineEdit* uiOrgInn = nullptr;
-    QVector<QLineEdit*> uiOrgName;   // uiOrgName1 .. uiOrgName5
-    QVector<QLineEdit*> uiOrgAddr;   // uiOrgAddr1 .. uiOrgAddr5
-    QVector<QLineEdit*> uiHeader;    // uiHeader1 .. uiHeader6
-    QVector<QLineEdit*> uiFooter;    // uiFooter1 .. uiFooter6
+    QVector<QLineEdit*> uiOrgName;  // uiOrgName1 .. uiOrgName5
+    QVector<QLineEdit*> uiOrgAddr;  // uiOrgAddr1 .. uiOrgAddr5
+    QVector<QLineEdit*> uiHeader;   // uiHeader1 .. uiHeader6
+    QVector<QLineEdit*> uiFooter;   // uiFooter1 .. uiFooter6
     QPushButton* uiClearNameBtn = nullptr;
     QPushButton* uiClearAddrBtn = nullptr;
     QPushButton* uiClearHeaderBtn = nullptr;

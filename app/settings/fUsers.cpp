@@ -14,12 +14,12 @@
 #include <cstring>
 
 #include "core/Codepage.h"
-#include "platform/Layouts.h"
-#include "qz_vostrel.h"
 #include "core/uCrc32.h"
 #include "core/uGoodsTable.h"
-#include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
+#include "platform/Layouts.h"
+#include "qz_vostrel.h"
 
 const char* const SUserNameEmpty = "Имя не может быть пустым";
 const char* const SUserPasswordEmpty = "Пароль не может быть пустым";

@@ -15,10 +15,10 @@
 #include <cstring>
 
 #include "core/Codepage.h"
-#include "platform/Dialogs.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
 #include "core/uLines.h"
+#include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
+#include "platform/Dialogs.h"
 
 namespace {
 
@@ -28,8 +28,9 @@ const char* const TaxCaptions[6] = {"Общая",
                                     "Единый налог на вмененный доход",
                                     "Единый сельскохозяйственный налог",
                                     "Патентная система"};
-const char* const ModeCaptions[6] = {"Шифрование",          "Автономный режим",         "Автоматический режим",
-                                     "Применение в сфере услуг", "Режим БСО", "Применение в интернет"};
+const char* const ModeCaptions[6] = {
+    "Шифрование", "Автономный режим",     "Автоматический режим", "Применение в сфере услуг",
+    "Режим БСО",  "Применение в интернет"};
 
 }  // namespace
 
@@ -112,8 +113,8 @@ void TFmRegEdit::SetRecord(const FiscalEntry& r, const QByteArray& factoryNumber
     }
 }
 
-void TFmRegEdit::SetRecord(const _VostrelFiscal& record, const QByteArray& factoryNumber,
-                           const QDateTime& minDate, const QDateTime& maxDate) {
+void TFmRegEdit::SetRecord(const _VostrelFiscal& record, const QByteArray& factoryNumber, const QDateTime& minDate,
+                           const QDateTime& maxDate) {
     SetRecord(FiscalEntryFromRecord(record), factoryNumber, minDate, maxDate);
 }
 

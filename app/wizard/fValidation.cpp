@@ -20,10 +20,10 @@ TFmValidation::TFmValidation(QWidget* owner) : QWizard(owner) {
     uiTextPage = NewTextPage(this);
     uiOfdPage = NewOfdPage(this);
     uiRegisterPage = NewRegisterPage(this);
-    for (TValidationPage* page : {static_cast<TValidationPage*>(uiWelcomePage),
-                                  static_cast<TValidationPage*>(uiSystemPage),
-                                  static_cast<TValidationPage*>(uiCommonPage), uiCompanyPage, uiUsersPage,
-                                  uiDeptsPage, uiTextPage, uiOfdPage, uiRegisterPage})
+    for (TValidationPage* page :
+         {static_cast<TValidationPage*>(uiWelcomePage), static_cast<TValidationPage*>(uiSystemPage),
+          static_cast<TValidationPage*>(uiCommonPage), uiCompanyPage, uiUsersPage, uiDeptsPage, uiTextPage, uiOfdPage,
+          uiRegisterPage})
         addPage(page);
 
     connect(this, &QWizard::currentIdChanged, this, &TFmValidation::ShowButtonsOf);

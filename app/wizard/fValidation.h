@@ -11,12 +11,12 @@
 #include "wizard/fValidationWelcome.h"
 
 // Pages 4 to 9, each made in its own unit.
-TValidationPage* NewCompanyPage(TFmValidation* wizard);    // fValidationCompany.cpp
-TValidationPage* NewUsersPage(TFmValidation* wizard);      // fValidationUsers.cpp
-TValidationPage* NewDeptsPage(TFmValidation* wizard);      // fValidationDepts.cpp
-TValidationPage* NewTextPage(TFmValidation* wizard);       // fValidationText.cpp
-TValidationPage* NewOfdPage(TFmValidation* wizard);        // fValidationOfd.cpp
-TValidationPage* NewRegisterPage(TFmValidation* wizard);   // fValidationRegister.cpp
+TValidationPage* NewCompanyPage(TFmValidation* wizard);   // fValidationCompany.cpp
+TValidationPage* NewUsersPage(TFmValidation* wizard);     // fValidationUsers.cpp
+TValidationPage* NewDeptsPage(TFmValidation* wizard);     // fValidationDepts.cpp
+TValidationPage* NewTextPage(TFmValidation* wizard);      // fValidationText.cpp
+TValidationPage* NewOfdPage(TFmValidation* wizard);       // fValidationOfd.cpp
+TValidationPage* NewRegisterPage(TFmValidation* wizard);  // fValidationRegister.cpp
 
 // ---- the wizard --------------------------------------------------------------
 

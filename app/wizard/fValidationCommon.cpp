@@ -59,8 +59,8 @@ QString LimitText(uint64_t stored) {
 QLineEdit* NewCalcEdit(QWidget* parent) {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
     // A plain decimal number; either separator, no grouping.
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9]{0,15}([.,][0-9]{0,15})?")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,15}([.,][0-9]{0,15})?")), edit));
     return edit;
 }
 
@@ -152,8 +152,7 @@ void TValidationCommonPage::uiCommonPageEnterPage() {
     uint8_t block[Fix51BlockSize];
     const int code = qz_vostrel_sys_1(device.Handle(), block, 5, 1);
     if (code != 0) {
-        SetSubtitle(Tr(SDeviceAccessError)
-                        .replace(Tr("%d:%d"), QStringLiteral("%1:%2").arg(code).arg(1)));
+        SetSubtitle(Tr(SDeviceAccessError).replace(Tr("%d:%d"), QStringLiteral("%1:%2").arg(code).arg(1)));
         EnableNext(false);
         return;
     }

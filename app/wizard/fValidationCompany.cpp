@@ -6,18 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
+#include "core/Codepage.h"
 #include "core/uLines.h"
+#include "core/uTr.h"
 #include "core/uValidators.h"
+#include "device/uVostrelWrappers.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/uDeptRecords.h"
-#include "core/Codepage.h"
-#include "platform/grid/GridView.h"
 #include "actions/uDeviceAction.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
+#include "core/Codepage.h"
 #include "core/uLines.h"
+#include "core/uTr.h"
 #include "core/uValidators.h"
+#include "device/uDeptRecords.h"
+#include "device/uVostrelWrappers.h"
+#include "platform/grid/GridView.h"
 
 namespace {
 
@@ -168,8 +168,7 @@ TValidationDeptsPage::TValidationDeptsPage(TFmValidation* wizard)
     : TValidationPage(wizard, Tr("Отделы"), SubtitleRed(), false) {
     QWidget* body = Body();
     memDepts = new QStandardItemModel(0, 4, this);
-    memDepts->setHorizontalHeaderLabels(
-        {QStringLiteral("ID"), Tr("Наименование"), Tr("Ставка налога"), Tr("Код СНО")});
+    memDepts->setHorizontalHeaderLabels({QStringLiteral("ID"), Tr("Наименование"), Tr("Ставка налога"), Tr("Код СНО")});
     uiDeptView = new platform::GridView(body);
     uiDeptView->setModel(memDepts);
     uiDeptView->setItemDelegate(new DeptCellDelegate(uiDeptView));

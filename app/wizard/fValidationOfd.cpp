@@ -12,13 +12,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "wizard/fValidationCompany.h"
-#include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
+#include "core/Codepage.h"
 #include "core/uLines.h"
+#include "core/uTr.h"
 #include "core/uValidators.h"
+#include "device/uVostrelWrappers.h"
+#include "wizard/fValidationCompany.h"
 
 namespace {
 
@@ -120,9 +120,8 @@ void TValidationOfdPage::uiOfdPageEnterPage() {
 void TValidationOfdPage::uiOfdSaveBtnClick() {
     SetSubtitle(QString());
     OfdPageValues v;
-    const QString failure =
-        CheckOfdValues(uiOfdAddr->text(), CalcEditValue(uiOfdPort), CalcEditValue(uiTimerQ),
-                       CalcEditValue(uiTimerC), uiSite->text(), uiOFDInn->text(), v);
+    const QString failure = CheckOfdValues(uiOfdAddr->text(), CalcEditValue(uiOfdPort), CalcEditValue(uiTimerQ),
+                                           CalcEditValue(uiTimerC), uiSite->text(), uiOFDInn->text(), v);
     if (!failure.isEmpty()) {
         SetSubtitle(failure);
         return;

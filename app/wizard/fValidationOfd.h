@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 
 struct OfdPageValues {
-    QByteArray address;   // trimmed 8-bit texts
+    QByteArray address;  // trimmed 8-bit texts
     QByteArray site;
     QByteArray inn;
     uint16_t port = 0;

@@ -34,8 +34,7 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 
 // ---- TValidationPage ---------------------------------------------------------
 
-TValidationPage::TValidationPage(TFmValidation* wizard_, const QString& title, const QColor& color,
-                                 bool nextEnabled_)
+TValidationPage::TValidationPage(TFmValidation* wizard_, const QString& title, const QColor& color, bool nextEnabled_)
     : QWizardPage(wizard_), wizard(wizard_), subtitleColor(color), nextEnabled(nextEnabled_) {
     auto* header = new QWidget(this);
     header->setAutoFillBackground(true);

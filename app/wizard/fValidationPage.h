@@ -23,9 +23,9 @@ class TFmValidation;
 
 // ---- messages of the wizard's pages ----------------------------------------
 
-extern const char* const SWriteError;          // "Ошибка записи %d"
-extern const char* const SReadError;           // "Ошибка чтения %d"
-extern const char* const SDeviceAccessError;   // "Ошибка обращения к аппарату %d:%d"
+extern const char* const SWriteError;         // "Ошибка записи %d"
+extern const char* const SReadError;          // "Ошибка чтения %d"
+extern const char* const SDeviceAccessError;  // "Ошибка обращения к аппарату %d:%d"
 
 // The colours of the page subtitles.
 inline QColor SubtitleBlue() { return QColor(0, 0, 255); }
@@ -41,8 +41,7 @@ void SetTextColor(QWidget* widget, const QColor& color);
 class TValidationPage : public QWizardPage {
     Q_OBJECT
 public:
-    TValidationPage(TFmValidation* wizard, const QString& title, const QColor& subtitleColor,
-                    bool nextEnabled);
+    TValidationPage(TFmValidation* wizard, const QString& title, const QColor& subtitleColor, bool nextEnabled);
 
     TFmValidation* Wizard() const { return wizard; }
     QString Title() const;

@@ -8,18 +8,17 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "core/Codepage.h"
-#include "platform/grid/GridView.h"
 #include "actions/uDeviceAction.h"
+#include "core/Codepage.h"
 #include "core/uMemData.h"
-#include "device/uVostrelWrappers.h"
 #include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
+#include "platform/grid/GridView.h"
 
 namespace {
 
 QByteArray BufferText(const char* buffer) {
-    return buffer ? QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)))
-                  : QByteArray();
+    return buffer ? QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize))) : QByteArray();
 }
 
 QDateTime ZeroUtcDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC); }
@@ -45,7 +44,7 @@ private:
 // Each shown column gets a share of the grid's width in proportion to what it
 // must show, its caption or its widest value.
 void FitColumnsToContents(platform::GridView* grid) {
-    const QAbstractItemView* view = grid;   // its size hints are public there
+    const QAbstractItemView* view = grid;  // its size hints are public there
     QVector<int> weights;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         weights.append(grid->isColumnHidden(c)
@@ -71,7 +70,11 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     QVector<MemField> fields{
         {QStringLiteral("ID"), MemFieldKind::Integer, QString(), 0, {}, {}},
         {QStringLiteral("OPCODE"), MemFieldKind::Integer, Tr("Тип записи"), 0, {}, {}},
-        {QStringLiteral("REC_TYPE"), MemFieldKind::String, Tr("Тип записи"), 0, {},
+        {QStringLiteral("REC_TYPE"),
+         MemFieldKind::String,
+         Tr("Тип записи"),
+         0,
+         {},
          [](const MemDataSet& set, int row) -> QVariant {
              const QVariant opcode = set.Value(row, QStringLiteral("OPCODE"));
              return opcode.isValid() ? platform::ToAnsi(RecordTypeText(opcode.toInt())) : QVariant();

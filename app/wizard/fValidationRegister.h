@@ -20,8 +20,8 @@ class GridView;
 constexpr int FiscalRecordCount = 16;
 
 // The admissible registration moments, both inclusive.
-QDateTime RegistrationMinDate();   // 01.09.2016 00:00
-QDateTime RegistrationMaxDate();   // 01.09.2021 00:00
+QDateTime RegistrationMinDate();  // 01.09.2016 00:00
+QDateTime RegistrationMaxDate();  // 01.09.2021 00:00
 
 // "Регистрация", "<Пусто>" or "Неизв." for a record type.
 QString RecordTypeText(int opcode);

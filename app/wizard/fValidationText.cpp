@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "wizard/fValidationCompany.h"
-#include "core/Codepage.h"
 #include "actions/uDeviceAction.h"
-#include "core/uTr.h"
+#include "core/Codepage.h"
 #include "core/uLines.h"
+#include "core/uTr.h"
+#include "wizard/fValidationCompany.h"
 
 namespace {
 

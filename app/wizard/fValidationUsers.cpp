@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/uUserRecords.h"
-#include "core/Codepage.h"
-#include "platform/grid/GridView.h"
-#include "core/IniFile.h"
 #include "actions/uDeviceAction.h"
-#include "core/uParams.h"
-#include "device/uVostrelWrappers.h"
-#include "core/uTr.h"
+#include "core/Codepage.h"
+#include "core/IniFile.h"
 #include "core/uLines.h"
+#include "core/uParams.h"
+#include "core/uTr.h"
 #include "core/uValidators.h"
+#include "device/uUserRecords.h"
+#include "device/uVostrelWrappers.h"
+#include "platform/grid/GridView.h"
 
 const char* const ServiceUserName = "АСЦ";
 
@@ -28,7 +28,7 @@ namespace {
 enum UserColumn { ColId, ColName, ColBarcode };
 
 const DefaultUserValues DefaultUserTable[ServiceUserNumber] = {
-    {1, 1, 3, true}, {1, 1, 3, true}, {1, 1, 3, true}, {1, 1, 3, true}, {2, 2, 3, true},
+    {1, 1, 3, true}, {1, 1, 3, true},  {1, 1, 3, true}, {1, 1, 3, true},  {2, 2, 3, true},
     {2, 2, 3, true}, {3, 6, 5, false}, {3, 6, 3, true}, {4, 1, 12, true},
 };
 
@@ -81,9 +81,8 @@ UserDefaults LoadUserDefaults() {
     d.passwordHash = PasswordHash(QString::fromLatin1(BuiltInUserPassword));
     const QString hash = ini.ReadString(section, QStringLiteral("UserPasswordHash"), QString()).trimmed();
     bool ok = false;
-    const uint32_t value = hash.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)
-                               ? hash.mid(2).toUInt(&ok, 16)
-                               : hash.toUInt(&ok, 10);
+    const uint32_t value =
+        hash.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? hash.mid(2).toUInt(&ok, 16) : hash.toUInt(&ok, 10);
     if (ok) d.passwordHash = value;
     return d;
 }
@@ -92,8 +91,7 @@ QString BuildUserRecords(const QVector<UserRow>& rows, uint32_t passwordHash, _V
     const int count = static_cast<int>(std::min<qsizetype>(rows.size(), UserRecordCount));
     for (int k = 0; k < count; ++k) {
         const UserRow& row = rows.at(k);
-        const QByteArray name =
-            row.name.isValid() ? TrimAnsi(platform::ToAnsi(row.name.toString())) : QByteArray();
+        const QByteArray name = row.name.isValid() ? TrimAnsi(platform::ToAnsi(row.name.toString())) : QByteArray();
         if (name.isEmpty()) return Tr("Некорректное имя пользователя");
         QByteArray code;
         if (row.barcode.isValid()) code = TrimAnsi(platform::ToAnsi(row.barcode.toString()));

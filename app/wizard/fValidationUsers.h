@@ -20,14 +20,14 @@ class GridView;
 
 constexpr int WizardUserRows = 8;
 constexpr int ServiceUserNumber = 9;
-extern const char* const ServiceUserName;   // "АСЦ"
+extern const char* const ServiceUserName;  // "АСЦ"
 
 // What the write gives user number n (1..9).
 struct DefaultUserValues {
     uint8_t role;
     uint8_t position;
     uint8_t flags;
-    bool defaultPassword;   // the installation's hash, else 0 (no password)
+    bool defaultPassword;  // the installation's hash, else 0 (no password)
 };
 // Row n - 1 for user number n; none for other numbers.
 const DefaultUserValues* DefaultUserTableRow(int number);

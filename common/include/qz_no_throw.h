@@ -15,18 +15,23 @@
 #endif
 
 #if defined(__GLIBCXX__)
-#  include <cxxabi.h>
-#  define QZ_PASS_FORCED_UNWIND \
-      catch (abi::__forced_unwind&) { throw; }
+#include <cxxabi.h>
+#define QZ_PASS_FORCED_UNWIND       \
+    catch (abi::__forced_unwind&) { \
+        throw;                      \
+    }
 #else
-#  define QZ_PASS_FORCED_UNWIND
+#define QZ_PASS_FORCED_UNWIND
 #endif
 
 #define QZ_NO_THROW(failure) \
     QZ_PASS_FORCED_UNWIND    \
-    catch (...) { return failure; }
+    catch (...) {            \
+        return failure;      \
+    }
 
 // For an export without a result.
 #define QZ_NO_THROW_VOID  \
     QZ_PASS_FORCED_UNWIND \
-    catch (...) {}
+    catch (...) {         \
+    }

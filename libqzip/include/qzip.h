@@ -26,14 +26,13 @@ QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);
 // A reply that does not fit the buffer is not read and counts as none. After
 // a timeout or a broken reply the next exchange runs on a new connection, so
 // a late reply never answers a later request.
-QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength,
-                                  void* reply, uint32_t replySize, uint32_t timeout);
+QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength, void* reply,
+                                  uint32_t replySize, uint32_t timeout);
 QZ_EXPORT int32_t qz_ip_close(IpHandle handle);
 
 QZ_EXPORT UdpHandle qz_udp_open(uint16_t port);
 QZ_EXPORT int32_t qz_udp_getlasterror(UdpHandle handle);
-QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t port,
-                                const void* data, uint32_t length);
+QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t port, const void* data, uint32_t length);
 // Waits briefly, then drains every queued datagram into the buffer, each
 // ending in one LF. Returns the byte count, 0 for none.
 QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size);

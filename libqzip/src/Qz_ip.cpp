@@ -205,8 +205,8 @@ QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t
   IpConnection* c = cast(handle);
   if (!c || !request || requestLength == 0 || !reply || replySize == 0) return 0;
   try {
-    return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply),
-                       replySize, timeout);
+    return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply), replySize,
+                       timeout);
   } catch (...) {
     // Only a reconnect allocates; the exchange counts as unanswered.
     c->drop();

@@ -15,12 +15,12 @@ constexpr int kNoSocket = -1;
 // Error values of the layer (0 = fine).
 enum : int32_t {
   ERR_IP_BAD_HANDLE = -1,
-  ERR_IP_RESOLVE = -2,      // host name does not resolve
-  ERR_IP_SOCKET = -3,       // no socket could be created or set up
-  ERR_IP_REFUSED = -4,      // the peer refused or the connect failed
+  ERR_IP_RESOLVE = -2,  // host name does not resolve
+  ERR_IP_SOCKET = -3,   // no socket could be created or set up
+  ERR_IP_REFUSED = -4,  // the peer refused or the connect failed
   ERR_IP_CONNECT_TIMEOUT = -5,
   ERR_IP_NOT_CONNECTED = -6,
-  ERR_IP_NO_MEMORY = -7,    // memory ran out
+  ERR_IP_NO_MEMORY = -7,  // memory ran out
 };
 
 // Milliseconds left until the deadline, 0 once it has passed.

@@ -9,7 +9,7 @@
 namespace {
 
 class Buffer {
-public:
+ public:
   uint8_t* data = nullptr;
   uint32_t size = 0;
   BufferMode mode = Bounded;
@@ -81,7 +81,8 @@ QZ_EXPORT BufferHandle qz_buf_open(BufferMode mode, uint32_t size) try {
   b->size = size;
   b->mode = mode;
   return b;
-} QZ_NO_THROW(nullptr)
+}
+QZ_NO_THROW(nullptr)
 
 QZ_EXPORT void qz_buf_close(BufferHandle handle) { delete cast(handle); }
 
@@ -100,17 +101,20 @@ QZ_EXPORT uint32_t qz_buf_setsize(BufferHandle handle, uint32_t n) try {
   b->tail = k ? k - 1 : 0;
   b->nonEmpty = k > 0 ? 1 : 0;
   return n;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT uint32_t qz_buf_getused(BufferHandle handle) try {
   const Buffer* b = cast(handle);
   return b ? b->used() : 0;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT uint32_t qz_buf_getfree(BufferHandle handle) try {
   const Buffer* b = cast(handle);
   return b ? b->freeBytes() : 0;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT uint32_t qz_buf_get(BufferHandle handle, uint8_t* dst, uint32_t n, uint8_t remove) try {
   Buffer* b = cast(handle);
@@ -121,12 +125,14 @@ QZ_EXPORT uint32_t qz_buf_get(BufferHandle handle, uint8_t* dst, uint32_t n, uin
   b->copyOut(dst, n);
   if (remove) b->discard(n);
   return n;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT uint32_t qz_buf_discard(BufferHandle handle, uint32_t n) try {
   Buffer* b = cast(handle);
   return b ? b->discard(n) : 0;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT uint32_t qz_buf_add(BufferHandle handle, const uint8_t* src, uint32_t len) try {
   Buffer* b = cast(handle);
@@ -158,6 +164,7 @@ QZ_EXPORT uint32_t qz_buf_add(BufferHandle handle, const uint8_t* src, uint32_t 
   b->tail = b->size - 1;
   b->nonEmpty = 1;
   return len;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXTERN_C_END

@@ -8,6 +8,7 @@ namespace {
 // kCrcTable[k][i] is kCrcTable[k - 1][i] advanced by one more zero byte, so
 // eight bytes can be folded in with eight independent lookups. Kept as
 // constants so nothing has to be set up before the first call.
+// clang-format off
 constexpr uint32_t kCrcTable[8][256] = {
     {
         0x00000000u, 0x77073096u, 0xEE0E612Cu, 0x990951BAu, 0x076DC419u, 0x706AF48Fu,
@@ -370,6 +371,7 @@ constexpr uint32_t kCrcTable[8][256] = {
         0xA8C40105u, 0x646E019Bu, 0xEAE10678u, 0x264B06E6u,
     },
 };
+// clang-format on
 
 uint32_t loadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |

@@ -14,7 +14,7 @@ namespace {
 using Key = std::pair<std::string, std::string>;
 
 class Parser {
-public:
+ public:
   std::vector<Key> params;  // never changes after open, so value pointers stay valid
   size_t cursor = 0;
 };
@@ -25,8 +25,7 @@ Parser* cast(ParserHandle h) { return static_cast<Parser*>(h); }
 
 QZ_EXTERN_C_BEGIN
 
-QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps,
-                                      const char* kvSeps) try {
+QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps, const char* kvSeps) try {
   if (!text || !*text) return nullptr;
   // A missing separator set behaves like an empty one.
   const std::string pairSet = pairSeps ? pairSeps : "";
@@ -47,7 +46,8 @@ QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps,
     i = c + 1;
   }
   return p.release();
-} QZ_NO_THROW(nullptr)  // out of memory is refused like an empty text
+}
+QZ_NO_THROW(nullptr)  // out of memory is refused like an empty text
 
 QZ_EXPORT void qz_parser_close(ParserHandle handle) { delete cast(handle); }
 
@@ -58,28 +58,33 @@ QZ_EXPORT const char* qz_parser_getkey(ParserHandle handle, const char* key) try
   for (const Key& k : p->params)
     if (k.first.size() == len && std::memcmp(k.first.data(), key, len) == 0) return k.second.c_str();
   return nullptr;
-} QZ_NO_THROW(nullptr)
+}
+QZ_NO_THROW(nullptr)
 
 QZ_EXPORT const char* qz_parser_getnextkey(ParserHandle handle) try {
   Parser* p = cast(handle);
   if (!p || p->cursor >= p->params.size()) return nullptr;
   return p->params[p->cursor++].second.c_str();
-} QZ_NO_THROW(nullptr)
+}
+QZ_NO_THROW(nullptr)
 
 QZ_EXPORT int qz_parser_getparamscount(ParserHandle handle) try {
   const Parser* p = cast(handle);
   return p ? static_cast<int>(p->params.size()) : 0;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 QZ_EXPORT void qz_parser_rewind(ParserHandle handle) try {
   Parser* p = cast(handle);
   if (p) p->cursor = 0;
-} QZ_NO_THROW_VOID
+}
+QZ_NO_THROW_VOID
 
 QZ_EXPORT const char* qz_parser_getkeyindex(ParserHandle handle, int index) try {
   const Parser* p = cast(handle);
   if (!p || index < 0 || static_cast<size_t>(index) >= p->params.size()) return nullptr;
   return p->params[static_cast<size_t>(index)].second.c_str();
-} QZ_NO_THROW(nullptr)
+}
+QZ_NO_THROW(nullptr)
 
 QZ_EXTERN_C_END

@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 typedef void* DeviceHandle;
-typedef uint32_t PackedVersion;   /* type << 28 | model << 16 | build */
+typedef uint32_t PackedVersion; /* type << 28 | model << 16 | build */
 
 /* @goods-records */
 #include <stddef.h>
@@ -12,9 +12,9 @@ typedef uint32_t PackedVersion;   /* type << 28 | model << 16 | build */
    intcode, 85 for name and 15 for barcode. number 0 marks an empty slot. */
 typedef struct GoodsRecord {
     int16_t number;
-    char* intcode;   /* at most 5 characters */
-    char* name;      /* at most 84 characters; required on writing */
-    char* barcode;   /* digits, at most 14 kept; may be null on writing */
+    char* intcode; /* at most 5 characters */
+    char* name;    /* at most 84 characters; required on writing */
+    char* barcode; /* digits, at most 14 kept; may be null on writing */
     uint8_t dept;
     /* Natural 8-byte alignment also where the compiler would give a double 4. */
 #ifdef __cplusplus
@@ -30,8 +30,7 @@ static_assert(sizeof(GoodsRecord) == 32, "GoodsRecord with 32-bit pointers");
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(GoodsRecord) == 48, "GoodsRecord with 64-bit pointers");
 #endif
-static_assert(offsetof(GoodsRecord, intcode) == sizeof(void*) &&
-                  offsetof(GoodsRecord, barcode) == 3 * sizeof(void*) &&
+static_assert(offsetof(GoodsRecord, intcode) == sizeof(void*) && offsetof(GoodsRecord, barcode) == 3 * sizeof(void*) &&
                   offsetof(GoodsRecord, dept) == 4 * sizeof(void*) &&
                   offsetof(GoodsRecord, price) == 4 * sizeof(void*) + 8,
               "GoodsRecord field offsets");
@@ -42,21 +41,21 @@ static_assert(offsetof(GoodsRecord, intcode) == sizeof(void*) &&
 
 /* 64-bit fields on 8-byte boundaries also where the compiler would give them 4. */
 #ifdef __cplusplus
-#  define QZ_SETTINGS_ALIGN8 alignas(8)
-#  define QZ_SETTINGS_ASSERT(cond, msg) static_assert(cond, msg)
+#define QZ_SETTINGS_ALIGN8 alignas(8)
+#define QZ_SETTINGS_ASSERT(cond, msg) static_assert(cond, msg)
 #else
-#  define QZ_SETTINGS_ALIGN8 _Alignas(8)
-#  define QZ_SETTINGS_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define QZ_SETTINGS_ALIGN8 _Alignas(8)
+#define QZ_SETTINGS_ASSERT(cond, msg) _Static_assert(cond, msg)
 #endif
 
 /* Limits of the system block. Money and quantities in units of 1/10000. */
 typedef struct LimitsRecord {
-    uint8_t deptCount;               /* number of departments, 1..16 */
-    uint8_t defaultDept;             /* 1-based */
+    uint8_t deptCount;   /* number of departments, 1..16 */
+    uint8_t defaultDept; /* 1-based */
     QZ_SETTINGS_ALIGN8 uint64_t maxPrice;
     QZ_SETTINGS_ALIGN8 uint64_t maxDeposit;
     QZ_SETTINGS_ALIGN8 uint64_t maxQuantity;
-    uint32_t flags;                  /* bit 0 automatic cash collection, bit 1 price editable */
+    uint32_t flags; /* bit 0 automatic cash collection, bit 1 price editable */
 } LimitsRecord;
 
 /* IPv4 addresses in network byte order: the first byte is the first dotted part. */
@@ -120,8 +119,8 @@ typedef struct OrgInfoRecord {
 typedef struct _VostrelOFD {
     char* address;
     uint16_t port;
-    uint16_t timerC;                 /* seconds, connection to the operator */
-    uint16_t timerQ;                 /* seconds, polling of the fiscal storage */
+    uint16_t timerC; /* seconds, connection to the operator */
+    uint16_t timerQ; /* seconds, polling of the fiscal storage */
     char* site;
     char* inn;
 } _VostrelOFD;
@@ -219,24 +218,24 @@ QZ_SETTINGS_ASSERT(offsetof(_VostrelFiscal, closed) == 34, "_VostrelFiscal.close
 /* One goods or void line of a journal operation. intcode and name are
    NUL-terminated copies owned with the operation; null when empty. */
 typedef struct ItemRecord {
-    uint8_t kind;          /* 7 goods line, 8 void line */
+    uint8_t kind; /* 7 goods line, 8 void line */
     uint8_t dept;
     uint16_t goodsNumber;
     char* intcode;
     char* name;
-    QZ_SETTINGS_ALIGN8 uint64_t quantity;     /* thousandths */
+    QZ_SETTINGS_ALIGN8 uint64_t quantity; /* thousandths */
     QZ_SETTINGS_ALIGN8 uint64_t storno;
-    QZ_SETTINGS_ALIGN8 uint64_t price;        /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t price; /* hundredths */
     QZ_SETTINGS_ALIGN8 int64_t discPct;
     QZ_SETTINGS_ALIGN8 int64_t discount;
-    QZ_SETTINGS_ALIGN8 uint64_t total;        /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t total; /* hundredths */
 } ItemRecord;
 
 /* One journal operation; allocated by the library, given back with
    qz_vostrel_free_operation (or with its list). */
 typedef struct OperationRecord {
     uint8_t kind;
-    uint8_t year;          /* since 2000 */
+    uint8_t year; /* since 2000 */
     uint8_t month;
     uint8_t day;
     uint8_t hour;
@@ -244,15 +243,15 @@ typedef struct OperationRecord {
     uint16_t docNumber;
     uint16_t globalNumber;
     uint16_t shiftNumber;
-    QZ_SETTINGS_ALIGN8 uint64_t cash;         /* hundredths */
-    QZ_SETTINGS_ALIGN8 uint64_t credit;       /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t cash;   /* hundredths */
+    QZ_SETTINGS_ALIGN8 uint64_t credit; /* hundredths */
     QZ_SETTINGS_ALIGN8 int64_t discPct;
     QZ_SETTINGS_ALIGN8 int64_t discount;
     uint8_t userId;
     uint8_t osn;
     uint16_t itemCount;
-    uint32_t size;         /* bytes of the ring the operation occupies */
-    ItemRecord* items;     /* itemCount lines; null when none */
+    uint32_t size;     /* bytes of the ring the operation occupies */
+    ItemRecord* items; /* itemCount lines; null when none */
 } OperationRecord;
 
 typedef struct OperationArray {
@@ -296,39 +295,31 @@ typedef struct _VostrelSummary {
 
 typedef struct SummaryArray {
     uint16_t count;
-    _VostrelSummary** items;   /* oldest shift first */
+    _VostrelSummary** items; /* oldest shift first */
 } SummaryArray;
 
 /* One item line for the fiscal-register emulation; the caller's record. */
 typedef struct FremuItemRecord {
     uint8_t tag;
-    char* intcode;   /* at most 5 characters */
-    char* name;      /* at most 84 characters */
+    char* intcode; /* at most 5 characters */
+    char* name;    /* at most 84 characters */
     QZ_SETTINGS_ALIGN8 int64_t num1;
     QZ_SETTINGS_ALIGN8 int64_t num2;
     QZ_SETTINGS_ALIGN8 int64_t num3;
 } FremuItemRecord;
 
-QZ_SETTINGS_ASSERT(offsetof(OperationRecord, docNumber) == 6 &&
-                       offsetof(OperationRecord, shiftNumber) == 10 &&
-                       offsetof(OperationRecord, cash) == 16 &&
-                       offsetof(OperationRecord, discount) == 40 &&
-                       offsetof(OperationRecord, userId) == 48 &&
-                       offsetof(OperationRecord, size) == 52 &&
+QZ_SETTINGS_ASSERT(offsetof(OperationRecord, docNumber) == 6 && offsetof(OperationRecord, shiftNumber) == 10 &&
+                       offsetof(OperationRecord, cash) == 16 && offsetof(OperationRecord, discount) == 40 &&
+                       offsetof(OperationRecord, userId) == 48 && offsetof(OperationRecord, size) == 52 &&
                        offsetof(OperationRecord, items) == 56,
                    "OperationRecord field offsets");
-QZ_SETTINGS_ASSERT(offsetof(ItemRecord, intcode) == sizeof(void*) &&
-                       offsetof(ItemRecord, name) == 2 * sizeof(void*) &&
+QZ_SETTINGS_ASSERT(offsetof(ItemRecord, intcode) == sizeof(void*) && offsetof(ItemRecord, name) == 2 * sizeof(void*) &&
                        offsetof(ItemRecord, total) == offsetof(ItemRecord, quantity) + 40,
                    "ItemRecord field offsets");
-QZ_SETTINGS_ASSERT(offsetof(_VostrelSummary, startDate) == 4 &&
-                       offsetof(_VostrelSummary, closeDate) == 9 &&
-                       offsetof(_VostrelSummary, journalStart) == 16 &&
-                       offsetof(_VostrelSummary, paidCash) == 24 &&
-                       offsetof(_VostrelSummary, nRet) == 56 &&
-                       offsetof(_VostrelSummary, sSales) == 60 &&
-                       offsetof(_VostrelSummary, sCorrRetn) == 116 &&
-                       offsetof(_VostrelSummary, nDoc) == 122 &&
+QZ_SETTINGS_ASSERT(offsetof(_VostrelSummary, startDate) == 4 && offsetof(_VostrelSummary, closeDate) == 9 &&
+                       offsetof(_VostrelSummary, journalStart) == 16 && offsetof(_VostrelSummary, paidCash) == 24 &&
+                       offsetof(_VostrelSummary, nRet) == 56 && offsetof(_VostrelSummary, sSales) == 60 &&
+                       offsetof(_VostrelSummary, sCorrRetn) == 116 && offsetof(_VostrelSummary, nDoc) == 122 &&
                        offsetof(_VostrelSummary, totalCash) == 128,
                    "_VostrelSummary field offsets");
 QZ_SETTINGS_ASSERT(sizeof(_VostrelSummary) == 136, "_VostrelSummary size");

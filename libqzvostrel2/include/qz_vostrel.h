@@ -62,10 +62,8 @@ QZ_EXPORT int32_t qz_vostrel_check_mdr(DeviceHandle h);
 QZ_EXPORT int32_t qz_vostrel_erase_goods(DeviceHandle h);
 /* Records first .. first + count - 1. A bad record refuses the whole run
    with ERR_RANGE before anything is sent. */
-QZ_EXPORT int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records,
-                                         uint16_t first, uint16_t count);
-QZ_EXPORT int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records,
-                                        uint16_t first, uint16_t count);
+QZ_EXPORT int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint16_t first, uint16_t count);
+QZ_EXPORT int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first, uint16_t count);
 /* The key's low 16 bits are sent. */
 QZ_EXPORT int32_t qz_vostrel_send_key(DeviceHandle h, int key);
 QZ_EXPORT int32_t qz_vostrel_send_string(DeviceHandle h, const uint8_t* bytes, uint16_t length);
@@ -124,13 +122,11 @@ QZ_EXPORT int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* 
 /* The operations of the journal range [from, to), offsets as the shift
    summaries give them. On 0, *out is a new array for
    qz_vostrel_free_operation_list; on failure *out is untouched. */
-QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to,
-                                                OperationArray** out);
+QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to, OperationArray** out);
 QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list);
 /* The operation whose header is the record at offset (read as a header
    whatever its kind). On 0, *out is for qz_vostrel_free_operation. */
-QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset,
-                                           OperationRecord** out);
+QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset, OperationRecord** out);
 QZ_EXPORT void qz_vostrel_free_operation(OperationRecord* record);
 /* The non-empty shift summaries, oldest shift first. */
 QZ_EXPORT int32_t qz_vostrel_get_summary_list(DeviceHandle h, SummaryArray** out);

@@ -9,8 +9,8 @@
 
 namespace vostrel {
 
-std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args,
-                                   const void* payload, size_t payloadLen) {
+std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args, const void* payload,
+                                   size_t payloadLen) {
     const size_t argc = args.size();
     const size_t body = 2 + 4 * argc + (payload ? payloadLen : 0);
     std::vector<uint8_t> frame(FRAME_HEAD + body);
@@ -29,8 +29,7 @@ std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32
     return frame;
 }
 
-Device::Device(IpHandle transport_)
-    : transport(transport_), replyBuffer(qz_ip_getbuffersize(transport_)) {}
+Device::Device(IpHandle transport_) : transport(transport_), replyBuffer(qz_ip_getbuffersize(transport_)) {}
 
 Device::~Device() = default;
 
@@ -44,15 +43,13 @@ int Device::validate_reply(const uint8_t* reply, uint32_t n) {
     const uint8_t command = reply[10];
     const uint32_t argc = reply[11];
     if (command == REPLY_STATUS && argc != 1) return ERR_STATUS_ARGC;
-    if (command == CMD_READ_BLOCKS && n - 4 * argc - 12 != get_u32(reply + 12) * BLOCK_SIZE)
-        return ERR_DATA_LENGTH;
+    if (command == CMD_READ_BLOCKS && n - 4 * argc - 12 != get_u32(reply + 12) * BLOCK_SIZE) return ERR_DATA_LENGTH;
     return 0;
 }
 
 uint32_t Device::exchange(const std::vector<uint8_t>& request, uint32_t timeout) {
     const uint32_t size = uint32_t(replyBuffer.size());
-    uint32_t n = qz_ip_sendrecv(transport, request.data(), uint32_t(request.size()),
-                                replyBuffer.data(), size, timeout);
+    uint32_t n = qz_ip_sendrecv(transport, request.data(), uint32_t(request.size()), replyBuffer.data(), size, timeout);
     // The transport never fills more than the buffer; never trust a count beyond it.
     lastReplyLength = std::min(n, size);
     return lastReplyLength;
@@ -136,8 +133,8 @@ int Device::read_frame(void* destination, uint32_t first, uint32_t count) {
 }
 
 int Device::write_frame(const void* source, uint32_t first, uint32_t count, bool fiscal) {
-    const auto request = build_request(fiscal ? CMD_WRITE_BLOCKS_FISCAL : CMD_WRITE_BLOCKS,
-                                       {first, count}, source, size_t(count) * BLOCK_SIZE);
+    const auto request = build_request(fiscal ? CMD_WRITE_BLOCKS_FISCAL : CMD_WRITE_BLOCKS, {first, count}, source,
+                                       size_t(count) * BLOCK_SIZE);
     const uint32_t timeout = count * 100 + 400;
     int rc = ERR_NO_REPLY;
     for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
@@ -159,8 +156,8 @@ int Device::erase_blocks(uint16_t first, uint16_t count) {
     return exchange_checked(build_request(CMD_ERASE_BLOCKS, {first, count}), TIMEOUT_DEFAULT);
 }
 
-int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start,
-                         uint16_t recordSize, uint16_t bound) {
+int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
+                         uint16_t bound) {
     if (recordSize == 0 || recordSize > BLOCK_SIZE) return ERR_RANGE;
     const uint32_t perBlock = BLOCK_SIZE / recordSize;
     uint32_t skip = start % perBlock;
@@ -181,8 +178,7 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count
         // a gap at its end that is no part of any record.
         for (uint32_t b = 0; b < k && left > 0; ++b) {
             const uint32_t take = std::min(perBlock - skip, left);
-            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * recordSize,
-                        size_t(take) * recordSize);
+            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * recordSize, size_t(take) * recordSize);
             out += size_t(take) * recordSize;
             left -= take;
             skip = 0;
@@ -193,8 +189,8 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count
     return 0;
 }
 
-int Device::write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n,
-                          uint16_t i, uint16_t s, uint16_t bound) {
+int Device::write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n, uint16_t i, uint16_t s,
+                          uint16_t bound) {
     if (s == 0 || s > BLOCK_SIZE) return ERR_RANGE;
     const uint32_t r = BLOCK_SIZE / s;
     const uint32_t skip = i % r;

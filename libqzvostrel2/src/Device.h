@@ -19,8 +19,8 @@ constexpr int MAX_ATTEMPTS = 9;
 constexpr uint32_t TIMEOUT_SHORT = 400;
 constexpr uint32_t TIMEOUT_DEFAULT = 0xFFFFFFFFu;
 constexpr uint16_t FRAME_MAGIC = 0xBEEF;
-constexpr uint32_t FRAME_HEAD = 10;   // magic, length, crc
-constexpr uint32_t REPLY_DATA = 16;   // data of a one-argument reply start here
+constexpr uint32_t FRAME_HEAD = 10;  // magic, length, crc
+constexpr uint32_t REPLY_DATA = 16;  // data of a one-argument reply start here
 
 enum Command : uint8_t {
     CMD_FREMU = 0xB1,
@@ -48,13 +48,13 @@ enum RegionId : int {
 
 struct Region {
     uint16_t first = 0;
-    uint16_t count = 0;   // 0: the region is absent
+    uint16_t count = 0;  // 0: the region is absent
 };
 
 // Builds one request frame: magic, length, CRC-32 over bytes 10.., command,
 // argc, the arguments and the payload. The vector has exactly the frame size.
-std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args,
-                                   const void* payload = nullptr, size_t payloadLen = 0);
+std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args, const void* payload = nullptr,
+                                   size_t payloadLen = 0);
 
 using qz::get_u16;
 using qz::get_u32;
@@ -72,8 +72,8 @@ public:
 
     IpHandle transport;
     uint16_t deviceWord = 0;
-    Region regions[5];            // by id 1..5 at index id - 1
-    std::vector<uint8_t> replyBuffer;   // as large as the transport's buffer
+    Region regions[5];                 // by id 1..5 at index id - 1
+    std::vector<uint8_t> replyBuffer;  // as large as the transport's buffer
     int32_t lastError = 0;
     uint16_t type = 0;
     uint16_t model = 0;
@@ -93,12 +93,10 @@ public:
     // Byte count of the last reply, and its parts. reply_arg(1) is the value at
     // offset 12; callers check reply_length() before taking anything.
     uint32_t reply_length() const { return lastReplyLength; }
-    uint32_t reply_arg(int index) const;       // 0 when the reply is too short
+    uint32_t reply_arg(int index) const;  // 0 when the reply is too short
     const uint8_t* reply_data() const { return replyBuffer.data() + REPLY_DATA; }
     // Bytes available at offset 16 of the last reply (0 when shorter).
-    uint32_t reply_data_length() const {
-        return lastReplyLength > REPLY_DATA ? lastReplyLength - REPLY_DATA : 0;
-    }
+    uint32_t reply_data_length() const { return lastReplyLength > REPLY_DATA ? lastReplyLength - REPLY_DATA : 0; }
 
     // --- open sequence -------------------------------------------------------
     int read_memory_map();
@@ -111,10 +109,10 @@ public:
     int erase_blocks(uint16_t first, uint16_t count);
     // count records of recordSize bytes from record number start of the
     // region, which may use at most bound blocks from its first.
-    int read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start,
-                     uint16_t recordSize, uint16_t bound);
-    int write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n,
-                      uint16_t i, uint16_t s, uint16_t bound);
+    int read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
+                     uint16_t bound);
+    int write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n, uint16_t i, uint16_t s,
+                      uint16_t bound);
     int read_bytes(void* destination, uint16_t first, uint16_t len, uint16_t bound);
     int write_bytes(const void* source, uint16_t first, uint16_t len, uint16_t bound);
 
@@ -137,8 +135,7 @@ public:
     // journal_distance(from, to) bytes; a wrapped range joins the tail (up to
     // its first end marker) and the head. *length (when given) receives the
     // byte count of the joined data.
-    int read_journal_range(uint8_t* destination, uint32_t from, uint32_t to,
-                           uint32_t* length = nullptr);
+    int read_journal_range(uint8_t* destination, uint32_t from, uint32_t to, uint32_t* length = nullptr);
     uint16_t summary_block_count() const;
     // Bytes 0..161 of the first min(blocks, limit) summary blocks into
     // consecutive 162-byte slots of destination.

@@ -15,7 +15,7 @@ namespace vostrel {
 namespace {
 
 constexpr uint32_t RECORDS_PER_BLOCK = BLOCK_SIZE / JOURNAL_RECORD_SIZE;
-constexpr size_t TEXT_FIRST = 1;    // text bytes 1..30 of a text record
+constexpr size_t TEXT_FIRST = 1;  // text bytes 1..30 of a text record
 constexpr size_t TEXT_LENGTH = 30;
 
 uint32_t journal_records(const Device& device) {
@@ -109,8 +109,7 @@ void for_each_text_piece(const uint8_t* records, size_t count, size_t k, Piece p
         if (is_line_kind(record[0])) break;
         if (record[0] != KIND_TEXT) continue;
         const uint8_t* text = record + TEXT_FIRST;
-        const auto* blank =
-            first ? static_cast<const uint8_t*>(std::memchr(text, ' ', TEXT_LENGTH)) : nullptr;
+        const auto* blank = first ? static_cast<const uint8_t*>(std::memchr(text, ' ', TEXT_LENGTH)) : nullptr;
         first = false;
         if (blank) {
             const size_t b = size_t(blank - text);
@@ -124,8 +123,7 @@ void for_each_text_piece(const uint8_t* records, size_t count, size_t k, Piece p
 
 }  // namespace
 
-OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records,
-                                       size_t count) {
+OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records, size_t count) {
     auto* r = static_cast<OperationRecord*>(std::calloc(1, sizeof(OperationRecord)));
     if (!r) return nullptr;
     fill_operation(*r, header, JOURNAL_RECORD_SIZE * (uint32_t(header[1]) + 1));
@@ -146,9 +144,8 @@ OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* rec
         // Measured first, so that each string is allocated once at its size.
         size_t codeLength = 0;
         size_t nameLength = 0;
-        for_each_text_piece(records, count, k, [&](const uint8_t*, size_t n, bool isCode) {
-            (isCode ? codeLength : nameLength) += n;
-        });
+        for_each_text_piece(records, count, k,
+                            [&](const uint8_t*, size_t n, bool isCode) { (isCode ? codeLength : nameLength) += n; });
         if (codeLength) out.intcode = static_cast<char*>(std::malloc(codeLength + 1));
         if (nameLength) out.name = static_cast<char*>(std::malloc(nameLength + 1));
         // itemCount covers every line touched, so a failure frees exactly what was made.
@@ -176,8 +173,7 @@ OperationArray* split_operations(const uint8_t* data, size_t length) {
     // The exported count is 16-bit; a real ring never holds more operations.
     constexpr size_t kMaxOperations = std::numeric_limits<uint16_t>::max();
     size_t count = 0;
-    for (size_t p = 0; p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) &&
-                       count < kMaxOperations;
+    for (size_t p = 0; p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) && count < kMaxOperations;
          p += JOURNAL_RECORD_SIZE * (size_t(data[p + 1]) + 1))
         ++count;
 
@@ -193,8 +189,7 @@ OperationArray* split_operations(const uint8_t* data, size_t length) {
         // An operation that runs past the data keeps the lines of the records present.
         const size_t n = data[p + 1];
         const size_t present = (length - p - JOURNAL_RECORD_SIZE) / JOURNAL_RECORD_SIZE;
-        OperationRecord* r =
-            make_operation_record(data + p, data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
+        OperationRecord* r = make_operation_record(data + p, data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
         if (!r) {
             qz_vostrel_free_operation_list(a);
             return nullptr;
@@ -214,18 +209,14 @@ bool is_header_kind(uint8_t kind) {
     case KIND_DEPOSIT:
     case KIND_PAYOUT:
     case KIND_SALE_CORRECTION:
-    case KIND_RETURN_CORRECTION:
-        return true;
-    default:
-        return false;
+    case KIND_RETURN_CORRECTION: return true;
+    default: return false;
     }
 }
 
 // --- Device: the journal ring ------------------------------------------------
 
-uint32_t Device::journal_size() const {
-    return uint32_t(region(REGION_JOURNAL).count) * BLOCK_SIZE;
-}
+uint32_t Device::journal_size() const { return uint32_t(region(REGION_JOURNAL).count) * BLOCK_SIZE; }
 
 uint32_t Device::journal_distance(uint32_t from, uint32_t to) const {
     return from <= to ? to - from : to + journal_size() - from;
@@ -235,9 +226,7 @@ int Device::check_journal_range(uint32_t from, uint32_t to) const {
     if (region(REGION_JOURNAL).count == 0) return ERR_NO_REGION;
     if (from == to) return 0;
     if (from < to) {
-        return records_fit(*this, from / JOURNAL_RECORD_SIZE, (to - from) / JOURNAL_RECORD_SIZE)
-                   ? 0
-                   : ERR_RANGE;
+        return records_fit(*this, from / JOURNAL_RECORD_SIZE, (to - from) / JOURNAL_RECORD_SIZE) ? 0 : ERR_RANGE;
     }
     const uint32_t size = journal_size();
     if (from > size) return ERR_RANGE;
@@ -247,8 +236,7 @@ int Device::check_journal_range(uint32_t from, uint32_t to) const {
     return 0;
 }
 
-int Device::read_journal_range(uint8_t* destination, uint32_t from, uint32_t to,
-                               uint32_t* length) {
+int Device::read_journal_range(uint8_t* destination, uint32_t from, uint32_t to, uint32_t* length) {
     if (length) *length = 0;
     const int check = check_journal_range(from, to);
     if (check != 0 || from == to) return check;
@@ -279,9 +267,7 @@ int Device::read_journal_range(uint8_t* destination, uint32_t from, uint32_t to,
 
 // --- OperationItem -------------------------------------------------------------
 
-OperationItem::OperationItem(const uint8_t* source) {
-    std::memcpy(record, source, JOURNAL_RECORD_SIZE);
-}
+OperationItem::OperationItem(const uint8_t* source) { std::memcpy(record, source, JOURNAL_RECORD_SIZE); }
 
 OperationItem::~OperationItem() = default;
 
@@ -300,8 +286,7 @@ int Operation::read(Device& device, uint32_t offset) {
     if (device.region(REGION_JOURNAL).count == 0) return ERR_NO_REGION;
     // A range running past 2^32 cannot lie in the ring; taken as a wrapped
     // range it would overrun the buffers below.
-    if (uint64_t(offset) + JOURNAL_RECORD_SIZE > std::numeric_limits<uint32_t>::max())
-        return ERR_RANGE;
+    if (uint64_t(offset) + JOURNAL_RECORD_SIZE > std::numeric_limits<uint32_t>::max()) return ERR_RANGE;
     uint8_t record[JOURNAL_RECORD_SIZE];
     int rc = device.read_journal_range(record, offset, offset + JOURNAL_RECORD_SIZE);
     if (rc != 0) return rc;
@@ -325,7 +310,7 @@ void Operation::parse_records(const uint8_t* records, size_t count) {
         lines += kind == KIND_GOODS || kind == KIND_STORNO;
     }
     items.reserve(items.size() + lines);
-    OperationItem* current = nullptr;   // the last line of items
+    OperationItem* current = nullptr;  // the last line of items
     unsigned texts = 0;
     for (size_t k = 0; k < count; ++k) {
         const uint8_t* record = records + k * JOURNAL_RECORD_SIZE;
@@ -401,8 +386,7 @@ void OperationList::parse(const uint8_t* data, size_t length) {
 
 OperationArray* OperationList::to_array() const {
     return make_record_array<OperationArray>(
-        operations, [](const Operation& operation) { return operation.to_record(); },
-        qz_vostrel_free_operation_list);
+        operations, [](const Operation& operation) { return operation.to_record(); }, qz_vostrel_free_operation_list);
 }
 
 }  // namespace vostrel

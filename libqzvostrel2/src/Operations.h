@@ -75,8 +75,7 @@ public:
 // out, with nothing left allocated; they work on any bytes.
 //
 // One operation from its header and the count records present after it.
-OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records,
-                                       size_t count);
+OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records, size_t count);
 // Every operation of length bytes of joined journal records.
 OperationArray* split_operations(const uint8_t* data, size_t length);
 

@@ -59,11 +59,11 @@ Device& unopened_device() {
 // memory on the way fails the open like a failed step.
 int run_open_steps(Device& device) try {
     if (qz_ip_getlasterror(device.transport) == 0) {
-        if (device.read_memory_map() == 0 && device.query_version() == 0)
-            device.check_version_window();
+        if (device.read_memory_map() == 0 && device.query_version() == 0) device.check_version_window();
     }
     return device.lastError;
-} QZ_NO_THROW(device.lastError = ERR_NO_MEMORY)
+}
+QZ_NO_THROW(device.lastError = ERR_NO_MEMORY)
 
 }  // namespace
 
@@ -84,7 +84,8 @@ DeviceHandle qz_vostrel_open(const char* host, uint16_t port) try {
     }
     vostrel::run_open_steps(*device);
     return device.release();
-} QZ_NO_THROW(&vostrel::unopened_device())
+}
+QZ_NO_THROW(&vostrel::unopened_device())
 
 int32_t qz_vostrel_close(DeviceHandle h) try {
     if (!h) return 0;
@@ -95,27 +96,29 @@ int32_t qz_vostrel_close(DeviceHandle h) try {
     qz_ip_close(device->transport);
     delete device;
     return 0;
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)
 
 int32_t qz_vostrel_getlasterror(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
     if (device->lastError != 0) return device->lastError;
     return qz_ip_getlasterror(device->transport);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 PackedVersion qz_vostrel_get_version(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
-    return (uint32_t(device->type) << 28) | ((uint32_t(device->model) & 0xFFF) << 16) |
-           device->build;
-} QZ_NO_THROW(0)
+    return (uint32_t(device->type) << 28) | ((uint32_t(device->model) & 0xFFF) << 16) | device->build;
+}
+QZ_NO_THROW(0)
 
 PackedVersion qz_vostrel_get_version_sw(DeviceHandle h) try {
     if (!h) return 0;
     auto* device = static_cast<Device*>(h);
-    if (device->exchange_checked(vostrel::build_request(vostrel::CMD_VERSION, {0}),
-                                 vostrel::TIMEOUT_SHORT) != 0)
+    if (device->exchange_checked(vostrel::build_request(vostrel::CMD_VERSION, {0}), vostrel::TIMEOUT_SHORT) != 0)
         return 0;
     return device->reply_arg(1);
-} QZ_NO_THROW(0)
+}
+QZ_NO_THROW(0)

@@ -2,8 +2,8 @@
 // with the dedicated command on firmware that requires it.
 #include <cstring>
 
-#include "Qz_vostrel_settings.h"
 #include "NoThrow.h"
+#include "Qz_vostrel_settings.h"
 #include "RegionGuard.h"
 #include "Utils.h"
 
@@ -13,9 +13,9 @@ namespace {
 constexpr uint16_t FISCAL_COUNT = 16;
 constexpr uint16_t FISCAL_SIZE = 64;
 constexpr uint8_t FISCAL_EMPTY = 0xFF;
-constexpr uint16_t FISCAL_COMMAND_BUILD = 30;   // plain block writes are refused from here
+constexpr uint16_t FISCAL_COMMAND_BUILD = 30;  // plain block writes are refused from here
 
-constexpr size_t REC_DATE = 1;                  // day, month, year, hour, minute
+constexpr size_t REC_DATE = 1;  // day, month, year, hour, minute
 constexpr size_t REC_KKT_REG = 6;
 constexpr size_t REC_KKT_REG_MAX = 20;
 constexpr size_t REC_ORG_INN = 27;
@@ -37,8 +37,7 @@ int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records) try {
     const Region& region = device->region(REGION_FISCAL);
     if (region.count == 0) return ERR_NO_REGION;
     uint8_t images[FISCAL_COUNT * FISCAL_SIZE] = {};
-    if (int rc = device->read_records(images, region.first, FISCAL_COUNT, 0, FISCAL_SIZE, region.count))
-        return rc;
+    if (int rc = device->read_records(images, region.first, FISCAL_COUNT, 0, FISCAL_SIZE, region.count)) return rc;
     for (uint16_t k = 0; k < FISCAL_COUNT; ++k) {
         const uint8_t* image = images + k * FISCAL_SIZE;
         _VostrelFiscal& record = records[k];
@@ -58,7 +57,8 @@ int32_t qz_vostrel_read_fiscal(DeviceHandle h, _VostrelFiscal* records) try {
         record.closed = image[REC_CLOSED];
     }
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) try {
     if (!h || !records) return 0;
@@ -86,7 +86,7 @@ int32_t qz_vostrel_write_fiscal(DeviceHandle h, const _VostrelFiscal* records) t
     Device* device = device_of(h);
     const Region& region = device->region(REGION_FISCAL);
     if (region.count == 0) return ERR_NO_REGION;
-    return write_region_records(*device, REGION_FISCAL, images, region.first,
-                                device->build >= FISCAL_COMMAND_BUILD, FISCAL_COUNT, 0, FISCAL_SIZE,
-                                region.count);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+    return write_region_records(*device, REGION_FISCAL, images, region.first, device->build >= FISCAL_COMMAND_BUILD,
+                                FISCAL_COUNT, 0, FISCAL_SIZE, region.count);
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -33,7 +33,7 @@ bool price_to_units(double price, uint64_t& units) {
     long double whole = std::floor(x);
     const long double diff = x - whole;
     if (diff > 0.5L || (diff == 0.5L && std::fmod(whole, 2.0L) != 0.0L)) whole += 1.0L;
-    constexpr long double limit = 92233720368547758.0L;   // INT64_MAX / 100
+    constexpr long double limit = 92233720368547758.0L;  // INT64_MAX / 100
     if (whole > limit || whole < -limit) return false;
     // Negative prices keep their two's-complement form.
     units = static_cast<uint64_t>(static_cast<int64_t>(whole) * 100);
@@ -80,8 +80,7 @@ void decode_goods(const uint8_t* image, GoodsRecord& record) {
     record.dept = image[OFF_DEPT];
     if (record.intcode) {
         const void* nul = std::memchr(image + OFF_INTCODE, 0, INTCODE_MAX);
-        const size_t len = nul ? size_t(static_cast<const uint8_t*>(nul) - (image + OFF_INTCODE))
-                               : INTCODE_MAX;
+        const size_t len = nul ? size_t(static_cast<const uint8_t*>(nul) - (image + OFF_INTCODE)) : INTCODE_MAX;
         std::memcpy(record.intcode, image + OFF_INTCODE, len);
     }
     // Seven fill bytes, and the seven zeros that a record written without a
@@ -91,8 +90,7 @@ void decode_goods(const uint8_t* image, GoodsRecord& record) {
         bcd_to_digits(barcode, record.barcode, BARCODE_BYTES, true);
     if (record.name) {
         const void* nul = std::memchr(image + OFF_NAME, 0, NAME_MAX);
-        const size_t len =
-            nul ? size_t(static_cast<const uint8_t*>(nul) - (image + OFF_NAME)) : NAME_MAX;
+        const size_t len = nul ? size_t(static_cast<const uint8_t*>(nul) - (image + OFF_NAME)) : NAME_MAX;
         std::memcpy(record.name, image + OFF_NAME, len);
     }
     record.price = double(get_u64(image + OFF_PRICE)) * 0.0001;
@@ -109,37 +107,36 @@ int32_t qz_vostrel_erase_goods(DeviceHandle h) try {
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
     return vostrel::erase_region_blocks(*device, vostrel::REGION_GOODS, goods.first, goods.count);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint16_t first,
-                               uint16_t count) try {
+int32_t qz_vostrel_write_goods(DeviceHandle h, const GoodsRecord* records, uint16_t first, uint16_t count) try {
     if (!h || !records || count == 0) return 0;
     auto* device = static_cast<Device*>(h);
     // Every record is checked before anything is sent: a bad one refuses the run.
     std::vector<uint8_t> staging(size_t(count) * vostrel::GOODS_RECORD_SIZE, 0);
     for (uint16_t k = 0; k < count; ++k) {
-        const int rc = vostrel::encode_goods(records[k],
-                                             staging.data() + size_t(k) * vostrel::GOODS_RECORD_SIZE);
+        const int rc = vostrel::encode_goods(records[k], staging.data() + size_t(k) * vostrel::GOODS_RECORD_SIZE);
         if (rc != 0) return rc;
     }
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
-    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(),
-                                         goods.first, false, count, first,
-                                         vostrel::GOODS_RECORD_SIZE, goods.count);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+    return vostrel::write_region_records(*device, vostrel::REGION_GOODS, staging.data(), goods.first, false, count,
+                                         first, vostrel::GOODS_RECORD_SIZE, goods.count);
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
-int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first,
-                              uint16_t count) try {
+int32_t qz_vostrel_read_goods(DeviceHandle h, GoodsRecord* records, uint16_t first, uint16_t count) try {
     if (!h || !records || count == 0) return 0;
     auto* device = static_cast<Device*>(h);
     const vostrel::Region& goods = device->region(vostrel::REGION_GOODS);
     if (goods.count == 0) return ERR_NO_REGION;
     std::vector<uint8_t> staging(size_t(count) * vostrel::GOODS_RECORD_SIZE, 0);
-    const int rc = device->read_records(staging.data(), goods.first, count, first,
-                                        vostrel::GOODS_RECORD_SIZE, goods.count);
+    const int rc =
+        device->read_records(staging.data(), goods.first, count, first, vostrel::GOODS_RECORD_SIZE, goods.count);
     if (rc != 0) return rc;
     for (uint16_t k = 0; k < count; ++k)
         vostrel::decode_goods(staging.data() + size_t(k) * vostrel::GOODS_RECORD_SIZE, records[k]);
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

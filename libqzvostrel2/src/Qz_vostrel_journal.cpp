@@ -14,8 +14,7 @@ using namespace vostrel;
 
 QZ_EXTERN_C_BEGIN
 
-QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to,
-                                                OperationArray** out) try {
+QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to, OperationArray** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
     // Checked before the scratch is sized, so that a wild offset from the
@@ -30,7 +29,8 @@ QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, u
     if (!array) return ERR_NO_MEMORY;
     *out = array;
     return 0;
-} QZ_NO_THROW(ERR_NO_MEMORY)
+}
+QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list) {
     if (!list) return;
@@ -41,8 +41,7 @@ QZ_EXPORT void qz_vostrel_free_operation_list(OperationArray* list) {
     std::free(list);
 }
 
-QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset,
-                                           OperationRecord** out) try {
+QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset, OperationRecord** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
     Operation operation;
@@ -52,7 +51,8 @@ QZ_EXPORT int32_t qz_vostrel_get_operation(DeviceHandle h, uint32_t offset,
     if (!record) return ERR_NO_MEMORY;
     *out = record;
     return 0;
-} QZ_NO_THROW(ERR_NO_MEMORY)
+}
+QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_operation(OperationRecord* record) {
     if (!record) return;
@@ -79,7 +79,8 @@ QZ_EXPORT int32_t qz_vostrel_get_summary_list(DeviceHandle h, SummaryArray** out
     if (!array) return ERR_NO_MEMORY;
     *out = array;
     return 0;
-} QZ_NO_THROW(ERR_NO_MEMORY)
+}
+QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXPORT void qz_vostrel_free_summary_list(SummaryArray* list) {
     if (!list) return;
@@ -100,6 +101,7 @@ QZ_EXPORT int32_t qz_vostrel_read_summary(DeviceHandle h, _VostrelSummary* dst) 
         Summary(slots.data() + size_t(k) * SUMMARY_RECORD_SIZE).fill_record(dst[k]);
     }
     return 0;
-} QZ_NO_THROW(ERR_NO_MEMORY)
+}
+QZ_NO_THROW(ERR_NO_MEMORY)
 
 QZ_EXTERN_C_END

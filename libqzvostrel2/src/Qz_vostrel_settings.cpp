@@ -3,8 +3,8 @@
 // changes only its own bytes and writes the whole block back.
 #include <cstring>
 
-#include "Qz_vostrel_settings.h"
 #include "NoThrow.h"
+#include "Qz_vostrel_settings.h"
 #include "RegionGuard.h"
 #include "qz_sysblock.h"
 
@@ -27,8 +27,7 @@ int patch_system_block(Device* device, Patch patch) {
     uint8_t block[BLOCK_SIZE] = {};
     if (int rc = read_system_block(device, block)) return rc;
     patch(block);
-    return device->write_blocks(block, device->region(REGION_SETTINGS).first + SETTINGS_SYSTEM,
-                                1, false);
+    return device->write_blocks(block, device->region(REGION_SETTINGS).first + SETTINGS_SYSTEM, 1, false);
 }
 
 }  // namespace
@@ -49,7 +48,8 @@ int32_t qz_vostrel_read_limits(DeviceHandle h, LimitsRecord* limits) try {
     limits->maxQuantity = get_u64(block + SYS_MAX_QUANTITY);
     limits->flags = get_u32(block + SYS_FLAGS);
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits) try {
     if (!h || !limits) return 0;
@@ -63,7 +63,8 @@ int32_t qz_vostrel_write_limits(DeviceHandle h, const LimitsRecord* limits) try 
         put_u64(block + SYS_MAX_QUANTITY, limits->maxQuantity);
         put_u32(block + SYS_FLAGS, limits->flags);
     });
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word) try {
     if (!h || !word) return 0;
@@ -73,7 +74,8 @@ int32_t qz_vostrel_read_usercfg(DeviceHandle h, uint16_t* word) try {
     if (int rc = read_system_block(device, block)) return rc;
     *word = get_u16(block + SYS_USERCFG);
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_usercfg(DeviceHandle h, const uint16_t* word) try {
     if (!h || !word) return 0;
@@ -81,7 +83,8 @@ int32_t qz_vostrel_write_usercfg(DeviceHandle h, const uint16_t* word) try {
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     const uint16_t value = *word;
     return patch_system_block(device, [value](uint8_t* block) { put_u16(block + SYS_USERCFG, value); });
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network) try {
     if (!h || !network) return 0;
@@ -94,7 +97,8 @@ int32_t qz_vostrel_read_network(DeviceHandle h, NetworkRecord* network) try {
     std::memcpy(network->gateway, block + SYS_NETWORK + 8, 4);
     std::memcpy(network->dns, block + SYS_NETWORK + 12, 4);
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network) try {
     if (!h || !network) return 0;
@@ -106,7 +110,8 @@ int32_t qz_vostrel_write_network(DeviceHandle h, const NetworkRecord* network) t
         std::memcpy(block + SYS_NETWORK + 8, network->gateway, 4);
         std::memcpy(block + SYS_NETWORK + 12, network->dns, 4);
     });
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions) try {
     if (!h || !positions) return 0;
@@ -117,11 +122,11 @@ int32_t qz_vostrel_read_positions(DeviceHandle h, _VostrelPosition* positions) t
     for (size_t k = 0; k < POSITION_COUNT; ++k) {
         // A caller may leave a name it does not want without a buffer.
         if (positions[k].name)
-            copy_field_text(positions[k].name, block + SYS_POSITIONS + POSITION_WIDTH * k,
-                            POSITION_MAX);
+            copy_field_text(positions[k].name, block + SYS_POSITIONS + POSITION_WIDTH * k, POSITION_MAX);
     }
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* positions) try {
     if (!h || !positions) return 0;
@@ -136,7 +141,8 @@ int32_t qz_vostrel_write_positions(DeviceHandle h, const _VostrelPosition* posit
             std::memcpy(entry, positions[k].name, std::strlen(positions[k].name));
         }
     });
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info) try {
     if (!h || !info) return 0;
@@ -154,4 +160,5 @@ int32_t qz_vostrel_read_info(DeviceHandle h, InfoRecord* info) try {
         info->serial[SYS_SERIAL_LEN] = '\0';
     }
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -14,7 +14,7 @@ namespace vostrel {
 enum SettingsBlock : uint16_t {
     SETTINGS_SYSTEM = 0,
     SETTINGS_ORGINFO = 1,
-    SETTINGS_USERS = 2,     // two blocks
+    SETTINGS_USERS = 2,  // two blocks
     SETTINGS_DEPTS = 4,
     SETTINGS_TAXES = 6,
     SETTINGS_HEADER = 7,
@@ -35,9 +35,7 @@ inline size_t bounded_length(const char* text, size_t max) {
 }
 
 // A text of a record that the terminal takes: present and at most max characters.
-inline bool text_fits(const char* text, size_t max) {
-    return text != nullptr && bounded_length(text, max) <= max;
-}
+inline bool text_fits(const char* text, size_t max) { return text != nullptr && bounded_length(text, max) <= max; }
 
 // Copies a terminal text field into a caller's buffer: up to its first NUL
 // within the width (the whole width when there is none), without a terminator.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Qz_vostrel_settings.h"
 #include "NoThrow.h"
+#include "Qz_vostrel_settings.h"
 #include "RegionGuard.h"
 #include "Utils.h"
 
@@ -15,10 +15,10 @@ constexpr uint16_t DEPT_COUNT = 16;
 constexpr uint16_t DEPT_SIZE = 16;
 constexpr size_t DEPT_NAME_MAX = 12;
 
-constexpr uint16_t TAX_SLOTS = 5;          // settings-block table
+constexpr uint16_t TAX_SLOTS = 5;  // settings-block table
 constexpr uint16_t TAX_SIZE = 24;
 constexpr size_t TAX_NAME_MAX = 19;
-constexpr uint16_t TAX_COMMAND_BUILD = 28; // taxes answered by the tax command from here
+constexpr uint16_t TAX_COMMAND_BUILD = 28;  // taxes answered by the tax command from here
 constexpr uint32_t TAXES_ASK_COUNT = 2;
 constexpr uint32_t TAXES_ASK_TABLE = 1;
 
@@ -36,8 +36,7 @@ int tax_count(Device* device, uint32_t* count) {
         *count = TAX_SLOTS;
         return 0;
     }
-    if (int rc = device->exchange_checked(build_request(CMD_TAXES, {TAXES_ASK_COUNT}), TIMEOUT_SHORT))
-        return rc;
+    if (int rc = device->exchange_checked(build_request(CMD_TAXES, {TAXES_ASK_COUNT}), TIMEOUT_SHORT)) return rc;
     *count = device->reply_arg(1);
     return 0;
 }
@@ -65,8 +64,8 @@ int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) try {
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     uint8_t slots[DEPT_COUNT * DEPT_SIZE] = {};
-    if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_DEPTS,
-                                      DEPT_COUNT, 0, DEPT_SIZE, 1))
+    if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_DEPTS, DEPT_COUNT, 0,
+                                      DEPT_SIZE, 1))
         return rc;
     for (uint16_t k = 0; k < DEPT_COUNT; ++k) {
         const uint8_t* slot = slots + k * DEPT_SIZE;
@@ -79,7 +78,8 @@ int32_t qz_vostrel_read_depts(DeviceHandle h, _VostrelDept* depts) try {
         dept.taxCode = slot[15];
     }
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) try {
     if (!h || !depts) return 0;
@@ -95,10 +95,10 @@ int32_t qz_vostrel_write_depts(DeviceHandle h, const _VostrelDept* depts) try {
         slot[14] = dept.taxId;
         slot[15] = dept.taxCode;
     }
-    return write_region_records(*device, REGION_SETTINGS, slots,
-                                device->region(REGION_SETTINGS).first + SETTINGS_DEPTS, false,
-                                DEPT_COUNT, 0, DEPT_SIZE, 1);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+    return write_region_records(*device, REGION_SETTINGS, slots, device->region(REGION_SETTINGS).first + SETTINGS_DEPTS,
+                                false, DEPT_COUNT, 0, DEPT_SIZE, 1);
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- taxes ---------------------------------------------------------------------
 
@@ -111,7 +111,8 @@ int32_t qz_vostrel_get_tax_count(DeviceHandle h, uint32_t* count) try {
     // The caller sizes its array from this answer; later reads keep within it.
     device->taxCountGiven = value;
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
@@ -124,22 +125,22 @@ int32_t qz_vostrel_read_taxes(DeviceHandle h, _VostrelTax* taxes) try {
 
     if (device->build < TAX_COMMAND_BUILD) {
         uint8_t slots[TAX_SLOTS * TAX_SIZE] = {};
-        if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_TAXES,
-                                          TAX_SLOTS, 0, TAX_SIZE, 1))
+        if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_TAXES, TAX_SLOTS, 0,
+                                          TAX_SIZE, 1))
             return rc;
         for (uint32_t k = 0; k < records; ++k) decode_tax(slots + k * TAX_SIZE, taxes[k]);
         return 0;
     }
 
-    if (int rc = device->exchange_checked(build_request(CMD_TAXES, {TAXES_ASK_TABLE}), TIMEOUT_SHORT))
-        return rc;
+    if (int rc = device->exchange_checked(build_request(CMD_TAXES, {TAXES_ASK_TABLE}), TIMEOUT_SHORT)) return rc;
     // A reply too short for the records it announced is refused whole rather
     // than read past its end.
     if (uint64_t(device->reply_data_length()) < uint64_t(records) * TAX_SIZE) return ERR_DATA_LENGTH;
     const uint8_t* table = device->reply_data();
     for (uint32_t k = 0; k < records; ++k) decode_tax(table + size_t(k) * TAX_SIZE, taxes[k]);
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) try {
     if (!h || !taxes) return 0;
@@ -157,10 +158,10 @@ int32_t qz_vostrel_write_taxes(DeviceHandle h, const _VostrelTax* taxes) try {
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     // Newer firmware keeps its taxes itself and takes no table from us.
     if (device->build >= TAX_COMMAND_BUILD) return 0;
-    return write_region_records(*device, REGION_SETTINGS, slots,
-                                device->region(REGION_SETTINGS).first + SETTINGS_TAXES, false,
-                                TAX_SLOTS, 0, TAX_SIZE, 1);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+    return write_region_records(*device, REGION_SETTINGS, slots, device->region(REGION_SETTINGS).first + SETTINGS_TAXES,
+                                false, TAX_SLOTS, 0, TAX_SIZE, 1);
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 // --- cashiers ------------------------------------------------------------------
 
@@ -169,8 +170,8 @@ int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) try {
     Device* device = device_of(h);
     if (!has_region(device, REGION_SETTINGS)) return ERR_NO_REGION;
     uint8_t slots[USER_COUNT * USER_SIZE] = {};
-    if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_USERS,
-                                      USER_COUNT, 0, USER_SIZE, 2))
+    if (int rc = device->read_records(slots, device->region(REGION_SETTINGS).first + SETTINGS_USERS, USER_COUNT, 0,
+                                      USER_SIZE, 2))
         return rc;
     for (uint16_t k = 0; k < USER_COUNT; ++k) {
         const uint8_t* slot = slots + k * USER_SIZE;
@@ -187,7 +188,8 @@ int32_t qz_vostrel_read_users(DeviceHandle h, _VostrelUser* users) try {
         user.position = slot[29];
     }
     return 0;
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
 
 int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) try {
     if (!h || !users) return 0;
@@ -208,7 +210,7 @@ int32_t qz_vostrel_write_users(DeviceHandle h, const _VostrelUser* users) try {
         slot[29] = user.position;
         slot[31] = xor_checksum(slot, USER_SIZE);
     }
-    return write_region_records(*device, REGION_SETTINGS, slots,
-                                device->region(REGION_SETTINGS).first + SETTINGS_USERS, false,
-                                USER_COUNT, 0, USER_SIZE, 2);
-} QZ_NO_THROW(vostrel::ERR_NO_MEMORY)
+    return write_region_records(*device, REGION_SETTINGS, slots, device->region(REGION_SETTINGS).first + SETTINGS_USERS,
+                                false, USER_COUNT, 0, USER_SIZE, 2);
+}
+QZ_NO_THROW(vostrel::ERR_NO_MEMORY)

@@ -19,22 +19,20 @@ int erase_region_blocks(Device& device, RegionId through, uint16_t first, uint16
     return device.erase_blocks(first, count);
 }
 
-int write_region_records(Device& device, RegionId through, const void* source,
-                         uint16_t regionFirst, bool fiscal, uint16_t n, uint16_t i, uint16_t s,
-                         uint16_t bound) {
+int write_region_records(Device& device, RegionId through, const void* source, uint16_t regionFirst, bool fiscal,
+                         uint16_t n, uint16_t i, uint16_t s, uint16_t bound) {
     // The blocks of records i .. i + n - 1 at r records to a block; a record
     // size the range writer refuses is left to it.
     if (s != 0 && s <= BLOCK_SIZE) {
         const uint32_t r = BLOCK_SIZE / s;
         const uint32_t blocks = (i % r + uint32_t(n) + r - 1) / r;
-        if (int rc = check_region_write(device, through, uint32_t(regionFirst) + i / r, blocks))
-            return rc;
+        if (int rc = check_region_write(device, through, uint32_t(regionFirst) + i / r, blocks)) return rc;
     }
     return device.write_records(source, regionFirst, fiscal, n, i, s, bound);
 }
 
-int write_region_bytes(Device& device, RegionId through, const void* source, uint16_t first,
-                       uint16_t len, uint16_t bound) {
+int write_region_bytes(Device& device, RegionId through, const void* source, uint16_t first, uint16_t len,
+                       uint16_t bound) {
     const uint32_t blocks = (uint32_t(len) + BLOCK_SIZE - 1) / BLOCK_SIZE;
     if (int rc = check_region_write(device, through, first, blocks)) return rc;
     return device.write_bytes(source, first, len, bound);

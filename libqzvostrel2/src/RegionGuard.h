@@ -17,10 +17,9 @@ int check_region_write(const Device& device, RegionId through, uint32_t first, u
 // Device's region writes behind that check, made on the blocks the write
 // touches before any frame is sent (the read of a partly written block too).
 int erase_region_blocks(Device& device, RegionId through, uint16_t first, uint16_t count);
-int write_region_records(Device& device, RegionId through, const void* source,
-                         uint16_t regionFirst, bool fiscal, uint16_t n, uint16_t i, uint16_t s,
-                         uint16_t bound);
-int write_region_bytes(Device& device, RegionId through, const void* source, uint16_t first,
-                       uint16_t len, uint16_t bound);
+int write_region_records(Device& device, RegionId through, const void* source, uint16_t regionFirst, bool fiscal,
+                         uint16_t n, uint16_t i, uint16_t s, uint16_t bound);
+int write_region_bytes(Device& device, RegionId through, const void* source, uint16_t first, uint16_t len,
+                       uint16_t bound);
 
 }  // namespace vostrel

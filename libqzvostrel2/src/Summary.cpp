@@ -26,9 +26,7 @@ void take_pair(const uint8_t* record, int k, uint16_t& count, uint32_t& sum) {
 
 // --- Device: the summaries region --------------------------------------------
 
-uint16_t Device::summary_block_count() const {
-    return region(REGION_SUMMARIES).count;
-}
+uint16_t Device::summary_block_count() const { return region(REGION_SUMMARIES).count; }
 
 int Device::read_summary_area(uint8_t* destination, uint32_t limit) {
     const Region& summaries = region(REGION_SUMMARIES);
@@ -43,8 +41,8 @@ int Device::read_summary_area(uint8_t* destination, uint32_t limit) {
         const int rc = read_blocks(scratch.data(), uint16_t(block), uint16_t(k));
         if (rc != 0) return rc;
         for (uint32_t j = 0; j < k; ++j) {
-            std::memcpy(destination + size_t(done + j) * SUMMARY_RECORD_SIZE,
-                        scratch.data() + size_t(j) * BLOCK_SIZE, SUMMARY_RECORD_SIZE);
+            std::memcpy(destination + size_t(done + j) * SUMMARY_RECORD_SIZE, scratch.data() + size_t(j) * BLOCK_SIZE,
+                        SUMMARY_RECORD_SIZE);
         }
         done += k;
     }
@@ -53,9 +51,7 @@ int Device::read_summary_area(uint8_t* destination, uint32_t limit) {
 
 // --- Summary -----------------------------------------------------------------
 
-Summary::Summary(const uint8_t* slot) {
-    std::memcpy(record, slot, SUMMARY_RECORD_SIZE);
-}
+Summary::Summary(const uint8_t* slot) { std::memcpy(record, slot, SUMMARY_RECORD_SIZE); }
 
 Summary::~Summary() = default;
 
@@ -96,7 +92,7 @@ _VostrelSummary* Summary::to_record() const {
 SummaryList::~SummaryList() = default;
 
 void SummaryList::build(const uint8_t* slots, size_t slotCount) {
-    std::vector<std::unique_ptr<Summary>> later;   // from the first fall on
+    std::vector<std::unique_ptr<Summary>> later;  // from the first fall on
     for (size_t k = 0; k < slotCount; ++k) {
         const uint8_t* slot = slots + k * SUMMARY_RECORD_SIZE;
         const uint32_t shift = get_u32(slot + 12);
@@ -110,8 +106,7 @@ void SummaryList::build(const uint8_t* slots, size_t slotCount) {
             summaries.push_back(std::move(summary));
         }
     }
-    summaries.insert(summaries.begin(), std::make_move_iterator(later.begin()),
-                     std::make_move_iterator(later.end()));
+    summaries.insert(summaries.begin(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
 }
 
 SummaryArray* SummaryList::to_array() const {

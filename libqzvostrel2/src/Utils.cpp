@@ -4,9 +4,7 @@
 
 namespace vostrel {
 
-void digits_to_bcd(const char* text, uint8_t* destination, size_t n) {
-    digits_to_bcd_fill(text, n, 0xFF, destination);
-}
+void digits_to_bcd(const char* text, uint8_t* destination, size_t n) { digits_to_bcd_fill(text, n, 0xFF, destination); }
 
 void digits_to_bcd_fill(const char* text, size_t n, uint8_t fill, uint8_t* destination) {
     size_t len = std::strlen(text);

@@ -6,8 +6,8 @@
 
 namespace termsim {
 
-std::vector<uint8_t> buildFrame(uint8_t command, const std::vector<uint32_t>& args,
-                                const uint8_t* payload, size_t payloadSize) {
+std::vector<uint8_t> buildFrame(uint8_t command, const std::vector<uint32_t>& args, const uint8_t* payload,
+                                size_t payloadSize) {
     const size_t body = 2 + 4 * args.size() + payloadSize;
     std::vector<uint8_t> f(kHeadSize + body);
     qz::put_u16(f.data(), kFrameMagic);

@@ -31,8 +31,8 @@ enum : uint8_t {
 };
 
 // A whole reply frame with a correct length and CRC.
-std::vector<uint8_t> buildFrame(uint8_t command, const std::vector<uint32_t>& args,
-                                const uint8_t* payload = nullptr, size_t payloadSize = 0);
+std::vector<uint8_t> buildFrame(uint8_t command, const std::vector<uint32_t>& args, const uint8_t* payload = nullptr,
+                                size_t payloadSize = 0);
 
 // Recomputes the CRC of a frame whose body was changed in place.
 void resealFrame(std::vector<uint8_t>& frame);

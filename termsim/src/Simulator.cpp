@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -44,8 +44,7 @@ constexpr size_t kDiscoveryProbeSize = sizeof(kDiscoveryProbe) - 1;
 struct MapEntry {
     uint16_t id, first, count;
 };
-constexpr MapEntry kStandardMap[5] = {
-    {1, 1, 4}, {2, 5, 10}, {3, 15, 64}, {4, 79, 2882}, {5, 2961, 1000}};
+constexpr MapEntry kStandardMap[5] = {{1, 1, 4}, {2, 5, 10}, {3, 15, 64}, {4, 79, 2882}, {5, 2961, 1000}};
 
 struct PendingFault {
     Fault fault;
@@ -54,8 +53,7 @@ struct PendingFault {
 };
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -170,8 +168,7 @@ bool Simulator::Impl::execute(const Request& r, std::vector<uint8_t>& reply) {
             status(kStatusRefused);
             return true;
         }
-        reply = buildFrame(kCmdReadBlocks, {count}, mem.data() + first * kBlockSize,
-                           size_t(count) * kBlockSize);
+        reply = buildFrame(kCmdReadBlocks, {count}, mem.data() + first * kBlockSize, size_t(count) * kBlockSize);
         return true;
     case kCmdWriteBlocks:
     case kCmdWriteBlocksFiscal:
@@ -211,12 +208,9 @@ bool Simulator::Impl::execute(const Request& r, std::vector<uint8_t>& reply) {
         sync = int32_t(r.args[0]);
         status(0);
         return true;
-    case kCmdGetSync:
-        reply = buildFrame(kCmdGetSync, {uint32_t(sync)});
-        return true;
+    case kCmdGetSync: reply = buildFrame(kCmdGetSync, {uint32_t(sync)}); return true;
     case kCmdGetKeylog:
-        reply = buildFrame(kCmdGetKeylog, {uint32_t(keyLog.size())}, keyLog.data(),
-                           keyLog.size());
+        reply = buildFrame(kCmdGetKeylog, {uint32_t(keyLog.size())}, keyLog.data(), keyLog.size());
         return true;
     case kCmdTaxes: {
         // The table moved into this command with build 28; older firmware
@@ -241,8 +235,7 @@ bool Simulator::Impl::execute(const Request& r, std::vector<uint8_t>& reply) {
         else
             reply = buildFrame(kCmdFremu, {fremu1});
         return true;
-    default:
-        break;
+    default: break;
     }
     status(kStatusRefused);
     return true;
@@ -313,23 +306,12 @@ void Simulator::Impl::serve(int id, int fd, std::atomic<int64_t>* lastRequest) {
         }
 
         switch (f.fault) {
-        case Fault::NoReply:
-            continue;
-        case Fault::ShortReply:
-            reply.resize(std::min<size_t>(reply.size(), f.param ? f.param : 10));
-            break;
-        case Fault::BadMagic:
-            qz::put_u16(reply.data(), 0xBEEE);
-            break;
-        case Fault::BadLength:
-            qz::put_u32(reply.data() + 2, qz::get_u32(reply.data() + 2) + 1);
-            break;
-        case Fault::BadCrc:
-            reply[6] ^= 0x01;
-            break;
-        case Fault::StatusTwoArgs:
-            reply = buildFrame(kReplyStatus, {0, 0});
-            break;
+        case Fault::NoReply: continue;
+        case Fault::ShortReply: reply.resize(std::min<size_t>(reply.size(), f.param ? f.param : 10)); break;
+        case Fault::BadMagic: qz::put_u16(reply.data(), 0xBEEE); break;
+        case Fault::BadLength: qz::put_u32(reply.data() + 2, qz::get_u32(reply.data() + 2) + 1); break;
+        case Fault::BadCrc: reply[6] ^= 0x01; break;
+        case Fault::StatusTwoArgs: reply = buildFrame(kReplyStatus, {0, 0}); break;
         case Fault::WrongBlockCount:
             if (r.command == kCmdReadBlocks && reply[10] == kCmdReadBlocks) {
                 // One block more than asked, with data to match; past the
@@ -340,8 +322,7 @@ void Simulator::Impl::serve(int id, int fd, std::atomic<int64_t>* lastRequest) {
                 const uint32_t extra = r.args[0] + n - 1;
                 if (extra < kBlockCount) {
                     std::lock_guard<std::mutex> lock(mu);
-                    std::copy_n(mem.begin() + extra * kBlockSize, kBlockSize,
-                                data.end() - kBlockSize);
+                    std::copy_n(mem.begin() + extra * kBlockSize, kBlockSize, data.end() - kBlockSize);
                 }
                 reply = buildFrame(kCmdReadBlocks, {n}, data.data(), data.size());
             }
@@ -349,8 +330,7 @@ void Simulator::Impl::serve(int id, int fd, std::atomic<int64_t>* lastRequest) {
         case Fault::Delay:
             if (waitStop(f.param)) return;
             break;
-        default:
-            break;
+        default: break;
         }
         if (!sendAll(fd, reply.data(), reply.size())) break;
     }
@@ -635,8 +615,7 @@ uint16_t Simulator::startDiscovery(uint16_t port, const std::string& line) {
     socklen_t alen = sizeof a;
     int wake = -1;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &alen) != 0 ||
-        (wake = ::eventfd(0, EFD_CLOEXEC)) < 0) {
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &alen) != 0 || (wake = ::eventfd(0, EFD_CLOEXEC)) < 0) {
         ::close(fd);
         return 0;
     }
@@ -652,10 +631,8 @@ uint16_t Simulator::startDiscovery(uint16_t port, const std::string& line) {
             if (rc < 0 || (fds[1].revents & POLLIN)) return;
             sockaddr_in from{};
             socklen_t flen = sizeof from;
-            ssize_t n = ::recvfrom(im->udpFd, buf, sizeof buf, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &flen);
-            if (n != ssize_t(kDiscoveryProbeSize) ||
-                std::memcmp(buf, kDiscoveryProbe, kDiscoveryProbeSize) != 0)
+            ssize_t n = ::recvfrom(im->udpFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
+            if (n != ssize_t(kDiscoveryProbeSize) || std::memcmp(buf, kDiscoveryProbe, kDiscoveryProbeSize) != 0)
                 continue;
             // Bound to 127.0.0.1, so the asker (and this answer) stays on loopback.
             ::sendto(im->udpFd, im->discoveryLine.data(), im->discoveryLine.size(), 0,

@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot bind UDP 127.0.0.1:%lu\n", udpPort);
             return 1;
         }
-        std::printf("vostrel-termsim listening on 127.0.0.1:%u (discovery on UDP port %u)\n",
-                    tcp, bound);
+        std::printf("vostrel-termsim listening on 127.0.0.1:%u (discovery on UDP port %u)\n", tcp, bound);
     } else {
         std::printf("vostrel-termsim listening on 127.0.0.1:%u\n", tcp);
     }

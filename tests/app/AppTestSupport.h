@@ -15,23 +15,23 @@
 #include <memory>
 #include <vector>
 
-#include "fMain.h"
-#include "platform/grid/GridView.h"
-#include "platform/Dialogs.h"
-#include "termsim/Simulator.h"
 #include "core/uParams.h"
 #include "device/uScanDevices.h"
+#include "fMain.h"
+#include "platform/Dialogs.h"
+#include "platform/grid/GridView.h"
+#include "termsim/Simulator.h"
 
 namespace apptest {
 
 struct FakeDialogs : platform::DialogProvider {
-    QStringList messages;                        // ShowMessage texts
-    QStringList questions;                       // Ask texts
+    QStringList messages;   // ShowMessage texts
+    QStringList questions;  // Ask texts
     QMessageBox::StandardButton answer = QMessageBox::No;
     int inputs = 0;
     bool inputOk = true;
-    QString inputText;                           // the typed answer
-    QString fileName;                            // what the file dialogs return
+    QString inputText;  // the typed answer
+    QString fileName;   // what the file dialogs return
 
     void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
     QMessageBox::StandardButton Ask(QWidget*, const QString& text, const QString& caption,

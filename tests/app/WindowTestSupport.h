@@ -29,8 +29,7 @@ inline int OpenRequestCount(termsim::Simulator& sim) {
 
 // Spoils the n-th request of the next action (0 = its first request after the
 // open) `times` times with `fault`; a refusal answers `param` as its status.
-inline void SpoilActionCall(termsim::Simulator& sim, int n, termsim::Fault fault, int times = 1,
-                            uint32_t param = 0) {
+inline void SpoilActionCall(termsim::Simulator& sim, int n, termsim::Fault fault, int times = 1, uint32_t param = 0) {
     const int skip = OpenRequestCount(sim) + n;
     // A delay of 0 ms answers normally but takes its place in the fault queue.
     if (skip > 0) sim.injectFault(termsim::Fault::Delay, skip, 0);
@@ -80,8 +79,10 @@ inline ::testing::AssertionResult OneFailureMessage(const QStringList& messages,
         return ::testing::AssertionFailure() << messages.size() << " messages: " << messages.join(" | ").toStdString();
     const QString& m = messages[0];
     const QString start = QString::fromUtf8(prefix);
-    if (!m.startsWith(start)) return ::testing::AssertionFailure() << m.toStdString() << " (expected " << prefix << "<code>)";
-    if (m == start + QLatin1Char('0')) return ::testing::AssertionFailure() << m.toStdString() << " carries no failure code";
+    if (!m.startsWith(start))
+        return ::testing::AssertionFailure() << m.toStdString() << " (expected " << prefix << "<code>)";
+    if (m == start + QLatin1Char('0'))
+        return ::testing::AssertionFailure() << m.toStdString() << " carries no failure code";
     return ::testing::AssertionSuccess();
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AppFont.h"
 #include "AppTestSupport.h"
 #include "core/uParams.h"
+#include "platform/AppFont.h"
 
 namespace apptest {
 namespace {

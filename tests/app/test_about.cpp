@@ -17,13 +17,14 @@ TEST_F(AboutBox, MainWindowShowsTheVersionOfItsCaption) {
     EXPECT_TRUE(w->windowTitle().startsWith("Vostrel Utility v3.0.34 [ ")) << w->windowTitle().toStdString();
     QString caption, version;
     bool okDefault = false;
-    const int shown = apptest::RunWithModal([&] { w->cmAboutClick(); }, [&](QWidget* modal) {
-        auto* box = qobject_cast<TFmAboutBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        caption = box->windowTitle();
-        version = box->Version->text();
-        okDefault = box->OKButton->isDefault();
-    });
+    const int shown = apptest::RunWithModal([&] { w->cmAboutClick(); },
+                                            [&](QWidget* modal) {
+                                                auto* box = qobject_cast<TFmAboutBox*>(modal);
+                                                ASSERT_NE(box, nullptr);
+                                                caption = box->windowTitle();
+                                                version = box->Version->text();
+                                                okDefault = box->OKButton->isDefault();
+                                            });
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(caption, QString::fromUtf8("О программе"));
     EXPECT_EQ(version, "Vostrel Utility v3.0.34");

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
-#include "settings/fConnectParams.h"
-#include "core/IniFile.h"
-#include "test_connectparams_support.h"
 #include "actions/uDeviceAction.h"
+#include "core/IniFile.h"
+#include "settings/fConnectParams.h"
+#include "test_connectparams_support.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_F(ConnectParams, DeleteSelectedThenAllLeavesNoSection) {
     WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)", "10.0.0.3 (3)"});
     {
         TFmConnectParams form(nullptr);
-        form.pmDeleteAddrClick();   // nothing selected: nothing deleted
+        form.pmDeleteAddrClick();  // nothing selected: nothing deleted
         EXPECT_EQ(form.Addresses().size(), 3);
         form.uiAddrList->setCurrentRow(1);
         form.pmDeleteAddrClick();
@@ -170,7 +170,8 @@ TEST_F(ConnectParams, TypedAddressFailuresShowTheirMessageAndAddNothing) {
     sim.injectFault(termsim::Fault::Refuse, 100, 7);
     form.uiNewAddrBtnClick();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения -"))) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Ошибка подключения -")))
+        << dialogs.messages[0].toStdString();
 
     // Nothing listens on the port any more.
     dialogs.messages.clear();
@@ -200,7 +201,7 @@ TEST_F(ConnectParams, DiscoveryWaitsTwentyFiveTicksThenShowsTheResults) {
     EXPECT_EQ(form.Timer1->interval(), 200);
     EXPECT_EQ(form.uiProgressBar->maximum(), 5000);
 
-    form.uiWifiScanBtnClick();   // a second click while waiting changes nothing
+    form.uiWifiScanBtnClick();  // a second click while waiting changes nothing
     EXPECT_EQ(form.ScanHandle, scan);
 
     for (int tick = 1; tick < 25; ++tick) form.Timer1Timer();
@@ -219,7 +220,7 @@ TEST_F(ConnectParams, DiscoveryThatCannotOpenItsPortDoesNothing) {
     WriteConfig({});
     const uint16_t udp = sim.startDiscovery(0, "555 00:1A:2B:3C:4D:5E 127.0.0.1\n");
     ASSERT_NE(udp, 0);
-    SetDiscoveryPorts(udp, udp);   // held by the responder
+    SetDiscoveryPorts(udp, udp);  // held by the responder
     TFmConnectParams form(nullptr);
     form.uiWifiAddrList->addItem("old result");
     form.uiWifiScanBtnClick();
@@ -288,13 +289,14 @@ TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
     WriteConfig({"10.0.0.1 (1)", "10.0.0.2 (2)"});
     auto w = NewMain();
     ASSERT_EQ(w->cmConnect->actions().size(), 2);
-    const int shown = apptest::RunWithModal([&] { w->cmParamsClick(); }, [](QWidget* modal) {
-        auto* form = qobject_cast<TFmConnectParams*>(modal);
-        ASSERT_NE(form, nullptr);
-        form->uiAddrList->setCurrentRow(0);
-        form->pmDeleteAddrClick();
-        form->AddOrReplaceAddress("10.0.0.7 (7)");
-    });
+    const int shown = apptest::RunWithModal([&] { w->cmParamsClick(); },
+                                            [](QWidget* modal) {
+                                                auto* form = qobject_cast<TFmConnectParams*>(modal);
+                                                ASSERT_NE(form, nullptr);
+                                                form->uiAddrList->setCurrentRow(0);
+                                                form->pmDeleteAddrClick();
+                                                form->AddOrReplaceAddress("10.0.0.7 (7)");
+                                            });
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(SavedEntries(), QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
     QStringList captions;

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "settings/fUsers.h"
 #include "core/Codepage.h"
-#include "qzutils.h"
 #include "core/uCrc32.h"
+#include "qzutils.h"
+#include "settings/fUsers.h"
 
 namespace {
 

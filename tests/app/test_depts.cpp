@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "settings/fDepts.h"
 #include "core/Codepage.h"
-#include "test_depts_support.h"
 #include "device/uVostrelWrappers.h"
+#include "settings/fDepts.h"
+#include "test_depts_support.h"
 
 using namespace apptest;
 
@@ -24,8 +24,7 @@ TEST(DeptRules, TaxCodePositionIsTheHighestBit) {
         uint8_t code;
         int position;
     } cases[] = {
-        {0, 0},  {1, 0},  {2, 1},     {4, 2},     {8, 3},      {16, 4},
-        {32, 5}, {3, 1},  {0x21, 5},  {64, -1},   {128, -1},   {0x41, -1},
+        {0, 0}, {1, 0}, {2, 1}, {4, 2}, {8, 3}, {16, 4}, {32, 5}, {3, 1}, {0x21, 5}, {64, -1}, {128, -1}, {0x41, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(TaxCodePosition(c.code), c.position) << int(c.code);
 }
@@ -45,16 +44,16 @@ TEST(DeptRules, TaxRateInPercent) {
 TEST(DeptRules, CollectSkipsEmptyRecordsAndCopiesNames) {
     VostrelDeptList depts(DeptRecordCount);
     depts.Items[2] = {5, depts.Items[2].name, 1, 4};
-    std::strcpy(depts.Items[2].name, "ABCDEFGHIJKL");   // 12 bytes, the whole field
+    std::strcpy(depts.Items[2].name, "ABCDEFGHIJKL");  // 12 bytes, the whole field
     depts.Items[7] = {8, depts.Items[7].name, 0, 0};
-    std::strcpy(depts.Items[9].name, "ghost");          // number 0: not a department
+    std::strcpy(depts.Items[9].name, "ghost");  // number 0: not a department
     const QVector<DeptEntry> entries = CollectDepts(depts.Items, DeptRecordCount);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].number, 5);
     EXPECT_EQ(entries[0].name, "ABCDEFGHIJKL");
     EXPECT_EQ(entries[0].taxCode, 4);
     EXPECT_EQ(entries[1].number, 8);
-    std::strcpy(depts.Items[2].name, "X");              // the entry keeps its own copy
+    std::strcpy(depts.Items[2].name, "X");  // the entry keeps its own copy
     EXPECT_EQ(entries[0].name, "ABCDEFGHIJKL");
 }
 
@@ -62,7 +61,7 @@ TEST(DeptRules, MergePlacesEntriesByNumber) {
     const struct {
         const char* what;
         QVector<DeptEntry> entries;
-        int record;              // record to look at
+        int record;  // record to look at
         uint8_t number;
         const char* name;
         uint8_t taxId;
@@ -79,7 +78,8 @@ TEST(DeptRules, MergePlacesEntriesByNumber) {
             records.Items[k].number = static_cast<uint8_t>(k + 1);
             records.Items[k].taxId = 9;
             std::strcpy(records.Items[k].name, QByteArray("Old" + QByteArray::number(k + 1) + "-long").constData());
-            if (k == 5 || k == 15) std::strcpy(records.Items[k].name, QByteArray("Old" + QByteArray::number(k + 1)).constData());
+            if (k == 5 || k == 15)
+                std::strcpy(records.Items[k].name, QByteArray("Old" + QByteArray::number(k + 1)).constData());
         }
         MergeDepts(c.entries, records.Items);
         const _VostrelDept& r = records.Items[c.record];
@@ -129,14 +129,14 @@ TEST_F(DeptsWindow, LoadShowsDepartmentsTaxesAndTheFirstDepartment) {
     EXPECT_FALSE(w.uiTaxcode->isEnabled());
     w.LoadFromDevice();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_EQ(ListTexts(w), QStringList({"Бакалея", "Молочные", "Хлеб", "Овощи", "Мясо", "Напитки", "Быт. химия",
-                                         "Кондитерские"}));
+    EXPECT_EQ(ListTexts(w),
+              QStringList({"Бакалея", "Молочные", "Хлеб", "Овощи", "Мясо", "Напитки", "Быт. химия", "Кондитерские"}));
     // The demo terminal answers six taxes through the tax command.
     ASSERT_EQ(w.uiTax->count(), 6);
     EXPECT_EQ(w.uiTax->itemText(5), "НДС 10/110");
     EXPECT_EQ(w.uiDeptList->currentRow(), 0);
     EXPECT_EQ(w.uiName->text(), "Бакалея");
-    EXPECT_EQ(w.uiTax->currentIndex(), 1);   // tax number 2
+    EXPECT_EQ(w.uiTax->currentIndex(), 1);  // tax number 2
     EXPECT_EQ(w.uiTaxValue->text(), "10.00%");
     EXPECT_EQ(w.uiTaxcode->currentText(), "Общая");
 
@@ -161,7 +161,8 @@ TEST_F(DeptsWindow, SaveRightAfterLoadRewritesTheSameTable) {
     EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 1u);
     // Held slots keep their bytes; the empty ones (0xFF) come back as empty slots.
     const auto after = DeptBlock();
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(Slot(k), std::vector<uint8_t>(before.begin() + 16 * k, before.begin() + 16 * (k + 1))) << k;
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(Slot(k), std::vector<uint8_t>(before.begin() + 16 * k, before.begin() + 16 * (k + 1))) << k;
     for (int k = 8; k < 16; ++k) EXPECT_EQ(after[16 * k], 0) << k;
 }
 
@@ -193,8 +194,8 @@ TEST_F(DeptsWindow, AppliedEditsAreWrittenMergedIntoTheTerminalsCurrentTable) {
     expect[14] = 1;
     expect[15] = 1;
     EXPECT_EQ(Slot(2), expect);
-    EXPECT_EQ(Slot(3)[1], uint8_t(platform::ToAnsi("О")[0]));   // still "Овощи"
-    EXPECT_EQ(Slot(8)[0], 9);                                     // not held: as the terminal has it
+    EXPECT_EQ(Slot(3)[1], uint8_t(platform::ToAnsi("О")[0]));  // still "Овощи"
+    EXPECT_EQ(Slot(8)[0], 9);                                  // not held: as the terminal has it
     // The window holds department 1 with its old name, and writes what it holds.
     EXPECT_NE(Slot(0), slot1Before);
     EXPECT_EQ(Slot(0)[1], uint8_t(platform::ToAnsi("Б")[0]));
@@ -221,7 +222,7 @@ TEST_F(DeptsWindow, EntriesGoToTheRecordOfTheirNumber) {
     // Department 4 goes to slot 4 (the later of the two entries numbered 4 wins: "Овощи" was listed after it).
     EXPECT_EQ(Slot(3)[0], 4);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Slot(3).data()) + 1, 5), platform::ToAnsi("Овощи"));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Slot(1).data()) + 1, 4), "Four");   // the re-read slot 2
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Slot(1).data()) + 1, 4), "Four");  // the re-read slot 2
 }
 
 TEST_F(DeptsWindow, BlankNameIsRefusedAndTheEntryKept) {
@@ -240,7 +241,7 @@ TEST_F(DeptsWindow, TaxNumberZeroShowsNoTaxAndIsWrittenAsZero) {
     PutSlot(1, 2, "NoTax", 0, 0);
     TFmDepts w(nullptr);
     w.LoadFromDevice();
-    const QString rate = w.uiTaxValue->text();   // the first department's rate
+    const QString rate = w.uiTaxValue->text();  // the first department's rate
     Select(w, 1);
     EXPECT_EQ(w.uiTax->currentIndex(), -1);
     EXPECT_EQ(w.uiTaxValue->text(), rate);
@@ -289,7 +290,7 @@ TEST_F(DeptsWindow, EmptyTerminalListsNothingAndApplyDoesNothing) {
 TEST_F(DeptsWindow, FailuresShowTheirMessageAndKeepTheControls) {
     const struct {
         const char* what;
-        int refusedCall;            // call of the action that fails (after the open)
+        int refusedCall;  // call of the action that fails (after the open)
         termsim::Fault fault;
         bool save;
         const char* message;
@@ -320,7 +321,7 @@ TEST_F(DeptsWindow, FailuresShowTheirMessageAndKeepTheControls) {
             EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u) << c.what;
         }
         if (c.fault == termsim::Fault::Refuse) {
-            EXPECT_EQ(DeptBlock(), before) << c.what;   // a refused request is not carried out
+            EXPECT_EQ(DeptBlock(), before) << c.what;  // a refused request is not carried out
         }
         sim.clearFaults();
     }
@@ -338,9 +339,11 @@ TEST_F(DeptsWindow, ImpossibleTaxCountIsALoadError) {
 TEST_F(DeptsWindow, CommandOpensTheWindowEvenWhenItsLoadFails) {
     auto main = NewMain();
     QStringList shown;
-    ExpectOneWindow<TFmDepts>([&] { main->cmDeptsClick(); }, main.get(), "Отделы", [&](TFmDepts& d) {
-        for (int k = 0; k < d.uiDeptList->count(); ++k) shown.append(d.uiDeptList->item(k)->text());
-    });
+    ExpectOneWindow<TFmDepts>([&] { main->cmDeptsClick(); }, main.get(), "Отделы",
+                              [&](TFmDepts& d) {
+                                  for (int k = 0; k < d.uiDeptList->count(); ++k)
+                                      shown.append(d.uiDeptList->item(k)->text());
+                              });
     EXPECT_EQ(shown.size(), 8);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 

@@ -46,7 +46,8 @@ TEST_F(GoodsCsv, WrittenFormat) {
         {"empty row", GoodsRow(), ";;;;\r\n"},
         {"negative dept, small price", MakeRow("7", "x", "96385074", -2, 0.0001), "7;x;96385074;-2;0.0001\r\n"},
         {"top price", MakeRow("7", "x", "", 16, 999999.99), "7;x;;16;999999.99\r\n"},
-        {"cyrillic", MakeRow("9", QString::fromUtf8("Молоко"), "", 2, 12.345), "9;\xCC\xEE\xEB\xEE\xEA\xEE;;2;12.345\r\n"},
+        {"cyrillic", MakeRow("9", QString::fromUtf8("Молоко"), "", 2, 12.345),
+         "9;\xCC\xEE\xEB\xEE\xEA\xEE;;2;12.345\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatGoodsCsv({c.row}), "INTCODE;NAME;BARCODE;DEPT;PRICE\r\n" + c.line) << c.what;
@@ -59,7 +60,7 @@ TEST_F(GoodsCsv, RoundTripKeepsEveryValue) {
         MakeRow("1", "say \"hi\"\r\nnext", "4006381333931", 16, 999999.99),
         MakeRow("", QString::fromUtf8("Ёлка"), "", std::nullopt, std::nullopt),
     };
-    const QString path = Path("sub/dir/goods.csv");   // missing folders are made
+    const QString path = Path("sub/dir/goods.csv");  // missing folders are made
     QString error;
     ASSERT_TRUE(SaveGoodsCsv(path, rows, error)) << error.toStdString();
     QVector<GoodsRow> back;
@@ -73,23 +74,33 @@ TEST_F(GoodsCsv, ReadShapes) {
         QByteArray file;
         QVector<GoodsRow> rows;
     } cases[] = {
-        {"other order, lower case", "price;dept;barcode;name;intcode\r\n25.5;3;;Bread;12\r\n",
+        {"other order, lower case",
+         "price;dept;barcode;name;intcode\r\n25.5;3;;Bread;12\r\n",
          {MakeRow("12", "Bread", "", 3, 25.5)}},
-        {"names with type suffix and blanks", " INTCODE:$5 ;\tNAME:$84;BARCODE;DEPT:%;PRICE:&\n1;a;;2;3\n",
+        {"names with type suffix and blanks",
+         " INTCODE:$5 ;\tNAME:$84;BARCODE;DEPT:%;PRICE:&\n1;a;;2;3\n",
          {MakeRow("1", "a", "", 2, 3)}},
         {"no BARCODE column", "INTCODE;NAME;DEPT;PRICE\r\n1;a;2;3\r\n", {MakeRow("1", "a", "", 2, 3)}},
-        {"UTF-8 with byte-order mark", "\xEF\xBB\xBFINTCODE;NAME\r\n1;\xD0\x9C\xD0\xB8\xD1\x80\r\n",
+        {"UTF-8 with byte-order mark",
+         "\xEF\xBB\xBFINTCODE;NAME\r\n1;\xD0\x9C\xD0\xB8\xD1\x80\r\n",
          {MakeRow("1", QString::fromUtf8("Мир"), "", std::nullopt, std::nullopt)}},
-        {"Windows-1251", "INTCODE;NAME\r\n1;\xCC\xE8\xF0\r\n",
+        {"Windows-1251",
+         "INTCODE;NAME\r\n1;\xCC\xE8\xF0\r\n",
          {MakeRow("1", QString::fromUtf8("Мир"), "", std::nullopt, std::nullopt)}},
-        {"cut to field sizes", "INTCODE;NAME;BARCODE\r\n1234567;" + QByteArray(90, 'n') + ";12345678901234567\r\n",
+        {"cut to field sizes",
+         "INTCODE;NAME;BARCODE\r\n1234567;" + QByteArray(90, 'n') + ";12345678901234567\r\n",
          {MakeRow("12345", QString(84, QLatin1Char('n')), "1234567890123", std::nullopt, std::nullopt)}},
-        {"decimal comma is no price", "INTCODE;PRICE\r\n1;25,5\r\n", {MakeRow("1", "", "", std::nullopt, std::nullopt)}},
-        {"bad numbers are no value", "DEPT;PRICE\r\nx;abc\r\n99999999999;nan\r\n",
+        {"decimal comma is no price",
+         "INTCODE;PRICE\r\n1;25,5\r\n",
+         {MakeRow("1", "", "", std::nullopt, std::nullopt)}},
+        {"bad numbers are no value",
+         "DEPT;PRICE\r\nx;abc\r\n99999999999;nan\r\n",
          {MakeRow("", "", "", std::nullopt, std::nullopt), MakeRow("", "", "", std::nullopt, std::nullopt)}},
-        {"CR, LF and CR LF line ends, empty lines skipped", "INTCODE\r1\n\n2\r\n\r\n3",
+        {"CR, LF and CR LF line ends, empty lines skipped",
+         "INTCODE\r1\n\n2\r\n\r\n3",
          {MakeRow("1", "", "", {}, {}), MakeRow("2", "", "", {}, {}), MakeRow("3", "", "", {}, {})}},
-        {"quoted line break and quotes", "INTCODE;NAME\r\n1;\"a\r\n\"\"b\"\"\"\r\n",
+        {"quoted line break and quotes",
+         "INTCODE;NAME\r\n1;\"a\r\n\"\"b\"\"\"\r\n",
          {MakeRow("1", "a\r\n\"b\"", "", {}, {})}},
         {"short line", "INTCODE;NAME;DEPT\r\n5\r\n", {MakeRow("5", "", "", {}, {})}},
         {"header only", "INTCODE;NAME;BARCODE;DEPT;PRICE\r\n", {}},
@@ -101,7 +112,7 @@ TEST_F(GoodsCsv, RefusedFiles) {
     struct Case {
         const char* what;
         QByteArray file;
-        const char* message;   // part of the message
+        const char* message;  // part of the message
     } cases[] = {
         {"sixth column", "INTCODE;NAME;BARCODE;DEPT;PRICE;VALID\r\n", "VALID"},
         {"unknown column", "INTCODE;WEIGHT\r\n", "WEIGHT"},
@@ -125,7 +136,7 @@ TEST_F(GoodsCsv, RefusedFiles) {
 TEST_F(GoodsCsv, UnreadableFileIsRefused) {
     QVector<GoodsRow> rows;
     QString error;
-    EXPECT_FALSE(LoadGoodsCsv(dir.path(), rows, error));   // a folder
+    EXPECT_FALSE(LoadGoodsCsv(dir.path(), rows, error));  // a folder
     EXPECT_FALSE(error.isEmpty());
 }
 

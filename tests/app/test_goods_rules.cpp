@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fMain.h"
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
+#include "fMain.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ TEST(GoodsEntry, Dept) {
         const char* text;
         bool stored;
         int value;
-    } cases[] = {{"16", true, 16}, {"1", true, 1}, {" 7 ", true, 7}, {"17", false, 0},
-                 {"0", false, 0},  {"abc", false, 0}, {"", false, 0}, {"-3", false, 0}};
+    } cases[] = {{"16", true, 16}, {"1", true, 1},    {" 7 ", true, 7}, {"17", false, 0},
+                 {"0", false, 0},  {"abc", false, 0}, {"", false, 0},   {"-3", false, 0}};
     for (const Case& c : cases) {
         int v = -1;
         QString message;
@@ -40,10 +40,18 @@ TEST(GoodsEntry, Price) {
         bool stored;
         double value;
     } cases[] = {
-        {"999999.99", &c, true, 999999.99}, {"0", &c, true, 0.0},        {"12.34567", &c, true, 12.3457},
-        {"12,5", &ru, true, 12.5},          {"1000000", &c, false, 0},   {"999999.9901", &c, false, 0},
-        {"abc", &c, false, 0},              {"", &c, false, 0},          {"-1", &c, false, 0},
-        {"-5", &c, false, 0},               {"12,5", &c, false, 0},      {"inf", &c, false, 0},
+        {"999999.99", &c, true, 999999.99},
+        {"0", &c, true, 0.0},
+        {"12.34567", &c, true, 12.3457},
+        {"12,5", &ru, true, 12.5},
+        {"1000000", &c, false, 0},
+        {"999999.9901", &c, false, 0},
+        {"abc", &c, false, 0},
+        {"", &c, false, 0},
+        {"-1", &c, false, 0},
+        {"-5", &c, false, 0},
+        {"12,5", &c, false, 0},
+        {"inf", &c, false, 0},
     };
     for (const Case& k : cases) {
         double v = -100;
@@ -133,17 +141,17 @@ TEST(GoodsCheck, Barcode) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"4006381333931", true},  {"4006381333932", false}, {"96385074", true},   {"96385075", false},
-        {"036000291452", true},   {"036000291453", false},  {"40063813339", false}, {"", false},
-        {"0000000000000", true},  {"400638133393A", false}, {"40063813339310", false},
+        {"4006381333931", true}, {"4006381333932", false}, {"96385074", true},        {"96385075", false},
+        {"036000291452", true},  {"036000291453", false},  {"40063813339", false},    {"", false},
+        {"0000000000000", true}, {"400638133393A", false}, {"40063813339310", false},
     };
     for (const Case& c : cases) EXPECT_EQ(TFmMain::IsValidBarcode(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
 
 TEST(GoodsCheck, PriceUnitsRoundHalfToEven) {
-    EXPECT_EQ(PriceUnits(12.345), 123450);   // the double lies just below 12.345
-    EXPECT_EQ(PriceUnits(0.03125), 312);   // exactly 312.5
-    EXPECT_EQ(PriceUnits(0.09375), 938);   // exactly 937.5
+    EXPECT_EQ(PriceUnits(12.345), 123450);  // the double lies just below 12.345
+    EXPECT_EQ(PriceUnits(0.03125), 312);    // exactly 312.5
+    EXPECT_EQ(PriceUnits(0.09375), 938);    // exactly 937.5
     EXPECT_EQ(PriceUnits(999999.99), MaxPriceUnits);
     EXPECT_EQ(PriceUnits(1e300), INT64_MAX);
 }
@@ -151,7 +159,8 @@ TEST(GoodsCheck, PriceUnitsRoundHalfToEven) {
 TEST(Codepage, Windows1251RoundTrip) {
     const QString text = QString::fromUtf8("Ёжик ёлка №5 «Тест» €");
     const QByteArray bytes = platform::ToAnsi(text);
-    EXPECT_EQ(bytes, QByteArray("\xA8\xE6\xE8\xEA \xB8\xEB\xEA\xE0 \xB9" "5 \xAB\xD2\xE5\xF1\xF2\xBB \x88"));
+    EXPECT_EQ(bytes, QByteArray("\xA8\xE6\xE8\xEA \xB8\xEB\xEA\xE0 \xB9"
+                                "5 \xAB\xD2\xE5\xF1\xF2\xBB \x88"));
     EXPECT_EQ(platform::FromAnsi(bytes), text);
     EXPECT_EQ(platform::ToAnsi(QString::fromUtf8("日本")), "??");
     QByteArray all;

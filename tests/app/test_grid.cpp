@@ -65,7 +65,7 @@ TEST(GridFilter, ConditionsOnTextsAndNumbers) {
         GridFilterOp op;
         const char* value;
         const char* cell;
-        QVariant sortValue;   // a number compares as a number
+        QVariant sortValue;  // a number compares as a number
         bool match;
     };
     const QVariant none;
@@ -73,18 +73,18 @@ TEST(GridFilter, ConditionsOnTextsAndNumbers) {
         {GridFilterOp::Equals, "Хлеб", "Хлеб", none, true},
         {GridFilterOp::Equals, "Хлеб", "Хлеба", none, false},
         {GridFilterOp::NotEquals, "Хлеб", "Хлеба", none, true},
-        {GridFilterOp::Equals, "12.5", "12,50", QVariant(12.5), true},     // typed in either notation
+        {GridFilterOp::Equals, "12.5", "12,50", QVariant(12.5), true},  // typed in either notation
         {GridFilterOp::Equals, "12,5", "12,50", QVariant(12.5), true},
-        {GridFilterOp::Less, "9", "10,00", QVariant(10.0), false},         // not "1" < "9" as texts
+        {GridFilterOp::Less, "9", "10,00", QVariant(10.0), false},  // not "1" < "9" as texts
         {GridFilterOp::Greater, "9", "10,00", QVariant(10.0), true},
         {GridFilterOp::LessEqual, "10", "10,00", QVariant(10.0), true},
         {GridFilterOp::GreaterEqual, "10.01", "10,00", QVariant(10.0), false},
-        {GridFilterOp::Less, "Б", "", none, false},                        // an empty cell has no order
+        {GridFilterOp::Less, "Б", "", none, false},  // an empty cell has no order
         {GridFilterOp::Less, "Б", "Арбуз", none, true},
-        {GridFilterOp::Like, "х%б", "Хлеб", none, true},                   // any series, any case
-        {GridFilterOp::Like, "х_еб", "Хлеб", none, true},                  // one character
+        {GridFilterOp::Like, "х%б", "Хлеб", none, true},   // any series, any case
+        {GridFilterOp::Like, "х_еб", "Хлеб", none, true},  // one character
         {GridFilterOp::Like, "х_б", "Хлеб", none, false},
-        {GridFilterOp::Like, "a.c", "abc", none, false},                   // "." is no wildcard
+        {GridFilterOp::Like, "a.c", "abc", none, false},  // "." is no wildcard
         {GridFilterOp::NotLike, "%еб", "Хлеб", none, false},
         {GridFilterOp::Blank, "", "", none, true},
         {GridFilterOp::Blank, "", " ", none, false},
@@ -120,7 +120,7 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         WriteLoopbackConfig();
-        w = NewMain();   // sets the Russian texts while it is created
+        w = NewMain();  // sets the Russian texts while it is created
     }
     void TearDown() override {
         w.reset();
@@ -185,9 +185,9 @@ TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
     EXPECT_EQ(dialog.windowTitle(), U("Пользовательский фильтр"));
     QStringList ops;
     for (int i = 0; i < dialog.uiOperator1->count(); ++i) ops << dialog.uiOperator1->itemText(i);
-    EXPECT_EQ(ops, (QStringList{QString(), U("равно"), U("не равно"), U("меньше"), U("меньше или равно"),
-                                U("больше"), U("больше или равно"), U("как"), U("не как"), U("пусто"),
-                                U("не пусто"), U("начинается с"), U("не начинается с"), U("заканчивается на"),
+    EXPECT_EQ(ops, (QStringList{QString(), U("равно"), U("не равно"), U("меньше"), U("меньше или равно"), U("больше"),
+                                U("больше или равно"), U("как"), U("не как"), U("пусто"), U("не пусто"),
+                                U("начинается с"), U("не начинается с"), U("заканчивается на"),
                                 U("не заканчивается на"), U("содержит"), U("не содержит")}));
     EXPECT_EQ(dialog.uiAnd->text(), U("И"));
     EXPECT_EQ(dialog.uiOr->text(), U("ИЛИ"));
@@ -219,9 +219,9 @@ TEST_F(GridTexts, HeaderMenuOffersSortingGroupingAndTheFieldChooser) {
     QMenu menu;
     w->uiView->FillHeaderMenu(menu, FieldName);
     const QStringList captions = Captions(menu);
-    for (const char* entry : {"Сортировать по возрастанию", "Сортировать по убыванию", "Отменить сортировку",
-                              "Окно группировки", "Скрыть колонку", "Выбор полей", "Выравнивать", "Ширина авто.",
-                              "Ширина авто. (для всех колонок)"})
+    for (const char* entry :
+         {"Сортировать по возрастанию", "Сортировать по убыванию", "Отменить сортировку", "Окно группировки",
+          "Скрыть колонку", "Выбор полей", "Выравнивать", "Ширина авто.", "Ширина авто. (для всех колонок)"})
         EXPECT_TRUE(captions.contains(U(entry))) << entry;
     // The goods grid groups rows: its box starts shown.
     EXPECT_TRUE(FindAction(menu, U("Окно группировки"))->isEnabled());
@@ -312,7 +312,8 @@ TEST_F(GridTexts, FilteredRowsStillTravelAfterTheShownOnes) {
     // A save writes every row too.
     const QString csv = Path("goods.csv");
     w->SaveToCsv(csv);
-    const QStringList lines = platform::FromAnsi(apptest::ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        platform::FromAnsi(apptest::ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4;"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1;"))) << lines[3].toStdString();
@@ -331,7 +332,7 @@ TEST_F(GridTexts, FilteredRowsStillTravelAfterTheShownOnes) {
 TEST_F(GridTexts, UploadUnderAFilterWritesEveryRow) {
     termsim::loadDemoImage(sim);
     AddGoods();
-    w->dsMemTable->setData(w->dsMemTable->index(2, FieldName), U("Соль"));   // the table must pass its check
+    w->dsMemTable->setData(w->dsMemTable->index(2, FieldName), U("Соль"));  // the table must pass its check
     auto* filter = qobject_cast<platform::GridFilterModel*>(w->dsDataSource);
     filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("1")}}, false});
     ASSERT_EQ(w->dsDataSource->rowCount(), 2);

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         WriteLoopbackConfig();
-        w = NewMain();   // sets the Russian texts while it is created
+        w = NewMain();  // sets the Russian texts while it is created
         filter = qobject_cast<platform::GridFilterModel*>(w->dsDataSource);
         ASSERT_NE(filter, nullptr);
     }
@@ -97,8 +97,7 @@ void Choose(QComboBox* box, const char* text) {
 }
 
 // A condition row set up as a user would.
-void SetCondition(GridFilterBuilder& b, QTreeWidgetItem* item, const char* column, const char* op,
-                  const char* value) {
+void SetCondition(GridFilterBuilder& b, QTreeWidgetItem* item, const char* column, const char* op, const char* value) {
     platform::GridConditionEditor* editor = b.ConditionEditor(item);
     ASSERT_NE(editor, nullptr);
     Choose(editor->uiColumn, column);
@@ -106,9 +105,7 @@ void SetCondition(GridFilterBuilder& b, QTreeWidgetItem* item, const char* colum
     editor->uiValue1->setEditText(U(value));
 }
 
-QString Plain(const QString& buttonText) {
-    return QString(buttonText).remove(QLatin1Char('&'));
-}
+QString Plain(const QString& buttonText) { return QString(buttonText).remove(QLatin1Char('&')); }
 
 // ---- filter bar ---------------------------------------------------------------------
 
@@ -120,9 +117,8 @@ TEST_F(GridFilterWidgets, FilterBarShowsTheFilterSwitchesItAndOpensTheBuilder) {
     EXPECT_FALSE(bar->isVisible()) << "no filter, no bar";
 
     ASSERT_TRUE(filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("1")}}, false}));
-    ASSERT_TRUE(filter->SetColumnFilter(FieldName, GridColumnFilter{{{GridFilterOp::BeginsWith, U("Хл")},
-                                                                     {GridFilterOp::Blank, QString()}},
-                                                                    true}));
+    ASSERT_TRUE(filter->SetColumnFilter(
+        FieldName, GridColumnFilter{{{GridFilterOp::BeginsWith, U("Хл")}, {GridFilterOp::Blank, QString()}}, true}));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->uiText->text(), U("Отдел равно 1 и (Наименование начинается с 'Хл' или Наименование пусто)"));
     EXPECT_EQ(bar->uiCustomize->text(), U("Настройка..."));
@@ -145,12 +141,13 @@ TEST_F(GridFilterWidgets, FilterBarShowsTheFilterSwitchesItAndOpensTheBuilder) {
     filter->ClearColumnFilter(FieldPrice);
 
     // "Настройка..." opens the builder over the grid's filter.
-    const int windows = apptest::RunWithModal([bar] { bar->uiCustomize->click(); }, [this](QWidget* modal) {
-        auto* builder = qobject_cast<GridFilterBuilder*>(modal);
-        ASSERT_NE(builder, nullptr);
-        EXPECT_EQ(builder->windowTitle(), U("Конструктор фильтров"));
-        EXPECT_EQ(builder->Tree(), filter->Filter());
-    });
+    const int windows = apptest::RunWithModal([bar] { bar->uiCustomize->click(); },
+                                              [this](QWidget* modal) {
+                                                  auto* builder = qobject_cast<GridFilterBuilder*>(modal);
+                                                  ASSERT_NE(builder, nullptr);
+                                                  EXPECT_EQ(builder->windowTitle(), U("Конструктор фильтров"));
+                                                  EXPECT_EQ(builder->Tree(), filter->Filter());
+                                              });
     EXPECT_EQ(windows, 1);
 
     // A failed check drops the whole filter, and the bar goes.

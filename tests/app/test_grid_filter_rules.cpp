@@ -42,11 +42,8 @@ QVector<FakeRow> Goods() {
         QVariant value;
     };
     const Data data[] = {
-        {"Хлеб белый", "30.00", 30.0},
-        {"Молоко", "75.50", 75.5},
-        {"", "", QVariant(QMetaType(QMetaType::Double))},
-        {"хлебец", "1000.00", 1000.0},
-        {"Сыр, твёрдый", "9.99", 9.99},
+        {"Хлеб белый", "30.00", 30.0}, {"Молоко", "75.50", 75.5},      {"", "", QVariant(QMetaType(QMetaType::Double))},
+        {"хлебец", "1000.00", 1000.0}, {"Сыр, твёрдый", "9.99", 9.99},
     };
     QVector<FakeRow> rows;
     for (const Data& d : data) {
@@ -58,13 +55,11 @@ QVector<FakeRow> Goods() {
     return rows;
 }
 
-GridColumnType GoodsType(int column) {
-    return column == 1 ? GridColumnType::Number : GridColumnType::Text;
-}
+GridColumnType GoodsType(int column) { return column == 1 ? GridColumnType::Number : GridColumnType::Text; }
 
 // The rows that pass, as "0 3", or "fault: value" when the filter is refused.
 std::string Passing(const GridFilterNode& root, const QVector<FakeRow>& rows,
-                const std::function<GridColumnType(int)>& typeOf, const QDate& today = QDate(2024, 3, 14)) {
+                    const std::function<GridColumnType(int)>& typeOf, const QDate& today = QDate(2024, 3, 14)) {
     platform::GridRowPredicate predicate;
     platform::GridFilterFault fault;
     if (!platform::CompileGridFilter(root, typeOf, today, predicate, &fault))
@@ -99,15 +94,15 @@ TEST(GridFilterTree, EveryOperatorOnATextColumn) {
     RunOpCases(0,
                {
                    {O::Equals, Us({"Молоко"}), "1"},
-                   {O::Equals, Us({""}), "2"},   // equal to nothing: blank
+                   {O::Equals, Us({""}), "2"},  // equal to nothing: blank
                    {O::NotEquals, Us({"Молоко"}), "0 2 3 4"},
-                   {O::Less, Us({"Н"}), "1"},    // an empty cell has no order
+                   {O::Less, Us({"Н"}), "1"},  // an empty cell has no order
                    {O::LessEqual, Us({"Молоко"}), "1"},
                    {O::Greater, Us({"Сыр"}), "0 3 4"},
                    {O::GreaterEqual, Us({"Хлеб"}), "0 3"},
                    {O::Like, Us({"х%б%"}), "0 3"},  // any series, any case
-                   {O::Like, Us({"_олоко"}), "1"},   // one character
-                   {O::Like, Us({"сыр."}), ""},      // "." is no wildcard
+                   {O::Like, Us({"_олоко"}), "1"},  // one character
+                   {O::Like, Us({"сыр."}), ""},     // "." is no wildcard
                    {O::NotLike, Us({"х%"}), "1 2 4"},
                    {O::Blank, {}, "2"},
                    {O::NotBlank, {}, "0 1 3 4"},
@@ -131,11 +126,11 @@ TEST(GridFilterTree, EveryOperatorOnANumberColumn) {
     RunOpCases(1,
                {
                    {O::Equals, Us({"30"}), "0"},
-                   {O::Equals, Us({"75,5"}), "1"},   // either decimal point
+                   {O::Equals, Us({"75,5"}), "1"},  // either decimal point
                    {O::NotEquals, Us({"30"}), "1 2 3 4"},
                    {O::Less, Us({"30"}), "4"},
                    {O::LessEqual, Us({"30"}), "0 4"},
-                   {O::Greater, Us({"9"}), "0 1 3 4"},   // as numbers: 30.00 > 9
+                   {O::Greater, Us({"9"}), "0 1 3 4"},  // as numbers: 30.00 > 9
                    {O::GreaterEqual, Us({"75.5"}), "1 3"},
                    {O::Between, Us({"10", "100"}), "0 1"},
                    {O::NotBetween, Us({"10", "100"}), "2 3 4"},
@@ -143,7 +138,7 @@ TEST(GridFilterTree, EveryOperatorOnANumberColumn) {
                    {O::NotIn, Us({"9.99", "1000"}), "0 1 2"},
                    {O::Blank, {}, "2"},
                    {O::NotBlank, {}, "0 1 3 4"},
-                   {O::Contains, Us({"00"}), "0 3"},   // text operators read the shown text
+                   {O::Contains, Us({"00"}), "0 3"},  // text operators read the shown text
                    {O::Like, Us({"%.99"}), "4"},
                    // A value that is no number is refused, whatever the operator.
                    {O::Less, Us({"abc"}), "fault 1: abc"},
@@ -268,10 +263,11 @@ TEST(GridFilterTree, ColumnFiltersLiveInTheRootGroup) {
     GridFilterNode root = GridFilterNode::Group(GridFilterGroup::And);
     platform::SetTreeColumnFilter(root, 0, GridColumnFilter{{{O::Equals, U("Молоко")}}, false});
     platform::SetTreeColumnFilter(root, 1, GridColumnFilter{{{O::Greater, U("10")}, {O::Less, U("50")}}, true});
-    EXPECT_EQ(root, GridFilterNode::Group(GridFilterGroup::And,
-                                          {Cond(0, O::Equals, Us({"Молоко"})),
-                                           GridFilterNode::Group(GridFilterGroup::Or, {Cond(1, O::Greater, Us({"10"})),
-                                                                                       Cond(1, O::Less, Us({"50"}))})}));
+    EXPECT_EQ(root,
+              GridFilterNode::Group(GridFilterGroup::And,
+                                    {Cond(0, O::Equals, Us({"Молоко"})),
+                                     GridFilterNode::Group(GridFilterGroup::Or, {Cond(1, O::Greater, Us({"10"})),
+                                                                                 Cond(1, O::Less, Us({"50"}))})}));
     const GridColumnFilter price = platform::TreeColumnFilter(root, 1);
     ASSERT_EQ(price.conditions.size(), 2);
     EXPECT_TRUE(price.orJoin);
@@ -287,18 +283,19 @@ TEST(GridFilterTree, ColumnFiltersLiveInTheRootGroup) {
     root.children.append(GridFilterNode::Group(GridFilterGroup::And, {Cond(1, O::Blank), Cond(0, O::NotBlank)}));
     platform::ClearTreeColumnFilter(root, 1);
     EXPECT_FALSE(platform::TreeMentionsColumn(root, 1));
-    EXPECT_EQ(root, GridFilterNode::Group(GridFilterGroup::And,
-                                          {Cond(0, O::Blank),
-                                           GridFilterNode::Group(GridFilterGroup::And, {Cond(0, O::NotBlank)})}));
+    EXPECT_EQ(root, GridFilterNode::Group(
+                        GridFilterGroup::And,
+                        {Cond(0, O::Blank), GridFilterNode::Group(GridFilterGroup::And, {Cond(0, O::NotBlank)})}));
     // The column's first entry is its filter.
     EXPECT_EQ(platform::TreeColumnFilter(root, 0).conditions.size(), 1);
 
     // A root the builder made OR keeps its meaning under a new column filter.
     GridFilterNode either = GridFilterNode::Group(GridFilterGroup::Or, {Cond(0, O::Blank), Cond(1, O::Blank)});
     platform::SetTreeColumnFilter(either, 1, GridColumnFilter{{{O::Less, U("5")}}, false});
-    EXPECT_EQ(either, GridFilterNode::Group(GridFilterGroup::And,
-                                            {GridFilterNode::Group(GridFilterGroup::Or, {Cond(0, O::Blank), Cond(1, O::Blank)}),
-                                             Cond(1, O::Less, Us({"5"}))}));
+    EXPECT_EQ(either,
+              GridFilterNode::Group(GridFilterGroup::And,
+                                    {GridFilterNode::Group(GridFilterGroup::Or, {Cond(0, O::Blank), Cond(1, O::Blank)}),
+                                     Cond(1, O::Less, Us({"5"}))}));
 }
 
 TEST(GridFilterTree, ValueListsSplitAndJoin) {
@@ -322,9 +319,7 @@ TEST(GridFilterTree, ValueListsSplitAndJoin) {
 
 // ---- filter files ---------------------------------------------------------------
 
-QString Caption(int column) {
-    return Us({"Наименование", "Цена", "Дата \"с\\по\""}).value(column);
-}
+QString Caption(int column) { return Us({"Наименование", "Цена", "Дата \"с\\по\""}).value(column); }
 
 int ColumnOf(const QString& caption) {
     for (int c = 0; c < 3; ++c)
@@ -346,8 +341,8 @@ GridFilterNode SampleTree() {
 TEST(GridFilterFile, WritesTheDocumentedTextAndReadsItBack) {
     using O = GridFilterOp;
     const GridFilterNode small = GridFilterNode::Group(
-        GridFilterGroup::Or, {Cond(0, O::Contains, Us({"хлеб"})),
-                              GridFilterNode::Group(GridFilterGroup::NotAnd, {Cond(1, O::Blank)})});
+        GridFilterGroup::Or,
+        {Cond(0, O::Contains, Us({"хлеб"})), GridFilterNode::Group(GridFilterGroup::NotAnd, {Cond(1, O::Blank)})});
     EXPECT_EQ(QString::fromUtf8(platform::WriteGridFilter(small, Caption)),
               U("VostrelUtility2 filter 1\n"
                 "group or\n"
@@ -366,8 +361,9 @@ TEST(GridFilterFile, WritesTheDocumentedTextAndReadsItBack) {
 
     // Windows line ends, a byte-order mark, indentation and blank lines mean nothing.
     GridFilterNode back;
-    const QByteArray windows = "\xEF\xBB\xBFVostrelUtility2 filter 1\r\n\r\ngroup and\r\n\tcondition \"Цена\"   "
-                               "greater \"5\"\r\nend\r\n\r\n";
+    const QByteArray windows =
+        "\xEF\xBB\xBFVostrelUtility2 filter 1\r\n\r\ngroup and\r\n\tcondition \"Цена\"   "
+        "greater \"5\"\r\nend\r\n\r\n";
     ASSERT_TRUE(platform::ReadGridFilter(windows, ColumnOf, back).ok());
     EXPECT_EQ(back, GridFilterNode::Group(GridFilterGroup::And, {Cond(1, O::Greater, Us({"5"}))}));
 }

@@ -213,7 +213,8 @@ TEST_F(GoodsGroups, DeleteTakesTheRowsSelectedInsideGroups) {
     view()->AddGroupColumn(FieldDept);
     auto* selection = view()->selectionModel();
     // Чай and Соль, in two groups, and a group row that holds no record.
-    for (int record : {3, 2}) selection->select(view()->model()->index(ViewRow(record), FieldName), QItemSelectionModel::Select);
+    for (int record : {3, 2})
+        selection->select(view()->model()->index(ViewRow(record), FieldName), QItemSelectionModel::Select);
     selection->select(view()->model()->index(0, 0), QItemSelectionModel::Select);
     dialogs.answer = QMessageBox::Yes;
     w->pmDeleteClick();
@@ -244,7 +245,8 @@ TEST_F(GoodsGroups, UploadAndSaveTakeEveryRowInTheGroupsOrder) {
 
     const QString csv = Path("grouped.csv");
     w->SaveToCsv(csv);
-    const QStringList lines = platform::FromAnsi(apptest::ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        platform::FromAnsi(apptest::ReadAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6);
     for (int i = 1; i < 6; ++i)
         EXPECT_TRUE(lines[i].startsWith(QString::fromLatin1(order[i]) + ';')) << lines[i].toStdString();
@@ -257,11 +259,11 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
     struct Case {
         const char* what;
         int column;
-        const char* text;   // sorts the edited row elsewhere
+        const char* text;  // sorts the edited row elsewhere
         Qt::Key key;
-        bool filtered;      // a column filter on the department
-        int nextColumn;     // where the cursor goes on in the edited row, -1: the next row's first cell
-        bool grouped = false;   // grouped by department: the row moves within its group
+        bool filtered;         // a column filter on the department
+        int nextColumn;        // where the cursor goes on in the edited row, -1: the next row's first cell
+        bool grouped = false;  // grouped by department: the row moves within its group
     };
     const Case cases[] = {
         {"name, Tab", FieldName, "0", Qt::Key_Tab, false, FieldBarcode},
@@ -277,10 +279,11 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
     };
     auto* filter = view()->FilterModel();
     for (const Case& k : cases) {
-        w->dsMemTable->SetRows({Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5),
-                                Goods("3", "Соль", 2, 10.0), Goods("4", "Чай", 2, 120.0), Goods("5", "Сок", 3, 95.0)});
+        w->dsMemTable->SetRows({Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5), Goods("3", "Соль", 2, 10.0),
+                                Goods("4", "Чай", 2, 120.0), Goods("5", "Сок", 3, 95.0)});
         if (k.filtered)
-            filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
+            filter->SetColumnFilter(FieldDept,
+                                    platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
         else
             filter->ClearColumnFilters();
         view()->SetGroupColumns(k.grouped ? QVector<int>{FieldDept} : QVector<int>{});

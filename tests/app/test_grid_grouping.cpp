@@ -24,8 +24,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 TEST(GridSummary, EveryKindOverNumbersTextsAndEmptyCells) {
     const QLocale c = QLocale::c();
     QLocale::setDefault(c);
-    const QVector<GridSummaryCell> prices = {
-        {"10.50", 10.5}, {"", QVariant()}, {"2.00", 2.0}, {"30.25", 30.25}};
+    const QVector<GridSummaryCell> prices = {{"10.50", 10.5}, {"", QVariant()}, {"2.00", 2.0}, {"30.25", 30.25}};
     const QVector<GridSummaryCell> depts = {{"3", 3}, {"1", 1}, {"", QVariant()}, {"12", 12}};
     const QVector<GridSummaryCell> names = {{U("Хлеб"), U("Хлеб")}, {"", QVariant()}, {U("Апельсин"), U("Апельсин")}};
     const QVector<GridSummaryCell> none;
@@ -55,8 +54,9 @@ TEST(GridSummary, EveryKindOverNumbersTextsAndEmptyCells) {
     };
     for (const Case& k : cases) EXPECT_EQ(platform::GridSummaryText(k.kind, *k.cells), k.text) << k.what;
     // A column's own number format.
-    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, prices, [](double x) { return QString::number(x, 'f', 1); }),
-              "42.8");
+    EXPECT_EQ(
+        platform::GridSummaryText(GridSummaryKind::Sum, prices, [](double x) { return QString::number(x, 'f', 1); }),
+        "42.8");
     QLocale::setDefault(QLocale::system());
 }
 
@@ -108,9 +108,7 @@ protected:
             case GridGroupModel::GroupRow:
                 out << indent + (groups.IsExpanded(r) ? "- " : "+ ") + groups.index(r, 0).data().toString();
                 break;
-            case GridGroupModel::GroupFooterRow:
-                out << indent + "= " + groups.index(r, 2).data().toString();
-                break;
+            case GridGroupModel::GroupFooterRow: out << indent + "= " + groups.index(r, 2).data().toString(); break;
             case GridGroupModel::DataRow: out << indent + groups.index(r, 0).data().toString(); break;
             }
         }
@@ -127,24 +125,38 @@ TEST_F(Grouping, LayoutsOfGroups) {
     struct Case {
         const char* what;
         QVector<int> columns;
-        int sortColumn;   // -1: table order
+        int sortColumn;  // -1: table order
         Qt::SortOrder order;
         QStringList layout;
     };
     const Case cases[] = {
-        {"no group columns: the rows as they are", {}, -1, Qt::AscendingOrder, {"Хлеб", "Соль", "Молоко", "Сок", "Чай"}},
+        {"no group columns: the rows as they are",
+         {},
+         -1,
+         Qt::AscendingOrder,
+         {"Хлеб", "Соль", "Молоко", "Сок", "Чай"}},
         {"one level, groups ascending, the empty value's group first, rows in table order",
-         {1}, -1, Qt::AscendingOrder,
+         {1},
+         -1,
+         Qt::AscendingOrder,
          {"- Отдел :  (1)", "  Сок", "- Отдел : 1 (2)", "  Хлеб", "  Молоко", "- Отдел : 2 (1)", "  Соль",
           "- Отдел : 10 (1)", "  Чай"}},
-        {"sorting by name applies within the groups", {1}, 0, Qt::AscendingOrder,
+        {"sorting by name applies within the groups",
+         {1},
+         0,
+         Qt::AscendingOrder,
          {"- Отдел :  (1)", "  Сок", "- Отдел : 1 (2)", "  Молоко", "  Хлеб", "- Отдел : 2 (1)", "  Соль",
           "- Отдел : 10 (1)", "  Чай"}},
-        {"sorted descending by the grouped column: the groups descend, the empty one last", {1}, 1,
+        {"sorted descending by the grouped column: the groups descend, the empty one last",
+         {1},
+         1,
          Qt::DescendingOrder,
          {"- Отдел : 10 (1)", "  Чай", "- Отдел : 2 (1)", "  Соль", "- Отдел : 1 (2)", "  Молоко", "  Хлеб",
           "- Отдел :  (1)", "  Сок"}},
-        {"two levels", {1, 2}, -1, Qt::AscendingOrder,
+        {"two levels",
+         {1, 2},
+         -1,
+         Qt::AscendingOrder,
          {"- Отдел :  (1)", "  - Цена : 5.00 (1)", "    Сок", "- Отдел : 1 (2)", "  - Цена : 5.00 (2)", "    Хлеб",
           "    Молоко", "- Отдел : 2 (1)", "  - Цена : 30.00 (1)", "    Соль", "- Отдел : 10 (1)",
           "  - Цена : 5.00 (1)", "    Чай"}},
@@ -210,8 +222,8 @@ TEST_F(Grouping, RowsComeAndGoAndUngroup) {
     groups.SetGroupColumns({1});
     const QPersistentModelIndex salt(groups.index(RowOf("Соль"), 0));
     table.appendRow({new QStandardItem("Чай"), new QStandardItem(""), new QStandardItem("1")});
-    EXPECT_EQ(Layout(), (QStringList{"- Отдел :  (1)", "  Чай", "- Отдел : 1 (1)", "  Хлеб", "- Отдел : 2 (1)",
-                                     "  Соль"}));
+    EXPECT_EQ(Layout(),
+              (QStringList{"- Отдел :  (1)", "  Чай", "- Отдел : 1 (1)", "  Хлеб", "- Отдел : 2 (1)", "  Соль"}));
     EXPECT_EQ(salt.row(), RowOf("Соль"));
     table.removeRow(0);
     EXPECT_EQ(Layout(), (QStringList{"- Отдел :  (1)", "  Чай", "- Отдел : 2 (1)", "  Соль"}));
@@ -223,12 +235,17 @@ TEST_F(Grouping, RowsComeAndGoAndUngroup) {
 
 // Rows a filter hides and shows again, a few at a time, land where a fresh layout puts them.
 TEST_F(Grouping, FilteredRowsComeBackInPlace) {
-    Fill({{"Хлеб", "1", 5}, {"Соль", "2", 30}, {"Молоко", "1", 7.5}, {"Сок", "", 5}, {"Чай", "2", 5},
-          {"Сыр", "1", 90}, {"Рис", "2", 40}});
+    Fill({{"Хлеб", "1", 5},
+          {"Соль", "2", 30},
+          {"Молоко", "1", 7.5},
+          {"Сок", "", 5},
+          {"Чай", "2", 5},
+          {"Сыр", "1", 90},
+          {"Рис", "2", 40}});
     sorted.sort(2, Qt::DescendingOrder);
     groups.SetGroupColumns({1});
     const QPersistentModelIndex cheese(groups.index(RowOf("Сыр"), 2));
-    const char* const patterns[] = {"^С", "[ыо]", ""};   // each keeps Сыр
+    const char* const patterns[] = {"^С", "[ыо]", ""};  // each keeps Сыр
     auto fresh = [this] {
         GridGroupModel again;
         again.setSourceModel(&sorted);
@@ -289,19 +306,20 @@ TEST_F(GridFooterTest, SummariesOverTheShownRows) {
     auto* filter = w->uiView->FilterModel();
     struct Case {
         GridSummaryKind kind;
-        bool filtered;   // department 1 only
+        bool filtered;  // department 1 only
         const char* text;
     };
     const Case cases[] = {
         {GridSummaryKind::Sum, false, "1042.50"},   {GridSummaryKind::Sum, true, "1030.00"},
-        {GridSummaryKind::Min, false, "12.50"},      {GridSummaryKind::Min, true, "30.00"},
+        {GridSummaryKind::Min, false, "12.50"},     {GridSummaryKind::Min, true, "30.00"},
         {GridSummaryKind::Max, false, "1000.00"},   {GridSummaryKind::Average, false, "347.50"},
-        {GridSummaryKind::Average, true, "515.00"},  {GridSummaryKind::Count, false, "4"},
-        {GridSummaryKind::Count, true, "3"},         {GridSummaryKind::None, false, ""},
+        {GridSummaryKind::Average, true, "515.00"}, {GridSummaryKind::Count, false, "4"},
+        {GridSummaryKind::Count, true, "3"},        {GridSummaryKind::None, false, ""},
     };
     for (const Case& k : cases) {
         if (k.filtered)
-            filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "1"}}, false});
+            filter->SetColumnFilter(FieldDept,
+                                    platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "1"}}, false});
         else
             filter->ClearColumnFilters();
         footer->SetSummary(FieldPrice, k.kind);
@@ -326,8 +344,8 @@ TEST_F(GridFooterTest, EachGridOffersItsOwnFeatures) {
         const char* what;
         platform::GridView* grid;
         int features;
-        bool box;      // the group-by box shown
-        bool footer;   // the footer row shown
+        bool box;     // the group-by box shown
+        bool footer;  // the footer row shown
     };
     const Case cases[] = {
         {"goods", main->uiView, both, true, false},

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <limits>
 
-#include "settings/fLimits.h"
 #include "core/Codepage.h"
-#include "qz_bytes.h"
-#include "test_depts_support.h"
 #include "device/uVostrelWrappers.h"
+#include "qz_bytes.h"
+#include "settings/fLimits.h"
+#include "test_depts_support.h"
 
 using namespace apptest;
 
@@ -35,10 +35,10 @@ TEST(LimitRules, UnitsRoundToNearestWithHalvesToEven) {
         {1.15, true, 11500},
         {0.00004, true, 0},
         {0.00006, true, 1},
-        {0.00005, true, 0},          // 0.5 -> 0
-        {0.00025, true, 2},          // 2.5 -> 2
-        {0.00035, true, 4},          // 3.5 -> 4
-        {0.00375, true, 38},         // 37.5 -> 38
+        {0.00005, true, 0},   // 0.5 -> 0
+        {0.00025, true, 2},   // 2.5 -> 2
+        {0.00035, true, 4},   // 3.5 -> 4
+        {0.00375, true, 38},  // 37.5 -> 38
         {1234.56785, true, 12345678},
         {21474836.47, true, 214748364700},
         {2147483.647, true, 21474836470},
@@ -56,7 +56,7 @@ TEST(LimitRules, UnitsRoundToNearestWithHalvesToEven) {
     int64_t units = 0;
     EXPECT_TRUE(LimitUnits(9e14, units));
     EXPECT_EQ(units, 9000000000000000000LL);
-    EXPECT_FALSE(LimitUnits(1e15, units));   // 1e19 leaves the signed range
+    EXPECT_FALSE(LimitUnits(1e15, units));  // 1e19 leaves the signed range
 }
 
 TEST(LimitRules, StoredCountsWithinTheBoundsSurviveTheDisplay) {
@@ -97,7 +97,7 @@ TEST(LimitRules, EntryBounds) {
         double bound;
         bool ok;
     } cases[] = {
-        {21474836.47, MaxMoneyValue, true},   {21474836.48, MaxMoneyValue, false},
+        {21474836.47, MaxMoneyValue, true},    {21474836.48, MaxMoneyValue, false},
         {2147483.647, MaxQuantityValue, true}, {2147483.648, MaxQuantityValue, false},
         {0.0, MaxMoneyValue, false},           {-1.0, MaxMoneyValue, false},
         {0.00004, MaxMoneyValue, true},        {std::nan(""), MaxMoneyValue, false},
@@ -108,8 +108,8 @@ TEST(LimitRules, EntryBounds) {
 TEST(LimitRules, DefaultDepartmentFollowsALoweredCount) {
     const struct {
         int count;
-        int selected;   // position, -1 none
-        int result;     // new position, -1 unchanged
+        int selected;  // position, -1 none
+        int result;    // new position, -1 unchanged
     } cases[] = {
         {5, 11, 4}, {1, 11, -1}, {2, 11, 1}, {11, 11, 10}, {12, 11, -1}, {16, -1, -1}, {3, 3, 2}, {3, 2, -1},
     };
@@ -172,21 +172,22 @@ protected:
 
 TEST_F(LimitsWindow, CommandReadsTheTerminalAndHandsTheWindowItsData) {
     auto main = NewMain();
-    ExpectOneWindow<TFmLimits>([&] { main->cmLimitsClick(); }, main.get(), "Ограничения", [&](TFmLimits& w) {
-        EXPECT_EQ(w.uiMaxDept->value(), 8);
-        EXPECT_EQ(w.uiDefDept->count(), 8);
-        EXPECT_EQ(w.uiDefDept->currentText(), "Бакалея");
-        EXPECT_EQ(w.uiMaxPrice->text(), "100000");
-        EXPECT_EQ(w.uiMaxDeposit->text(), "500000");
-        EXPECT_EQ(w.uiMaxQuant->text(), "9999");
-        EXPECT_FALSE(w.uiAutoIncass->isChecked());
-        EXPECT_TRUE(w.uiEditPrice->isChecked());
-        EXPECT_EQ(w.uiMaxValidPrice->text(), "21474836.47");
-        EXPECT_EQ(w.uiMaxValidDepo->text(), "21474836.47");
-        EXPECT_EQ(w.uiMaxValidQuant->text(), "2147483.647");
-        if (qEnvironmentVariableIsSet("VOSTREL_SNAPSHOT_DIR"))
-            w.grab().save(qEnvironmentVariable("VOSTREL_SNAPSHOT_DIR") + "/limits.png");
-    });
+    ExpectOneWindow<TFmLimits>([&] { main->cmLimitsClick(); }, main.get(), "Ограничения",
+                               [&](TFmLimits& w) {
+                                   EXPECT_EQ(w.uiMaxDept->value(), 8);
+                                   EXPECT_EQ(w.uiDefDept->count(), 8);
+                                   EXPECT_EQ(w.uiDefDept->currentText(), "Бакалея");
+                                   EXPECT_EQ(w.uiMaxPrice->text(), "100000");
+                                   EXPECT_EQ(w.uiMaxDeposit->text(), "500000");
+                                   EXPECT_EQ(w.uiMaxQuant->text(), "9999");
+                                   EXPECT_FALSE(w.uiAutoIncass->isChecked());
+                                   EXPECT_TRUE(w.uiEditPrice->isChecked());
+                                   EXPECT_EQ(w.uiMaxValidPrice->text(), "21474836.47");
+                                   EXPECT_EQ(w.uiMaxValidDepo->text(), "21474836.47");
+                                   EXPECT_EQ(w.uiMaxValidQuant->text(), "2147483.647");
+                                   if (qEnvironmentVariableIsSet("VOSTREL_SNAPSHOT_DIR"))
+                                       w.grab().save(qEnvironmentVariable("VOSTREL_SNAPSHOT_DIR") + "/limits.png");
+                               });
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -194,7 +195,7 @@ TEST_F(LimitsWindow, CommandOpensNoWindowWhenItsReadFails) {
     auto main = NewMain();
     const struct {
         const char* what;
-        int failingCall;   // -1: no terminal at all
+        int failingCall;  // -1: no terminal at all
         const char* message;
     } cases[] = {
         {"limits read refused", 0, "Ошибка загрузки данных -1"},
@@ -230,7 +231,7 @@ TEST_F(LimitsWindow, SavingUnchangedValuesKeepsTheBlock) {
     EXPECT_EQ(Get64(after, 44), 11500u);
     EXPECT_EQ(Get64(after, 60), 300000000000ull);
     EXPECT_EQ(Get64(after, 68), (1ull << 62) + 1);
-    EXPECT_EQ(Get32(after, 76), 2u);   // only bits 0 and 1 survive
+    EXPECT_EQ(Get32(after, 76), 2u);  // only bits 0 and 1 survive
     for (size_t k = 0; k < 256; ++k)
         if (k < 76 || k > 79) {
             EXPECT_EQ(after[k], before[k]) << "byte " << k;
@@ -305,7 +306,7 @@ TEST_F(LimitsWindow, ValuesThatRoundToNothingAreRefusedBeforeWriting) {
     const uint64_t allBits = std::numeric_limits<uint64_t>::max();
     const struct {
         const char* what;
-        size_t offset;        // stored limit to set
+        size_t offset;  // stored limit to set
         uint64_t stored;
         TCalcEdit* TFmLimits::*edit;
         const char* entered;  // nullptr: left as loaded
@@ -383,7 +384,7 @@ TEST_F(LimitsWindow, EnterFinishesAnEntryWithoutPressingAButton) {
     QTest::keyClicks(w->uiMaxPrice, "7");
     QTest::keyClick(w->uiMaxPrice, Qt::Key_Return);
     EXPECT_EQ(w->uiMaxPrice->Value(), 7.0);
-    EXPECT_TRUE(sim.requests().empty());   // "Загрузить" would have reloaded the 100000
+    EXPECT_TRUE(sim.requests().empty());  // "Загрузить" would have reloaded the 100000
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -391,7 +392,7 @@ TEST_F(LimitsWindow, DefaultIsThePositionNotTheDepartmentNumber) {
     for (int k = 0; k < 3; ++k) sim.fill(DeptBlockNo * termsim::kBlockSize + 16 * k, 16, 0xFF);
     PutByte(32, 0);
     auto w = Loaded();
-    EXPECT_EQ(w->uiDefDept->currentIndex(), -1);   // defaultDept 0 selects nothing
+    EXPECT_EQ(w->uiDefDept->currentIndex(), -1);  // defaultDept 0 selects nothing
     EXPECT_EQ(w->uiDefDept->itemText(0), "Овощи");
     w->uiDefDept->setCurrentIndex(0);
     w->uiSaveClick();

@@ -3,9 +3,9 @@
 #include <QPlainTextEdit>
 
 #include "AppTestSupport.h"
+#include "actions/uDeviceAction.h"
 #include "dialogs/fMacros.h"
 #include "test_connectparams_support.h"
-#include "actions/uDeviceAction.h"
 
 namespace {
 
@@ -18,35 +18,23 @@ TEST(MacroLines, KeyNamesDigitsAndPauses) {
         QVector<int> keys;
         int pauseMs;
     } cases[] = {
-        {"[ВВОД]", MacroLine::Key, {264}, 0},
-        {"[ОПЛАТА]", MacroLine::Key, {268}, 0},
-        {"[ВВЕРХ]", MacroLine::Key, {265}, 0},
-        {"[ВНИЗ]", MacroLine::Key, {266}, 0},
-        {"[ТОВАР]", MacroLine::Key, {258}, 0},
-        {"[РЕЖИМ]", MacroLine::Key, {260}, 0},
-        {"[СТОРНО]", MacroLine::Key, {261}, 0},
-        {"[ПРОЦЕНТ]", MacroLine::Key, {259}, 0},
-        {"[КОЛИЧ]", MacroLine::Key, {263}, 0},
-        {"[<--]", MacroLine::Key, {267}, 0},
-        {"[СБРОС]", MacroLine::Key, {262}, 0},
-        {"[ESC]", MacroLine::Key, {257}, 0},
-        {"x[ВВОД]12", MacroLine::Key, {264}, 0},        // text around the name is ignored
-        {"[ВВОД][ESC]", MacroLine::Key, {264}, 0},      // only the first name counts
-        {"[товар]", MacroLine::Nothing, {}, 0},         // names are case-sensitive
-        {"[X]", MacroLine::Nothing, {}, 0},
-        {"[]", MacroLine::Nothing, {}, 0},
-        {"]1[", MacroLine::Nothing, {}, 0},             // brackets in the wrong order
-        {"abc", MacroLine::Nothing, {}, 0},
-        {"", MacroLine::Nothing, {}, 0},
-        {"1a2", MacroLine::Digits, {49, 50}, 0},
-        {"12.5", MacroLine::Digits, {49, 50, 46, 53}, 0},
-        {"[ТОВАР", MacroLine::Nothing, {}, 0},          // no closing bracket: a line without digits
-        {"[ПАУЗА]500", MacroLine::Pause, {}, 500},
-        {"[ПАУЗА] 20", MacroLine::Pause, {}, 20},
-        {"[ПАУЗА]-5", MacroLine::Pause, {}, 0},
-        {"[ПАУЗА]", MacroLine::BadPause, {}, 0},
-        {"[ПАУЗА]5x", MacroLine::BadPause, {}, 0},
-        {"[ПАУЗА]99999999999", MacroLine::BadPause, {}, 0},
+        {"[ВВОД]", MacroLine::Key, {264}, 0},      {"[ОПЛАТА]", MacroLine::Key, {268}, 0},
+        {"[ВВЕРХ]", MacroLine::Key, {265}, 0},     {"[ВНИЗ]", MacroLine::Key, {266}, 0},
+        {"[ТОВАР]", MacroLine::Key, {258}, 0},     {"[РЕЖИМ]", MacroLine::Key, {260}, 0},
+        {"[СТОРНО]", MacroLine::Key, {261}, 0},    {"[ПРОЦЕНТ]", MacroLine::Key, {259}, 0},
+        {"[КОЛИЧ]", MacroLine::Key, {263}, 0},     {"[<--]", MacroLine::Key, {267}, 0},
+        {"[СБРОС]", MacroLine::Key, {262}, 0},     {"[ESC]", MacroLine::Key, {257}, 0},
+        {"x[ВВОД]12", MacroLine::Key, {264}, 0},    // text around the name is ignored
+        {"[ВВОД][ESC]", MacroLine::Key, {264}, 0},  // only the first name counts
+        {"[товар]", MacroLine::Nothing, {}, 0},     // names are case-sensitive
+        {"[X]", MacroLine::Nothing, {}, 0},        {"[]", MacroLine::Nothing, {}, 0},
+        {"]1[", MacroLine::Nothing, {}, 0},  // brackets in the wrong order
+        {"abc", MacroLine::Nothing, {}, 0},        {"", MacroLine::Nothing, {}, 0},
+        {"1a2", MacroLine::Digits, {49, 50}, 0},   {"12.5", MacroLine::Digits, {49, 50, 46, 53}, 0},
+        {"[ТОВАР", MacroLine::Nothing, {}, 0},  // no closing bracket: a line without digits
+        {"[ПАУЗА]500", MacroLine::Pause, {}, 500}, {"[ПАУЗА] 20", MacroLine::Pause, {}, 20},
+        {"[ПАУЗА]-5", MacroLine::Pause, {}, 0},    {"[ПАУЗА]", MacroLine::BadPause, {}, 0},
+        {"[ПАУЗА]5x", MacroLine::BadPause, {}, 0}, {"[ПАУЗА]99999999999", MacroLine::BadPause, {}, 0},
     };
     for (const auto& c : cases) {
         const MacroLine line = ParseMacroLine(U(c.line));
@@ -80,26 +68,26 @@ TEST(MacroRun, SendsKeysWithTheirWaitsInScriptOrder) {
 }
 
 TEST(MacroRun, FailuresEndTheLineOrTheRun) {
-    {   // A digit that fails ends its line; the next line runs and succeeds.
+    {  // A digit that fails ends its line; the next line runs and succeeds.
         FakeIo fake;
         fake.failing = {50};
         const MacroOutcome out = RunMacro({"123", "4"}, fake.io());
         EXPECT_EQ(fake.events.join(' '), "k49 w10 k50 k52 w10");
         EXPECT_EQ(out.lastCode, 0);
     }
-    {   // ... and when it was the last send, its code is the outcome.
+    {  // ... and when it was the last send, its code is the outcome.
         FakeIo fake;
         fake.failing = {52};
         EXPECT_EQ(RunMacro({"1", "4"}, fake.io()).lastCode, -21);
     }
-    {   // A named key that fails ends the run.
+    {  // A named key that fails ends the run.
         FakeIo fake;
         fake.failing = {264};
         const MacroOutcome out = RunMacro({U("[ВВОД]"), "1"}, fake.io());
         EXPECT_EQ(fake.events.join(' '), "k264");
         EXPECT_EQ(out.lastCode, -21);
     }
-    {   // A pause that is not a number ends the run.
+    {  // A pause that is not a number ends the run.
         FakeIo fake;
         const MacroOutcome out = RunMacro({"1", U("[ПАУЗА]abc"), "2"}, fake.io());
         EXPECT_EQ(fake.events.join(' '), "k49 w10");
@@ -151,7 +139,7 @@ TEST_F(Macros, FailedKeyEndsTheRunAndIsLoggedByItsCode) {
     sim.injectFault(termsim::Fault::Delay, static_cast<int>(connectRequests), 0);
     sim.injectFault(termsim::Fault::BadCrc, 5);
     form.uiBtnSendClick();
-    EXPECT_EQ(sim.keys(), std::vector<uint16_t>({264}));   // the digit line never ran
+    EXPECT_EQ(sim.keys(), std::vector<uint16_t>({264}));  // the digit line never ran
     EXPECT_EQ(form.uiLogMemo->toPlainText(), QString::number(ERR_CRC));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -175,9 +163,8 @@ TEST_F(Macros, UnreachableDeviceShowsTheConnectError) {
 
 TEST_F(Macros, MainWindowCommandOpensTheWindow) {
     auto w = NewMain();
-    const int shown = apptest::RunWithModal([&] { w->cmMacrosClick(); }, [](QWidget* modal) {
-        EXPECT_NE(qobject_cast<TFmMacros*>(modal), nullptr);
-    });
+    const int shown = apptest::RunWithModal(
+        [&] { w->cmMacrosClick(); }, [](QWidget* modal) { EXPECT_NE(qobject_cast<TFmMacros*>(modal), nullptr); });
     EXPECT_EQ(shown, 1);
 }
 

@@ -2,16 +2,16 @@
 // check-mode gate, the popup menu and the whole-table check with its colours.
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "platform/grid/GridView.h"
 #include "core/IniFile.h"
+#include "platform/grid/GridView.h"
 
 using namespace apptest;
 
@@ -31,15 +31,12 @@ QStringList Titles(const QList<QAction*>& actions, bool visibleOnly) {
 TEST_F(MainWindow, MenuInDisplayOrder) {
     WriteLoopbackConfig();
     auto w = NewMain();
-    EXPECT_EQ(Titles(w->menuBar()->actions(), true),
-              QStringList({"Подключить...", "Номенклатура", "Дополнительно", "Настройки", "Журналы", "Сервис",
-                           "Справка"}));
-    EXPECT_EQ(Titles(w->cmGoods->actions(), true),
-              QStringList({"Загрузить из файла", "Сохранить", "Сохранить как...", "-", "Загрузить из ККМ",
-                           "Выгрузить в ККМ"}));
-    EXPECT_EQ(Titles(w->cmExtra->actions(), false),
-              QStringList({"Кассиры", "Отделы", "Должности", "Налоги", "Тексты", "Ограничения", "Локальная сеть",
-                           "ОФД"}));
+    EXPECT_EQ(Titles(w->menuBar()->actions(), true), QStringList({"Подключить...", "Номенклатура", "Дополнительно",
+                                                                  "Настройки", "Журналы", "Сервис", "Справка"}));
+    EXPECT_EQ(Titles(w->cmGoods->actions(), true), QStringList({"Загрузить из файла", "Сохранить", "Сохранить как...",
+                                                                "-", "Загрузить из ККМ", "Выгрузить в ККМ"}));
+    EXPECT_EQ(Titles(w->cmExtra->actions(), false), QStringList({"Кассиры", "Отделы", "Должности", "Налоги", "Тексты",
+                                                                 "Ограничения", "Локальная сеть", "ОФД"}));
     EXPECT_EQ(Titles(w->cmExtra->actions(), true),
               QStringList({"Кассиры", "Отделы", "Должности", "Тексты", "Ограничения", "ОФД"}));
     EXPECT_EQ(Titles(w->cmLogs->actions(), true), QStringList({"Смены"}));
@@ -50,12 +47,13 @@ TEST_F(MainWindow, MenuInDisplayOrder) {
 }
 
 TEST_F(MainWindow, ConnectMenuAndOnConnect) {
-    WriteLoopbackConfig("[connections]\r\nconnection1=127.0.0.1 (777)\r\nconnection2=127.0.0.2\r\n"
-                        "connection3=127.0.0.3 (A&B)\r\n");
+    WriteLoopbackConfig(
+        "[connections]\r\nconnection1=127.0.0.1 (777)\r\nconnection2=127.0.0.2\r\n"
+        "connection3=127.0.0.3 (A&B)\r\n");
     auto w = NewMain();
     const QList<QAction*> items = w->cmConnect->actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[2]->text(), "127.0.0.3 (A&&B)");   // shown literally, no accelerator
+    EXPECT_EQ(items[2]->text(), "127.0.0.3 (A&&B)");  // shown literally, no accelerator
 
     // A loaded file's caption gives way to the device caption.
     WriteAll(Path("g.csv"), "INTCODE\r\n1\r\n");
@@ -99,7 +97,7 @@ TEST_F(MainWindow, FailedSettingsWriteKeepsTheOldDevice) {
     WriteLoopbackConfig("[connections]\r\nconnection1=127.0.0.9 (1)\r\n");
     auto w = NewMain();
     const QString caption = w->windowTitle();
-    SetConfigFileName(dir.filePath("gone/config.ini"));   // cannot be written
+    SetConfigFileName(dir.filePath("gone/config.ini"));  // cannot be written
     w->OnConnect(w->cmConnect->actions().at(0));
     EXPECT_EQ(DeviceAddress, "127.0.0.1");
     EXPECT_EQ(w->windowTitle(), caption);
@@ -122,8 +120,8 @@ TEST_F(MainWindow, CheckModeGate) {
         bool ok;
         const char* text;
         int opens;
-    } cases[] = {{true, "5927", 1},  {true, "5927 ", 0}, {true, "15927", 0}, {true, "", 0},
-                 {true, "0000", 0},  {false, "5927", 0}};
+    } cases[] = {{true, "5927", 1}, {true, "5927 ", 0}, {true, "15927", 0},
+                 {true, "", 0},     {true, "0000", 0},  {false, "5927", 0}};
     for (const Case& c : cases) {
         w.wizards = 0;
         dialogs.inputOk = c.ok;
@@ -154,7 +152,7 @@ GoodsRow Row(const char* intcode, const char* name, int dept, double price) {
 TEST_F(MainWindow, CheckMarksCellsAndColoursFollowTheLastCheck) {
     WriteLoopbackConfig();
     auto w = NewMain();
-    EXPECT_TRUE(w->ValidateAll());   // an empty table passes
+    EXPECT_TRUE(w->ValidateAll());  // an empty table passes
 
     w->dsMemTable->SetRows({Row("1", "ok", 1, 1.0), Row("0", "   ", 17, 1.0)});
     w->pmValidateClick();

@@ -23,7 +23,7 @@ TEST(NetConfigRules, AddressTextsAsThePlatformParsesThem) {
         {"0.0.0.0", true, {0, 0, 0, 0}},
         {"255.255.255.0", true, {255, 255, 255, 0}},
         {"10.0.0.254", true, {10, 0, 0, 254}},
-        {"255.255.255.255", false, {}},   // the same bytes as a failure
+        {"255.255.255.255", false, {}},  // the same bytes as a failure
         {"192.168.1.256", false, {}},
         {"", false, {}},
         {"abc", false, {}},
@@ -59,8 +59,7 @@ TEST(NetConfigRules, FirstFaultyFieldInFieldOrder) {
         // no relation between the fields is checked
         {{"10.0.0.2", "255.255.255.0", "172.16.0.1", "0.0.0.0"}, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(NetworkCheckMessage(c.texts), QString::fromUtf8(c.message)) << c.message;
+    for (const auto& c : cases) EXPECT_EQ(NetworkCheckMessage(c.texts), QString::fromUtf8(c.message)) << c.message;
 }
 
 class NetConfig : public SettingsWindowTest {};
@@ -72,7 +71,7 @@ TEST_F(NetConfig, CommandReadsTheRecordAndHandsItOver) {
         shown = QStringList{form.uiAddr->text(), form.uiMask->text(), form.uiGate->text(), form.uiDNS->text()};
     });
     EXPECT_EQ(shown, QStringList({"192.168.1.50", "255.255.255.0", "192.168.1.1", "192.168.1.1"}));
-    EXPECT_TRUE(w->findChildren<TFmNetConfig*>().isEmpty());   // destroyed when closed
+    EXPECT_TRUE(w->findChildren<TFmNetConfig*>().isEmpty());  // destroyed when closed
 }
 
 // The launchers that read the terminal before opening their window: a refused
@@ -104,7 +103,7 @@ TEST_F(NetConfig, SaveWritesTheSixteenBytesAndKeepsTheRestOfTheBlock) {
     EXPECT_EQ(form.uiAddr->text(), "192.168.1.50");
     form.uiAddr->setText("10.1.2.3");
     form.uiMask->setText("0.0.0.0");
-    form.uiGate->setText("172.16.0.1");   // outside the subnet: accepted
+    form.uiGate->setText("172.16.0.1");  // outside the subnet: accepted
     form.uiDNS->setText("8.8.4.4");
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
@@ -157,11 +156,11 @@ TEST_F(NetConfig, DeviceFailuresKeepTheEditsAndAreReported) {
     form.uiLoadClick();
     form.uiAddr->setText("10.9.9.9");
 
-    RefuseActionCall(0);   // the load's read
+    RefuseActionCall(0);  // the load's read
     form.uiLoadClick();
     EXPECT_EQ(form.uiAddr->text(), "10.9.9.9");
 
-    DropActionCall(1);   // the write after the block read
+    DropActionCall(1);  // the write after the block read
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError), Dropped(SUploadError)}));
     EXPECT_EQ(Memory(SystemBlockOffset + 16, 4), std::vector<uint8_t>({192, 168, 1, 50}));

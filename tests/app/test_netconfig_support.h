@@ -9,12 +9,12 @@
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
-#include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
+#include "qz_vostrel.h"
 
 namespace netofd {
 
-constexpr uint32_t SystemBlockOffset = 5 * 256;   // settings region, standard map
+constexpr uint32_t SystemBlockOffset = 5 * 256;  // settings region, standard map
 constexpr uint32_t TaxBlockOffset = (5 + 6) * 256;
 constexpr uint32_t OfdBlockOffset = (5 + 9) * 256;
 constexpr uint8_t CmdWriteBlocks = 0xC3;

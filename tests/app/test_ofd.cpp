@@ -5,10 +5,10 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 
-#include "settings/fOFDParams.h"
-#include "qz_bytes.h"
-#include "test_netconfig_support.h"
 #include "device/uVostrelWrappers.h"
+#include "qz_bytes.h"
+#include "settings/fOFDParams.h"
+#include "test_netconfig_support.h"
 
 using namespace apptest;
 using namespace netofd;
@@ -39,16 +39,31 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
     } cases[] = {
         {"valid", [](OfdValues&) {}, ""},
         {"address blank", [](OfdValues& v) { v.address = " \t "; }, addrEmpty},
-        {"address and site empty", [](OfdValues& v) { v.address.clear(); v.site.clear(); }, addrEmpty},
+        {"address and site empty",
+         [](OfdValues& v) {
+             v.address.clear();
+             v.site.clear();
+         },
+         addrEmpty},
         {"site empty", [](OfdValues& v) { v.site = "  "; }, siteEmpty},
-        {"site empty, port bad", [](OfdValues& v) { v.site.clear(); v.port = 0; }, siteEmpty},
+        {"site empty, port bad",
+         [](OfdValues& v) {
+             v.site.clear();
+             v.port = 0;
+         },
+         siteEmpty},
         {"port 1023", [](OfdValues& v) { v.port = 1023; }, badPort},
         {"port 1024", [](OfdValues& v) { v.port = 1024; }, ""},
         {"port 65535", [](OfdValues& v) { v.port = 65535; }, ""},
         {"port 65536", [](OfdValues& v) { v.port = 65536; }, badPort},
         {"port 8080.7", [](OfdValues& v) { v.port = 8080.7; }, ""},
         {"port 1023.9", [](OfdValues& v) { v.port = 1023.9; }, badPort},
-        {"port bad, inn empty", [](OfdValues& v) { v.port = -1; v.inn.clear(); }, badPort},
+        {"port bad, inn empty",
+         [](OfdValues& v) {
+             v.port = -1;
+             v.inn.clear();
+         },
+         badPort},
         {"inn blank", [](OfdValues& v) { v.inn = "   "; }, innEmpty},
         {"inn 1", [](OfdValues& v) { v.inn = "7"; }, badInn},
         {"inn 9", [](OfdValues& v) { v.inn = "770936434"; }, badInn},
@@ -58,7 +73,12 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
         {"inn letters", [](OfdValues& v) { v.inn = "ИНН-ОФД-abc"; }, badInn},
         {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, ""},
         // the timers are not part of this check
-        {"timers out of range", [](OfdValues& v) { v.timerC = 0; v.timerQ = 70000; }, ""},
+        {"timers out of range",
+         [](OfdValues& v) {
+             v.timerC = 0;
+             v.timerQ = 70000;
+         },
+         ""},
     };
     for (const auto& c : cases) {
         OfdValues v = Valid();
@@ -71,8 +91,8 @@ TEST(OfdRules, TimerEntryAndWholeNumbers) {
     const struct {
         double value;
         bool valid;
-    } timers[] = {{-5, false}, {0, false}, {3, false}, {3.5, true}, {4, true}, {32767, true}, {32767.5, false},
-                  {32768, false}};
+    } timers[] = {{-5, false}, {0, false},    {3, false},       {3.5, true},
+                  {4, true},   {32767, true}, {32767.5, false}, {32768, false}};
     for (const auto& t : timers) EXPECT_EQ(IsValidOfdTimer(t.value), t.valid) << t.value;
 
     const struct {
@@ -131,7 +151,7 @@ TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
     form.uiTimerQ->setValue(32767);
     form.uiTimerQPropertiesValidate();
     form.uiSite->setText(" check.example.ru\t");
-    form.uiOFDInn->setText(" 7704361120 ");   // the edit holds 12 characters
+    form.uiOFDInn->setText(" 7704361120 ");  // the edit holds 12 characters
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
 
@@ -149,7 +169,7 @@ TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
 
 TEST_F(Ofd, TimersFromTheTerminalAreWrittenBackUnchecked) {
     DemoDevice();
-    PutOfd(66, {0, 0, 0x40, 0x9C});   // timerC 0, timerQ 40000
+    PutOfd(66, {0, 0, 0x40, 0x9C});  // timerC 0, timerQ 40000
     const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);
     TFmOFDParams form(nullptr);
     form.uiLoadClick();
@@ -185,7 +205,7 @@ TEST_F(Ofd, EnteredTimerOutOfRangeIsRefusedByTheEdit) {
         t.edit->setValue(4);
         (form.*t.validate)();
         EXPECT_TRUE(dialogs.messages.isEmpty());
-        t.edit->setValue(2);   // now refused back to 4
+        t.edit->setValue(2);  // now refused back to 4
         (form.*t.validate)();
         EXPECT_EQ(t.edit->value(), 4);
     }
@@ -222,9 +242,9 @@ TEST_F(Ofd, CheckFailureSendsNothing) {
     form.uiSite->setText("nalog.ru");
     form.uiOFDInn->setText("12345678901");
     form.uiSaveClick();
-    EXPECT_EQ(dialogs.messages, QStringList({"Адрес ОФД не может быть пустым",
-                                             "Адрес сайта проверки чеков не может быть пустым",
-                                             "Некорректная длина ИНН ОФД"}));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Адрес ОФД не может быть пустым", "Адрес сайта проверки чеков не может быть пустым",
+                           "Некорректная длина ИНН ОФД"}));
     EXPECT_TRUE(sim.requests().empty());
 }
 
@@ -239,7 +259,7 @@ TEST_F(Ofd, DeviceFailuresKeepTheControlsAndAreReported) {
     form.uiLoadClick();
     EXPECT_EQ(form.uiAddr->text(), "changed.ru");
 
-    DropActionCall(1);   // the block write after the library's read
+    DropActionCall(1);  // the block write after the library's read
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError), Dropped(SUploadError)}));
     EXPECT_EQ(Memory(OfdBlockOffset, 256), before);

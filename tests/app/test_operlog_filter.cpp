@@ -18,26 +18,26 @@ using platform::GridFilterOp;
 constexpr uint32_t Start = 200000;
 
 std::vector<RawOperation> TwoDays() {
-    RawOperation first;   // 25.08.2017 15:04, 90.00 cash
+    RawOperation first;  // 25.08.2017 15:04, 90.00 cash
     first.doc = 1;
     first.global = 501;
     first.cash = 9000;
     first.lines = {{7, 1, 5, 1000, 6000, 0, 0, 6000, "1001 Хлеб"}, {7, 2, 6, 1000, 3000, 0, 0, 3000, "1002 Морс"}};
-    RawOperation second = first;   // 26.08.2017 10:04, 20.00 cash
+    RawOperation second = first;  // 26.08.2017 10:04, 20.00 cash
     second.day = 26;
     second.hour = 10;
     second.doc = 2;
     second.global = 502;
     second.cash = 2000;
     second.lines = {{7, 1, 5, 1000, 2000, 0, 0, 2000, "1001 Хлеб"}};
-    RawOperation undated = first;   // a deposit with no valid date
+    RawOperation undated = first;  // a deposit with no valid date
     undated.kind = 5;
     undated.day = 0;
     undated.doc = 3;
     undated.global = 503;
     undated.cash = 50000;
     undated.lines.clear();
-    RawOperation later = undated;   // 01.09.2017 09:00, 1.00 paid in
+    RawOperation later = undated;  // 01.09.2017 09:00, 1.00 paid in
     later.month = 9;
     later.day = 1;
     later.hour = 9;
@@ -77,8 +77,8 @@ TEST_F(OperLogFilter, DatesAndAmountsFilterTheOperationsAndTheirFooter) {
 
     // "Yesterday" counted from 26.08.2017: the first operation only.
     oper->SetTodayFunction([] { return QDate(2017, 8, 26); });
-    ASSERT_TRUE(oper->SetFilter(GridFilterNode::Group(
-        GridFilterGroup::And, {GridFilterNode::Condition(when, GridFilterOp::Yesterday)})));
+    ASSERT_TRUE(oper->SetFilter(
+        GridFilterNode::Group(GridFilterGroup::And, {GridFilterNode::Condition(when, GridFilterOp::Yesterday)})));
     ASSERT_EQ(w.dsOper->rowCount(), 1);
     EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("90.00"));
 
@@ -98,7 +98,8 @@ TEST_F(OperLogFilter, DatesAndAmountsFilterTheOperationsAndTheirFooter) {
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(w.dsBody->rowCount(), 2);
     const int name = w.memBody->FieldIndex("GOODS_NAME"), total = w.memBody->FieldIndex("TOTAL");
-    ASSERT_TRUE(body->SetColumnFilter(name, GridColumnFilter{{{GridFilterOp::BeginsWith, QString::fromUtf8("Мо")}}, false}));
+    ASSERT_TRUE(
+        body->SetColumnFilter(name, GridColumnFilter{{{GridFilterOp::BeginsWith, QString::fromUtf8("Мо")}}, false}));
     ASSERT_EQ(w.dsBody->rowCount(), 1);
     EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("30.00"));
     w.uiOperView->setCurrentIndex(w.dsOper->index(1, w.uiOperView->FirstVisibleColumn()));

@@ -10,10 +10,10 @@
 #include <limits>
 #include <vector>
 
-#include "journals/fOperLog.h"
 #include "core/Codepage.h"
 #include "core/uMemData.h"
 #include "core/uOperLogCsv.h"
+#include "journals/fOperLog.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ struct CurrencyCase {
 
 TEST(OperLogRules, AmountsBecomeCurrencyCounts) {
     const CurrencyCase cases[] = {
-        {123456, 0.0001, 123456},      // summaries: 12.3456
-        {15000, 0.01, 1500000},        // 150.00
-        {1250, 0.001, 12500},          // 1.25 pieces
+        {123456, 0.0001, 123456},  // summaries: 12.3456
+        {15000, 0.01, 1500000},    // 150.00
+        {1250, 0.001, 12500},      // 1.25 pieces
         {4294967295u, 0.01, 429496729500},
         {(uint64_t(1) << 53) - 1, 0.0001, (int64_t(1) << 53) - 1},
         {std::numeric_limits<uint64_t>::max(), 0.0001, std::numeric_limits<int64_t>::max()},
@@ -43,11 +43,11 @@ TEST(OperLogRules, IncludedTaxIsTheShareOfTheTotal) {
     struct Case {
         int64_t total, rate, tax;
     } const cases[] = {
-        {1180000, 180000, 180000},    // 118.00 at 18 %: 18.0000
-        {1000000, 100000, 90909},     // 100.00 at 10 %: 9.0909
-        {-100000, 100000, -9090},     // a void line of 10.00: negative too
+        {1180000, 180000, 180000},  // 118.00 at 18 %: 18.0000
+        {1000000, 100000, 90909},   // 100.00 at 10 %: 9.0909
+        {-100000, 100000, -9090},   // a void line of 10.00: negative too
         {600000, 100000, 54545},
-        {1000000, 0, 0},              // no rate, no tax
+        {1000000, 0, 0},  // no rate, no tax
         {0, 200000, 0},
         // 0.1005 at 0.1 %: 100.5 counts before the division, the half goes
         // to the even 100; 1.1015 gives 1101.5, up to the even 1102.
@@ -59,16 +59,25 @@ TEST(OperLogRules, IncludedTaxIsTheShareOfTheTotal) {
 
 TEST(OperLogRules, DepartmentTaxesComeFromTheFirstMatchingTax) {
     _VostrelDept depts[5] = {};
-    depts[0].number = 1;  depts[0].taxId = 2;
-    depts[1].number = 2;  depts[1].taxId = 0;    // no tax
-    depts[2].number = 0;  depts[2].taxId = 1;    // empty slot
-    depts[3].number = 17; depts[3].taxId = 1;    // outside 1..16
-    depts[4].number = 16; depts[4].taxId = 9;    // a tax the table lacks
+    depts[0].number = 1;
+    depts[0].taxId = 2;
+    depts[1].number = 2;
+    depts[1].taxId = 0;  // no tax
+    depts[2].number = 0;
+    depts[2].taxId = 1;  // empty slot
+    depts[3].number = 17;
+    depts[3].taxId = 1;  // outside 1..16
+    depts[4].number = 16;
+    depts[4].taxId = 9;  // a tax the table lacks
     _VostrelTax taxes[4] = {};
-    taxes[0].number = 0; taxes[0].rate = 500;    // empty slot: never "tax 0"
-    taxes[1].number = 2; taxes[1].rate = 1000;
-    taxes[2].number = 2; taxes[2].rate = 2000;   // later duplicate: not taken
-    taxes[3].number = 1; taxes[3].rate = 1800;
+    taxes[0].number = 0;
+    taxes[0].rate = 500;  // empty slot: never "tax 0"
+    taxes[1].number = 2;
+    taxes[1].rate = 1000;
+    taxes[2].number = 2;
+    taxes[2].rate = 2000;  // later duplicate: not taken
+    taxes[3].number = 1;
+    taxes[3].rate = 1800;
 
     const DeptTaxTable t = MakeDeptTaxTable(depts, 5, taxes, 4);
     EXPECT_EQ(t.tax[0], 2);
@@ -85,9 +94,8 @@ TEST(OperLogRules, DepartmentTaxesComeFromTheFirstMatchingTax) {
 
 TEST(OperLogRules, KindNames) {
     const std::pair<int, const char*> operations[] = {
-        {1, "Открытие смены"}, {2, "Закрытие смены"}, {3, "Продажа"},       {4, "Возврат"},
-        {5, "Внесение"},       {6, "Выпалат"},        {13, "Корр. продажи"}, {14, "Корр. возврата"},
-        {0, "?"},              {7, "?"},              {255, "?"},
+        {1, "Открытие смены"}, {2, "Закрытие смены"},  {3, "Продажа"}, {4, "Возврат"}, {5, "Внесение"}, {6, "Выпалат"},
+        {13, "Корр. продажи"}, {14, "Корр. возврата"}, {0, "?"},       {7, "?"},       {255, "?"},
     };
     for (const auto& c : operations) EXPECT_EQ(OperationTypeName(c.first), QString::fromUtf8(c.second)) << c.first;
     EXPECT_EQ(LineTypeName(7), QString::fromUtf8("Товар"));
@@ -106,7 +114,11 @@ struct Journal {
         OperationRecord r;
         std::memset(&r, 0, sizeof r);
         r.kind = kind;
-        r.year = 26; r.month = 12; r.day = 10; r.hour = 9; r.minute = 30;
+        r.year = 26;
+        r.month = 12;
+        r.day = 10;
+        r.hour = 9;
+        r.minute = 30;
         r.globalNumber = uint16_t(100 + ops.size());
         r.docNumber = uint16_t(1 + ops.size());
         r.shiftNumber = 41;
@@ -142,15 +154,17 @@ struct Filled {
     MemDataSet body{BodyFields()};
     CsvDataSet items{ItemsCsvFieldDef};
     CsvDataSet receipts{ReceiptsCsvFieldDef};
-    void Fill(Journal& j, const DeptTaxTable& taxes = DeptTaxTable()) { FillJournal(j.Array(), taxes, oper, body, items, receipts); }
+    void Fill(Journal& j, const DeptTaxTable& taxes = DeptTaxTable()) {
+        FillJournal(j.Array(), taxes, oper, body, items, receipts);
+    }
 };
 
 struct AdjustCase {
     const char* name;
     uint8_t kind;
-    uint64_t cash, credit;   // hundredths, as the journal holds them
+    uint64_t cash, credit;  // hundredths, as the journal holds them
     std::vector<std::pair<uint8_t, uint64_t>> lines;
-    int64_t shownCash, shownCredit;   // currency counts
+    int64_t shownCash, shownCredit;  // currency counts
     bool hasSales;
     int64_t sales;
 };
@@ -195,11 +209,11 @@ TEST(OperLogRules, SignRuleAndCashAdjustment) {
 TEST(OperLogRules, LineValues) {
     Journal j;
     j.Add(3, 0, 0, {{7, 11800}, {8, 1000}, {7, 500}, {7, 100}});
-    j.ops[0].day = 0;   // no valid date
+    j.ops[0].day = 0;  // no valid date
     j.ops[0].discPct = -1;
     ItemRecord* l = j.lines[0].data();
     QByteArray longName(95, 'x');
-    longName[0] = char(0xC0);   // "А" in Windows-1251
+    longName[0] = char(0xC0);  // "А" in Windows-1251
     char code[] = "123456";
     l[0].intcode = code;
     l[0].name = longName.data();
@@ -208,8 +222,8 @@ TEST(OperLogRules, LineValues) {
     l[0].storno = (uint64_t(1) << 32) | 7;
     l[0].discPct = -5;
     l[0].discount = 3;
-    l[1].dept = 2;        // void line in the same department's tax
-    l[2].dept = 0;        // outside 1..16
+    l[1].dept = 2;  // void line in the same department's tax
+    l[2].dept = 0;  // outside 1..16
     l[3].dept = 17;
     DeptTaxTable taxes;
     taxes.tax[0] = 1;
@@ -249,7 +263,7 @@ TEST(OperLogRules, LineValues) {
     EXPECT_EQ(f.body.Value(1, "TAX_VALUE").toLongLong(), -15254);
     EXPECT_EQ(f.body.Value(1, "TYPE_NAME").toString(), QString::fromUtf8("Сторно"));
     EXPECT_EQ(f.items.Value(1, "TOTAL").toDouble(), -10.0);
-    EXPECT_FALSE(f.body.Value(1, "GOODS_NAME").toByteArray().size());   // no text: empty
+    EXPECT_FALSE(f.body.Value(1, "GOODS_NAME").toByteArray().size());  // no text: empty
     for (int r : {2, 3}) {
         EXPECT_EQ(f.body.Value(r, "TAX_ID").toInt(), 0) << r;
         EXPECT_EQ(f.body.Value(r, "TAX_VALUE").toLongLong(), 0) << r;
@@ -299,7 +313,8 @@ TEST(OperLogRules, CsvFieldDefinitions) {
     EXPECT_EQ(items.Fields()[4].kind, '*');
     const CsvDataSet receipts(ReceiptsCsvFieldDef);
     ASSERT_EQ(receipts.Fields().size(), 9);
-    EXPECT_EQ(CsvText(receipts), QByteArray("SHIFT_ID;REC_TYPE;REC_NUMBER;REC_DATE;REC_TIME;REC_OSN;CASH;CREDIT;TOTAL\r\n"));
+    EXPECT_EQ(CsvText(receipts),
+              QByteArray("SHIFT_ID;REC_TYPE;REC_NUMBER;REC_DATE;REC_TIME;REC_OSN;CASH;CREDIT;TOTAL\r\n"));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct RawLine {
     int32_t discPct = 0;
     int32_t discount = 0;
     uint32_t total = 0;
-    const char* text = "";   // "code name" in UTF-8; split into 30-byte text records
+    const char* text = "";  // "code name" in UTF-8; split into 30-byte text records
 };
 
 struct RawOperation {
@@ -103,7 +103,7 @@ struct RawSummary {
     uint32_t shift = 0;
     uint32_t journalStart = 0;
     uint32_t journalEnd = 0;
-    uint32_t open = 0;    // packed date-time
+    uint32_t open = 0;  // packed date-time
     uint32_t close = 0;
     uint64_t paidCash = 0;
     uint16_t nSales = 0;

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/uDeviceAction.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
 #include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
-#include "actions/uDeviceAction.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<RawOperation> SmallJournal() {
     RawOperation sale;
     sale.doc = 7;
     sale.global = 1201;
-    sale.cash = 15000;   // 150.00 paid for 90.00
+    sale.cash = 15000;  // 150.00 paid for 90.00
     sale.lines = {
         {7, 1, 5, 2000, 3000, 0, 0, 6000, "1001 Хлеб; белый"},
         {7, 6, 9, 1500, 2667, 0, 0, 4000, "Морс\"Клюква\""},
@@ -33,7 +33,7 @@ std::vector<RawOperation> SmallJournal() {
     };
     RawOperation deposit;
     deposit.kind = 5;
-    deposit.day = 0;   // no valid date
+    deposit.day = 0;  // no valid date
     deposit.doc = 8;
     deposit.global = 1202;
     deposit.cash = 50000;
@@ -127,7 +127,7 @@ TEST_F(OperLogWindow, SmallJournalFillsBothGrids) {
     EXPECT_EQ(w.uiBodyFooter->Text(dept), QStringLiteral("3"));
     EXPECT_TRUE(Column(w.dsBody, tax).contains(QStringLiteral("-0.9090")));
 
-    Focus(w, 1);   // the deposit has no lines
+    Focus(w, 1);  // the deposit has no lines
     EXPECT_EQ(w.dsBody->rowCount(), 0);
     EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("0.00"));
     EXPECT_EQ(w.uiBodyFooter->Text(dept), QStringLiteral("0"));
@@ -139,15 +139,15 @@ TEST_F(OperLogWindow, SmallJournalFillsBothGrids) {
 TEST_F(OperLogWindow, ExportsAreWrittenByteForByte) {
     TFmOperLog w(nullptr);
     w.LoadOperations(Start, end);
-    Focus(w, 2);   // the files hold every row whichever operation is focused
+    Focus(w, 2);  // the files hold every row whichever operation is focused
 
-    dialogs.fileName = Path("out/sub/items.csv");   // missing folders are made
+    dialogs.fileName = Path("out/sub/items.csv");  // missing folders are made
     w.uiExportCsvBtnClick();
     EXPECT_EQ(apptest::ReadAll(dialogs.fileName), Ansi(ExpectedItems));
-    EXPECT_EQ(w.uiSaveDlg.fileName, dialogs.fileName);   // the next export starts here
+    EXPECT_EQ(w.uiSaveDlg.fileName, dialogs.fileName);  // the next export starts here
 
     dialogs.fileName = Path("receipts.csv");
-    apptest::WriteAll(dialogs.fileName, QByteArray(5000, 'x'));   // replaced, not appended to
+    apptest::WriteAll(dialogs.fileName, QByteArray(5000, 'x'));  // replaced, not appended to
     w.uiExportReceiptCsvBthClick();
     EXPECT_EQ(apptest::ReadAll(dialogs.fileName), Ansi(ExpectedReceipts));
     w.uiExportReceiptCsvBthClick();
@@ -159,7 +159,7 @@ TEST_F(OperLogWindow, CancelledOrUnwritableExport) {
     TFmOperLog w(nullptr);
     w.LoadOperations(Start, end);
 
-    dialogs.fileName.clear();   // cancelled
+    dialogs.fileName.clear();  // cancelled
     w.uiExportCsvBtnClick();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w.uiSaveDlg.fileName, QStringLiteral("*.csv"));
@@ -197,18 +197,18 @@ TEST_F(OperLogWindow, DemoShiftsIncludingTheWrappedOne) {
     w.LoadOperations(s41.journalStart, s41.journalEnd);
     const int cash = w.memOper->FieldIndex("CASH"), sales = w.memOper->FieldIndex("SALES");
     const int credit = w.memOper->FieldIndex("CREDIT");
-    EXPECT_EQ(Column(w.dsOper, cash), QStringList({"0.00", "5000.00", "234.30", "0.00", "813.20", "84.99", "-84.99",
-                                                   "-1200.00", "0.00"}));
+    EXPECT_EQ(Column(w.dsOper, cash),
+              QStringList({"0.00", "5000.00", "234.30", "0.00", "813.20", "84.99", "-84.99", "-1200.00", "0.00"}));
     EXPECT_EQ(Column(w.dsOper, credit).at(3), QStringLiteral("742.63"));
     EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("1875.12"));
     EXPECT_EQ(w.uiOperFooter->Text(credit), QStringLiteral("742.63"));
 
-    Focus(w, 2);   // bread in department 1 and milk in department 2, both at 10 %
+    Focus(w, 2);  // bread in department 1 and milk in department 2, both at 10 %
     const int total = w.memBody->FieldIndex("TOTAL"), tax = w.memBody->FieldIndex("TAX_VALUE");
     EXPECT_EQ(Column(w.dsBody, total), QStringList({"54.50", "179.80"}));
     EXPECT_EQ(Column(w.dsBody, tax), QStringList({"4.9545", "16.3454"}));
     EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("234.30"));
-    Focus(w, 5);   // a void line cancels the loaf
+    Focus(w, 5);  // a void line cancels the loaf
     EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("84.99"));
     EXPECT_EQ(w.uiBodyFooter->Text(w.memBody->FieldIndex("DEPT_ID")), QStringLiteral("3"));
 }
@@ -222,7 +222,8 @@ TEST_F(OperLogWindow, EmptyRangeShowsNothing) {
     EXPECT_EQ(w.dsBody->rowCount(), 0);
     dialogs.fileName = Path("empty.csv");
     w.uiExportCsvBtnClick();
-    EXPECT_EQ(apptest::ReadAll(dialogs.fileName), QByteArray(ExpectedItems).left(QByteArray(ExpectedItems).indexOf('\n') + 1));
+    EXPECT_EQ(apptest::ReadAll(dialogs.fileName),
+              QByteArray(ExpectedItems).left(QByteArray(ExpectedItems).indexOf('\n') + 1));
 }
 
 TEST_F(OperLogWindow, EachFailedReadShowsItsMessageAndLeavesTheWindowEmpty) {

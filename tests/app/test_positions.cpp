@@ -4,16 +4,16 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "device/uVostrelWrappers.h"
 #include "settings/fPositions.h"
 #include "test_netconfig_support.h"
-#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 using namespace netofd;
 
 namespace {
 
-const QStringList DemoTitles = {"Администратор", "Старший кассир", "Кассир",  "Продавец",
+const QStringList DemoTitles = {"Администратор", "Старший кассир", "Кассир", "Продавец",
                                 "Контролёр",     "Менеджер",       "Стажёр", "Бухгалтер"};
 
 TEST(PositionRules, LengthCountsTrimmedAnsiBytes) {
@@ -24,12 +24,12 @@ TEST(PositionRules, LengthCountsTrimmedAnsiBytes) {
     } cases[] = {
         {{"ABCDEFGHIJKLMNO"}, ""},
         {{"ABCDEFGHIJKLMNOP"}, tooLong},
-        {{"Главный бухгалт"}, ""},                  // 15 Cyrillic letters, one byte each
+        {{"Главный бухгалт"}, ""},  // 15 Cyrillic letters, one byte each
         {{"Главный бухгалтер"}, tooLong},
-        {{"  \tABCDEFGHIJKLMNO \n"}, ""},          // blanks do not count
+        {{"  \tABCDEFGHIJKLMNO \n"}, ""},  // blanks do not count
         {{"", "", ""}, ""},
         {{"ok", "ABCDEFGHIJKLMNOP", "x"}, tooLong},
-        {{QString(15, QChar(0x4E2D))}, ""},         // no ANSI byte: one '?' each
+        {{QString(15, QChar(0x4E2D))}, ""},  // no ANSI byte: one '?' each
     };
     for (const auto& c : cases) EXPECT_EQ(PositionsCheckMessage(c.rows), c.message) << c.rows.join('|').toStdString();
 }
@@ -96,7 +96,7 @@ TEST_F(Positions, OverlongTitleStopsTheSaveBeforeAnyExchange) {
     DemoDevice();
     TFmPositions form(nullptr);
     form.uiLoadClick();
-    SetRow(form, 2, "Старший продавец");   // 16 letters
+    SetRow(form, 2, "Старший продавец");  // 16 letters
     SetRow(form, 5, "ABCDEFGHIJKLMNOPQRSTU");
     sim.clearRequests();
     form.uiSaveClick();
@@ -113,7 +113,7 @@ TEST_F(Positions, DeviceFailuresKeepTheRows) {
 
     RefuseActionCall(0);
     form.uiLoadClick();
-    DropActionCall(1);   // the block write after the library's read
+    DropActionCall(1);  // the block write after the library's read
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({Refused(SLoadError), Dropped(SUploadError)}));
     EXPECT_EQ(form.Captions()[1], "Новая");

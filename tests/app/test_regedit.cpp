@@ -58,7 +58,7 @@ TEST(RegEditRules, FieldChecksInTheirOrder) {
         const char* name;
         QByteArray reg, inn, fd;
         QDateTime moment, min, max;
-        const char* message;   // null: passes
+        const char* message;  // null: passes
     } cases[] = {
         {"valid", kReg, kInn, "9999078900012345", inside, min, max, nullptr},
         {"15 digits", kReg.left(15), kInn, "1", inside, min, max, badReg},
@@ -105,7 +105,7 @@ FiscalEntry DemoEntry() {
 TEST_F(RegEditWindow, ShowsTheRecordAndBuildsItBackUnchanged) {
     TFmRegEdit w(nullptr);
     FiscalEntry e = DemoEntry();
-    e.taxCodes |= 0xC0;   // bits above 5 are not kept
+    e.taxCodes |= 0xC0;  // bits above 5 are not kept
     w.SetRecord(e, kFactory, QDateTime(), QDateTime());
     EXPECT_EQ(w.uiDate->date(), QDate(2016, 9, 1));
     EXPECT_EQ(w.uiTime->time(), QTime(12, 30, 0));
@@ -138,7 +138,7 @@ TEST_F(RegEditWindow, TrimsShownTextsPadsTheFnNumberAndDropsSeconds) {
     TFmRegEdit w(nullptr);
     FiscalEntry e;
     e.opcode = 17;
-    e.day = 31;   // 31.02 is no date
+    e.day = 31;  // 31.02 is no date
     e.month = 2;
     e.year = 20;
     e.hour = 25;  // nor is 25:00 a time

@@ -16,8 +16,8 @@
 #include "device/IcmpEcho.h"
 
 #include "CaseName.h"
-#include "termsim/Simulator.h"
 #include "device/uScanDevices.h"
+#include "termsim/Simulator.h"
 
 namespace {
 
@@ -39,15 +39,15 @@ const QByteArray kLine2("77 00-1a-2b-3c-4d-5f 10.0.0.7");
 INSTANTIATE_TEST_SUITE_P(
     Lines, DiscoveryReplies,
     ::testing::Values(
-        ReplyCase{"two replies, the last without LF", kLine1 + "\n" + kLine2,
-                  {"192.168.1.50 (1234)", "10.0.0.7 (77)"}},
+        ReplyCase{"two replies, the last without LF", kLine1 + "\n" + kLine2, {"192.168.1.50 (1234)", "10.0.0.7 (77)"}},
         ReplyCase{"each ending in LF", kLine1 + "\n" + kLine2 + "\n", {"192.168.1.50 (1234)", "10.0.0.7 (77)"}},
-        ReplyCase{"nothing", "", {}},
-        ReplyCase{"only blank lines", "\n\n\n", {}},
-        ReplyCase{"blank lines between replies", "\n" + kLine2 + "\n\n\n" + kLine1 + "\n\n",
+        ReplyCase{"nothing", "", {}}, ReplyCase{"only blank lines", "\n\n\n", {}},
+        ReplyCase{"blank lines between replies",
+                  "\n" + kLine2 + "\n\n\n" + kLine1 + "\n\n",
                   {"10.0.0.7 (77)", "192.168.1.50 (1234)"}},
         ReplyCase{"duplicates kept", kLine2 + "\n" + kLine2, {"10.0.0.7 (77)", "10.0.0.7 (77)"}},
-        ReplyCase{"malformed line skipped, the rest kept", kLine1 + "\nhello\n" + kLine2,
+        ReplyCase{"malformed line skipped, the rest kept",
+                  kLine1 + "\nhello\n" + kLine2,
                   {"192.168.1.50 (1234)", "10.0.0.7 (77)"}},
         ReplyCase{"mixed MAC separators", "5 00:1a-2b:3c-4d:5e 10.0.0.1", {"10.0.0.1 (5)"}},
         ReplyCase{"trailing blank", kLine1 + " \n", {}},
@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"five octets", "1 00:1A:2B:3C:4D:5E 192.168.1.5.6", {}},
         ReplyCase{"no number", "x 00:1A:2B:3C:4D:5E 192.168.1.5", {}},
         ReplyCase{"partial reply cut short", "1 00:1A:2B:3C", {}},
-        ReplyCase{"NUL inside a line", QByteArray("1 00:1A:2B:3C:4D:5E 10.0.0.1\0x", 30) + "\n" + kLine2,
-                  {"10.0.0.7 (77)"}},
+        ReplyCase{
+            "NUL inside a line", QByteArray("1 00:1A:2B:3C:4D:5E 10.0.0.1\0x", 30) + "\n" + kLine2, {"10.0.0.7 (77)"}},
         ReplyCase{"bytes above 127", "\xC0\xFF 00:1A:2B:3C:4D:5E 10.0.0.1\n" + kLine2, {"10.0.0.7 (77)"}}),
     testsupport::NameFromWhat());
 
@@ -83,7 +83,7 @@ TEST(BroadcastAddresses, OnlyUpBroadcastNonLoopbackInterfacesInOrder) {
         return i;
     };
     const std::vector<InterfaceAddress> interfaces = {
-        iface("127.0.0.1", "255.0.0.0", true, true, true),         // loopback
+        iface("127.0.0.1", "255.0.0.0", true, true, true),  // loopback
         iface("192.168.1.20", "255.255.255.0", true, true, false),
         iface("10.8.0.2", "255.255.255.252", true, false, false),  // point to point
         iface("172.16.5.4", "255.255.0.0", false, true, false),    // down
@@ -137,7 +137,7 @@ TEST_F(Discovery, MalformedReplyOrNoReplyLeavesTheListEmpty) {
     FinishDeviceScan(h, list);
     EXPECT_TRUE(list.isEmpty());
 
-    sim.stop();   // nobody answers any more
+    sim.stop();  // nobody answers any more
     list = QStringList{QStringLiteral("old result")};
     h = StartDeviceScan();
     ASSERT_NE(h, nullptr);
@@ -155,8 +155,9 @@ TEST_F(Discovery, BusyPortGivesNoScanAndSendsNothing) {
 }
 
 QString SystemPingProgram() {
-    return QStandardPaths::findExecutable(QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                                                                   QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return QStandardPaths::findExecutable(
+        QStringLiteral("ping"),
+        {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
 TEST(PingHost, AnswersOnLoopbackOnly) {
@@ -208,22 +209,20 @@ protected:
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static bool Echo(const QByteArray& address) {
-        return platform::IcmpEcho(address, QByteArray(32, 'x'), 2000);
-    }
+    static bool Echo(const QByteArray& address) { return platform::IcmpEcho(address, QByteArray(32, 'x'), 2000); }
 };
 
 TEST_F(PingProgramFallback, OneEchoWithTheTimeoutAndTheAddressLast) {
     FakePing("exit 0");
     EXPECT_TRUE(Echo("127.0.0.1"));
-    EXPECT_EQ(socketCalls, 2);   // the datagram socket, then the raw one
+    EXPECT_EQ(socketCalls, 2);  // the datagram socket, then the raw one
     EXPECT_EQ(Arguments(), QStringList({"-n", "-q", "-c", "1", "-W", "2", "-s", "32", "--", "127.0.0.1"}));
 }
 
 TEST_F(PingProgramFallback, NoAnswerOrNoProgramIsFalse) {
     struct Case {
         const char* what;
-        const char* then;   // nullptr: no program at all
+        const char* then;  // nullptr: no program at all
     } cases[] = {
         {"no reply", "exit 1"},
         {"the program failed", "exit 2"},
@@ -247,8 +246,17 @@ TEST_F(PingProgramFallback, HangingProgramIsStoppedAndGivesFalse) {
 TEST_F(PingProgramFallback, OnlyADottedAddressReachesTheProgram) {
     FakePing("exit 0");
     const QByteArray refused[] = {
-        "-f", "127.0.0.1 -f", "-c 100 127.0.0.1", "127.0.0.1;reboot", "$(reboot)", "127.1", "127.000.0.1",
-        "localhost", "", " 127.0.0.1", QByteArray("127.0.0.1\0-f", 12),
+        "-f",
+        "127.0.0.1 -f",
+        "-c 100 127.0.0.1",
+        "127.0.0.1;reboot",
+        "$(reboot)",
+        "127.1",
+        "127.000.0.1",
+        "localhost",
+        "",
+        " 127.0.0.1",
+        QByteArray("127.0.0.1\0-f", 12),
     };
     for (const QByteArray& address : refused) {
         EXPECT_FALSE(Echo(address)) << address.constData();

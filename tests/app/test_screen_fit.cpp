@@ -18,14 +18,14 @@
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
+#include "core/uNumberText.h"
 #include "dialogs/fAbout.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
+#include "platform/grid/GridView.h"
 #include "wizard/fValidation.h"
 #include "wizard/fValidationDepts.h"
 #include "wizard/fValidationRegister.h"
-#include "platform/grid/GridView.h"
-#include "core/uNumberText.h"
 
 namespace {
 
@@ -44,21 +44,21 @@ TEST(PlainNumberText, EveryDigitWrittenOutWithoutAnExponent) {
         {1e-20, 15, c, "0.00000000000000000001"},
         {1e15, 15, c, "1000000000000000"},
         {1e20, 15, c, "100000000000000000000"},
-        {18446744073709551615.0 * 0.0001, 15, c, "1844674407370960"},   // a limit with all 64 bits set
+        {18446744073709551615.0 * 0.0001, 15, c, "1844674407370960"},  // a limit with all 64 bits set
         {12.345, 15, c, "12.345"},
-        {11500 * 0.0001, 15, c, "1.15"},                                // 1.1500000000000001 as a double
+        {11500 * 0.0001, 15, c, "1.15"},  // 1.1500000000000001 as a double
         {0.1 + 0.2, 15, c, "0.3"},
         {21474836.47, 15, c, "21474836.47"},
         {2147483.647, 15, c, "2147483.647"},
         {0.0, 15, c, "0"},
         {-0.0, 15, c, "0"},
         {-2.5, 15, c, "-2.5"},
-        {1.10, 15, c, "1.1"},                                           // no trailing zeros
-        {100.0, 15, c, "100"},                                          // no point for a whole value
-        {99999.99999999999, 15, c, "100000"},                           // rounding carries into a new digit
+        {1.10, 15, c, "1.1"},                  // no trailing zeros
+        {100.0, 15, c, "100"},                 // no point for a whole value
+        {99999.99999999999, 15, c, "100000"},  // rounding carries into a new digit
         {123456.789, 4, c, "123500"},
         {0.000123456, 2, c, "0.00012"},
-        {1234567.5, 15, c, "1234567.5"},                                // no group separators
+        {1234567.5, 15, c, "1234567.5"},  // no group separators
         {12.5, 15, ru, "12,5"},
         {-0.00004, 15, ru, "-0,00004"},
     };
@@ -127,8 +127,10 @@ TEST_F(ScreenFit, GridCaptionsShowWhole) {
         const char* name;
         void (TFmMain::*command)();
     } settings[] = {
-        {"cashiers", &TFmMain::cmUsersClick}, {"departments", &TFmMain::cmDeptsClick},
-        {"job titles", &TFmMain::cmPositionsClick}, {"taxes", &TFmMain::cmTaxesClick},
+        {"cashiers", &TFmMain::cmUsersClick},
+        {"departments", &TFmMain::cmDeptsClick},
+        {"job titles", &TFmMain::cmPositionsClick},
+        {"taxes", &TFmMain::cmTaxesClick},
     };
     for (const auto& s : settings) {
         const int shown = apptest::RunWithModal([&] { (w.get()->*s.command)(); },
@@ -162,8 +164,8 @@ TEST_F(ScreenFit, EveryWizardControlLiesInsideItsPage) {
             if (!child->isVisible()) continue;
             const QRect r(child->mapTo(page, QPoint(0, 0)), child->size());
             EXPECT_TRUE(page->rect().contains(r))
-                << child->metaObject()->className() << " " << child->objectName().toStdString() << " at "
-                << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " at " << r.x()
+                << "," << r.y() << " " << r.width() << "x" << r.height();
         }
         ExpectCaptionsFit(*page, "wizard");
     }

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "AppTestSupport.h"
-#include "settings/fConnectParams.h"
 #include "core/IniFile.h"
 #include "platform/Translations.h"
+#include "settings/fConnectParams.h"
 
 using namespace apptest;
 using platform::IniFile;
@@ -52,8 +52,8 @@ TEST_F(Settings, IniIntegerReading) {
         bool ok;
         int value;
     } cases[] = {
-        {"9000", true, 9000}, {" 42 ", true, 42}, {"0x10", true, 16}, {"-7", true, -7},
-        {"", false, 0},       {"12a", false, 0},  {"0x", false, 0},   {"99999999999", false, 0},
+        {"9000", true, 9000}, {" 42 ", true, 42},       {"0x10", true, 16}, {"-7", true, -7},
+        {"", false, 0},       {"12a", false, 0},        {"0x", false, 0},   {"99999999999", false, 0},
         {"-0x10", true, -16}, {"2147483648", false, 0},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,7 @@ TEST_F(Settings, RefusedWriteRaisesUnableToWrite) {
 
 TEST_F(Settings, StartWithoutFileKeepsDefaultsAndWritesNothing) {
     {
-        TFmMain w;   // no device action runs, so the default address is never contacted
+        TFmMain w;  // no device action runs, so the default address is never contacted
         EXPECT_EQ(DeviceAddress, "192.168.0.115");
         EXPECT_EQ(DevicePort, 8080);
         EXPECT_TRUE(w.cmConnect->actions().isEmpty());
@@ -95,7 +95,8 @@ TEST_F(Settings, StartWithoutFileKeepsDefaultsAndWritesNothing) {
 }
 
 TEST_F(Settings, GarbageFileGivesDefaults) {
-    WriteAll(ConfigPath(), QByteArray("\x00\xff[device\r\nport=abc\r\n=x\r\n[device]\r\nport=\xd0\xff\r\n\x01\x02", 40));
+    WriteAll(ConfigPath(),
+             QByteArray("\x00\xff[device\r\nport=abc\r\n=x\r\n[device]\r\nport=\xd0\xff\r\n\x01\x02", 40));
     TFmMain w;
     EXPECT_EQ(DeviceAddress, "192.168.0.115");
     EXPECT_EQ(DevicePort, 8080);
@@ -104,8 +105,8 @@ TEST_F(Settings, GarbageFileGivesDefaults) {
 
 TEST_F(Settings, PortIsWrittenBackUnchangedWhenADeviceIsPicked) {
     WriteLoopbackConfig("[connections]\r\nconnection1=127.0.0.1 (5)\r\n");
-    WriteAll(ConfigPath(), ReadAll(ConfigPath()).replace(QByteArray("port=") + QByteArray::number(sim.port()),
-                                                         "port=9000"));
+    WriteAll(ConfigPath(),
+             ReadAll(ConfigPath()).replace(QByteArray("port=") + QByteArray::number(sim.port()), "port=9000"));
     auto w = NewMain();
     EXPECT_EQ(DevicePort, 9000);
     SetPingHostFunction([](const QString&) { return true; });
@@ -137,8 +138,8 @@ TEST_F(Settings, PortOutsideTheTcpRangeKeepsTheCurrentPort) {
         const char* text;
         int port;
     } cases[] = {
-        {"1", 1}, {"65535", 65535}, {"0xFFFF", 65535}, {"0", 8080}, {"65536", 8080}, {"0x10000", 8080},
-        {"-1", 8080}, {"-8080", 8080}, {"2147483647", 8080},
+        {"1", 1},          {"65535", 65535}, {"0xFFFF", 65535}, {"0", 8080},          {"65536", 8080},
+        {"0x10000", 8080}, {"-1", 8080},     {"-8080", 8080},   {"2147483647", 8080},
     };
     for (const Case& c : cases) {
         DevicePort = 8080;
@@ -163,10 +164,11 @@ TEST_F(Settings, SavedConnectionsAreRewrittenWholeWithOtherSectionsKept) {
 struct UnreadableCase {
     const char* what;
     std::function<QByteArray(const QString& path, const QByteArray& content)> make;
-    bool needsOrdinaryUser;   // root opens any file
+    bool needsOrdinaryUser;  // root opens any file
 };
 
-const QByteArray kSavedConnections = "[device]\r\naddress=127.0.0.1\r\nport=9000\r\n[connections]\r\nconnection1=127.0.0.1 (7)\r\n";
+const QByteArray kSavedConnections =
+    "[device]\r\naddress=127.0.0.1\r\nport=9000\r\n[connections]\r\nconnection1=127.0.0.1 (7)\r\n";
 
 const UnreadableCase kUnreadable[] = {
     {"over the size cap",
@@ -235,7 +237,7 @@ TEST_F(Settings, ListReadFromAnUnreadableFileIsNotSavedAfterTheFileComesBack) {
     LoadConnections(list);
     ASSERT_TRUE(list.isEmpty());
 
-    WriteAll(ConfigPath(), kSavedConnections);   // readable again, the list in hand is still the empty one
+    WriteAll(ConfigPath(), kSavedConnections);  // readable again, the list in hand is still the empty one
     EXPECT_THROW(SaveConnections(list), platform::IniFileUnreadError);
     EXPECT_EQ(ReadAll(ConfigPath()), kSavedConnections);
 

@@ -27,10 +27,10 @@ struct SequenceCase {
     Action action;
     bool deadDevice;
     int rereadCode;
-    int code;              // of the read (load) or the write (save)
-    const char* steps;     // the window's steps that ran, in order
-    const char* message;   // the one message shown (its start: a connection's code varies), or none
-    bool loaded;           // ReadFromDevice's result
+    int code;             // of the read (load) or the write (save)
+    const char* steps;    // the window's steps that ran, in order
+    const char* message;  // the one message shown (its start: a connection's code varies), or none
+    bool loaded;          // ReadFromDevice's result
 };
 
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.what; }
@@ -56,14 +56,12 @@ TEST_P(SettingsSequence, RunsTheStepsAndShowsOneOutcome) {
 
     bool loaded = false;
     switch (c.action) {
-        case Action::Load: loaded = window.ReadFromDevice(step("read", c.code)); break;
-        case Action::Save: window.WriteToDevice(step("write", c.code)); break;
-        case Action::SaveOpenFailureAsUpload:
-            window.WriteToDevice(step("write", c.code), ProbeWindow::OpenFailure::UploadError);
-            break;
-        case Action::MergeSave:
-            window.MergeIntoDevice(step("reread", c.rereadCode), merge, step("write", c.code));
-            break;
+    case Action::Load: loaded = window.ReadFromDevice(step("read", c.code)); break;
+    case Action::Save: window.WriteToDevice(step("write", c.code)); break;
+    case Action::SaveOpenFailureAsUpload:
+        window.WriteToDevice(step("write", c.code), ProbeWindow::OpenFailure::UploadError);
+        break;
+    case Action::MergeSave: window.MergeIntoDevice(step("reread", c.rereadCode), merge, step("write", c.code)); break;
     }
 
     EXPECT_EQ(steps, c.steps);
@@ -72,8 +70,7 @@ TEST_P(SettingsSequence, RunsTheStepsAndShowsOneOutcome) {
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     } else {
         ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join('|').toStdString();
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message)))
-            << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8(c.message))) << dialogs.messages[0].toStdString();
     }
 }
 
@@ -88,14 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ошибка выгрузки данных ", false},
         SequenceCase{"SaveRefused", Action::Save, false, 0, 9, "write", "Ошибка выгрузки данных 9", false},
         SequenceCase{"SaveSucceeds", Action::Save, false, 0, 0, "write", "Выгрузка завершена", false},
-        SequenceCase{"MergeSaveWithoutConnection", Action::MergeSave, true, 0, 0, "", "Ошибка подключения ",
+        SequenceCase{"MergeSaveWithoutConnection", Action::MergeSave, true, 0, 0, "", "Ошибка подключения ", false},
+        SequenceCase{"MergeSaveRereadRefused", Action::MergeSave, false, 5, 0, "reread", "Ошибка синхронизации 5",
                      false},
-        SequenceCase{"MergeSaveRereadRefused", Action::MergeSave, false, 5, 0, "reread",
-                     "Ошибка синхронизации 5", false},
         SequenceCase{"MergeSaveWriteRefused", Action::MergeSave, false, 0, 9, "reread merge write",
                      "Ошибка выгрузки данных 9", false},
-        SequenceCase{"MergeSaveSucceeds", Action::MergeSave, false, 0, 0, "reread merge write",
-                     "Выгрузка завершена", false}),
+        SequenceCase{"MergeSaveSucceeds", Action::MergeSave, false, 0, 0, "reread merge write", "Выгрузка завершена",
+                     false}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/uDeviceAction.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
 #include "test_operlog_support.h"
-#include "actions/uDeviceAction.h"
 
 namespace {
 
@@ -74,11 +74,11 @@ TEST_F(ShiftLogWindow, CardValuesAndTheRangeADoubleClickOpens) {
     a.close = PackSummaryDateTime(26, 12, 1, 20, 15);
     RawSummary b{7, 64, 128};
     RawSummary c{9, 128, 320};
-    c.open = PackSummaryDateTime(26, 2, 30, 8, 0);   // 30 February: no date
+    c.open = PackSummaryDateTime(26, 2, 30, 8, 0);  // 30 February: no date
     c.paidCash = 123456;
     c.nSales = 65535;
     c.sSales = 0xFFFFFFFFu;
-    c.totalCash = 0x8000000000000000ull;   // beyond the grid's range: held at its top
+    c.totalCash = 0x8000000000000000ull;  // beyond the grid's range: held at its top
     WriteSummary(sim, 0, a);
     WriteSummary(sim, 1, b);
     WriteSummary(sim, 2, c);
@@ -92,7 +92,7 @@ TEST_F(ShiftLogWindow, CardValuesAndTheRangeADoubleClickOpens) {
     EXPECT_EQ(w.FSummaries.size(), 2u);
     EXPECT_EQ(Text(w, 0, "START_DATE"), QStringLiteral("01.12.2026 08:00"));
     EXPECT_EQ(Text(w, 0, "CLOSE_DATE"), QStringLiteral("01.12.2026 20:15"));
-    EXPECT_TRUE(Text(w, 1, "START_DATE").isEmpty());   // all zero: day 0
+    EXPECT_TRUE(Text(w, 1, "START_DATE").isEmpty());  // all zero: day 0
     EXPECT_TRUE(Text(w, 2, "START_DATE").isEmpty());
     EXPECT_EQ(Text(w, 2, "PAID_CASH"), QStringLiteral("12.3456"));
     EXPECT_EQ(Text(w, 2, "N_SALES"), QStringLiteral("65535"));
@@ -107,7 +107,7 @@ TEST_F(ShiftLogWindow, CardValuesAndTheRangeADoubleClickOpens) {
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {{64, 128}, {64, 128}, {128, 320}};
     EXPECT_EQ(opened, expected);
 
-    w.uiLogView->SetFocusedCard(-1);   // no card: nothing opens
+    w.uiLogView->SetFocusedCard(-1);  // no card: nothing opens
     w.uiLogViewDblClick();
     EXPECT_EQ(opened.size(), 3u);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
@@ -119,17 +119,18 @@ TEST_F(ShiftLogWindow, DoubleClickOpensTheJournalOfThatShift) {
     TFmShiftLog w(nullptr);
     w.LoadFromDevice();
     ASSERT_EQ(w.uiLogView->CardCount(), 5);
-    w.uiLogView->SetFocusedCard(3);   // shift 44: open, deposit, two sales, close
+    w.uiLogView->SetFocusedCard(3);  // shift 44: open, deposit, two sales, close
     QStringList documents;
-    EXPECT_EQ(RunWithModal([&] { w.uiLogViewDblClick(); },
-                           [&](QWidget* shown) {
-                               auto* log = qobject_cast<TFmOperLog*>(shown);
-                               ASSERT_NE(log, nullptr);
-                               EXPECT_EQ(log->parentWidget(), &w);
-                               for (int r = 0; r < log->memOper->rowCount(); ++r)
-                                   documents.append(log->memOper->DisplayText(r, log->memOper->FieldIndex("TYPE_NAME")));
-                           }),
-              1);
+    EXPECT_EQ(
+        RunWithModal([&] { w.uiLogViewDblClick(); },
+                     [&](QWidget* shown) {
+                         auto* log = qobject_cast<TFmOperLog*>(shown);
+                         ASSERT_NE(log, nullptr);
+                         EXPECT_EQ(log->parentWidget(), &w);
+                         for (int r = 0; r < log->memOper->rowCount(); ++r)
+                             documents.append(log->memOper->DisplayText(r, log->memOper->FieldIndex("TYPE_NAME")));
+                     }),
+        1);
     EXPECT_EQ(documents, QStringList({QString::fromUtf8("Открытие смены"), QString::fromUtf8("Внесение"),
                                       QString::fromUtf8("Продажа"), QString::fromUtf8("Продажа"),
                                       QString::fromUtf8("Закрытие смены")}));
@@ -137,12 +138,12 @@ TEST_F(ShiftLogWindow, DoubleClickOpensTheJournalOfThatShift) {
 }
 
 TEST_F(ShiftLogWindow, EmptyTerminalShowsNoCardsAndNoMessage) {
-    Connect();   // erased memory: every summary slot empty
+    Connect();  // erased memory: every summary slot empty
     TFmShiftLog w(nullptr);
     w.LoadFromDevice();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w.uiLogView->CardCount(), 0);
-    w.uiLogViewDblClick();   // nothing focused: nothing happens
+    w.uiLogViewDblClick();  // nothing focused: nothing happens
 }
 
 TEST_F(ShiftLogWindow, FailuresShowTheirMessageAndLeaveNoCards) {

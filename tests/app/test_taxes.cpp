@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "device/uVostrelWrappers.h"
 #include "settings/fTaxes.h"
 #include "test_netconfig_support.h"
-#include "device/uVostrelWrappers.h"
 
 using namespace apptest;
 using namespace netofd;
@@ -26,9 +26,9 @@ TEST(TaxRules, EditorsCheckInItsOrder) {
         double percent;
         QString message;
     } cases[] = {
-        {"НДС", 0, ""},          {"НДС", 99.99, ""},         {"НДС", 99.999999, ""},
-        {"НДС", 100, badRate},   {"НДС", -0.01, badRate},    {"НДС", -100, badRate},
-        {"", 18, nameEmpty},     {" \t ", 18, nameEmpty},    {"", 150, nameEmpty},
+        {"НДС", 0, ""},        {"НДС", 99.99, ""},      {"НДС", 99.999999, ""},
+        {"НДС", 100, badRate}, {"НДС", -0.01, badRate}, {"НДС", -100, badRate},
+        {"", 18, nameEmpty},   {" \t ", 18, nameEmpty}, {"", 150, nameEmpty},
     };
     for (const auto& c : cases) EXPECT_EQ(TaxCheckMessage(c.name, c.percent), c.message) << c.name << c.percent;
 }
@@ -65,7 +65,7 @@ TEST(TaxRules, EntriesSkipEmptyRecordsAndMergeByNumber) {
     entries[1].name = "Changed";
     entries[1].rate = 1814;
     entries[1].inclusive = 1;
-    entries.append({9, "Beyond", 1, 1});   // no slot of its own
+    entries.append({9, "Beyond", 1, 1});  // no slot of its own
     VostrelTaxList fresh(5);
     for (int k = 0; k < 5; ++k) {
         fresh.Items[k].number = uint8_t(k == 1 ? 0 : k + 1);
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(Taxes, CommandHandsOverTheFirstFiveOfALongerTable) {
-    auto w = DemoMain();   // build 30: six taxes through the tax command
+    auto w = DemoMain();  // build 30: six taxes through the tax command
     QStringList shown;
     ExpectSettingsWindow<TFmTaxes>(*w, w->cmTaxes, "Налоги", [&](TFmTaxes& form) {
         shown = Items(form);
@@ -145,7 +145,7 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
     form.uiLoadClick();
     ASSERT_EQ(Items(form), DemoTaxNames);
     form.uiName->setText("kept");
-    form.uiApplyClick();   // nothing selected: nothing applied, nothing shown
+    form.uiApplyClick();  // nothing selected: nothing applied, nothing shown
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(Items(form), DemoTaxNames);
 
@@ -168,7 +168,7 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
     EXPECT_EQ(form.FTaxes[1].inclusive, 0);
     EXPECT_EQ(form.FTaxes[1].name, QByteArray("\xcd\xc4\xd1 18%"));
     EXPECT_EQ(form.FTaxes[0].name, QByteArray("\xcd\xc4\xd1 20%"));
-    EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u);   // the terminal waits for "Выгрузить"
+    EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u);  // the terminal waits for "Выгрузить"
 
     // A failed check leaves the entry as it was.
     form.uiValue->setValue(100);
@@ -181,7 +181,7 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
 }
 
 TEST_F(Taxes, NewFirmwareTakesNoTaxWriteButReportsSuccess) {
-    DemoDevice();   // build 30
+    DemoDevice();  // build 30
     const std::vector<uint8_t> before = Memory(TaxBlockOffset, 256);
     TFmTaxes form(nullptr);
     form.uiLoadClick();
@@ -203,9 +203,9 @@ TEST_F(Taxes, DeviceFailuresKeepTheEntries) {
     form.uiName->setText("Изменён");
     form.uiApplyClick();
 
-    SpoilTaxCount();   // the load's read
+    SpoilTaxCount();  // the load's read
     form.uiLoadClick();
-    SpoilTaxCount();   // the read before the write
+    SpoilTaxCount();  // the read before the write
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({FormatCode(SLoadError, ERR_CRC), FormatCode(SSyncError, ERR_CRC)}));
     EXPECT_EQ(Items(form)[0], "Изменён");

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "settings/fText.h"
 #include "core/Codepage.h"
+#include "settings/fText.h"
 #include "test_depts_support.h"
 
 using namespace apptest;
@@ -58,13 +58,21 @@ TEST(TextRules, EditorsComposeWhatTheTerminalGets) {
         QByteArray wantInn;
     } cases[] = {
         {"all lines blank", {"", " ", "\t", "", "  "}, "", "", ""},
-        {"lines 1 and 3: the blank line 2 stays", {"Один", "", "Три", "", ""}, "7727563778", Ansi("Один\n\nТри"),
+        {"lines 1 and 3: the blank line 2 stays",
+         {"Один", "", "Три", "", ""},
+         "7727563778",
+         Ansi("Один\n\nТри"),
          "7727563778"},
-        {"trailing blanks go, leading ones stay", {"  Альфа  ", " Бета\t", "", "", ""}, " 123 ", Ansi("  Альфа\n Бета"),
+        {"trailing blanks go, leading ones stay",
+         {"  Альфа  ", " Бета\t", "", "", ""},
+         " 123 ",
+         Ansi("  Альфа\n Бета"),
          "123"},
-        {"five full lines", {QString(22, 'a'), QString(22, 'b'), QString(22, 'c'), QString(22, 'd'), QString(22, 'e')},
-         "", QByteArray(22, 'a') + '\n' + QByteArray(22, 'b') + '\n' + QByteArray(22, 'c') + '\n' +
-                 QByteArray(22, 'd') + '\n' + QByteArray(22, 'e'),
+        {"five full lines",
+         {QString(22, 'a'), QString(22, 'b'), QString(22, 'c'), QString(22, 'd'), QString(22, 'e')},
+         "",
+         QByteArray(22, 'a') + '\n' + QByteArray(22, 'b') + '\n' + QByteArray(22, 'c') + '\n' + QByteArray(22, 'd') +
+             '\n' + QByteArray(22, 'e'),
          ""},
     };
     for (const auto& c : cases) {
@@ -80,7 +88,7 @@ TEST(TextRules, EditorsComposeWhatTheTerminalGets) {
 TEST(TextRules, FillSplitsEachTextIntoItsEditors) {
     TFmText w(nullptr);
     w.FillControls(" 7727 ", Ansi("A\nB\nC\nD\nE\nF\nG"), "one\r\ntwo", "", QByteArray(256, 'h'));
-    EXPECT_EQ(w.uiOrgInn->text(), " 7727 ");   // shown as loaded
+    EXPECT_EQ(w.uiOrgInn->text(), " 7727 ");  // shown as loaded
     // Lines past the fifth are not shown, and a save writes only the lines shown.
     EXPECT_EQ(Texts(w.uiOrgName), QStringList({"A", "B", "C", "D", "E"}));
     EXPECT_EQ(w.ComposeTexts().name, "A\nB\nC\nD\nE");
@@ -104,9 +112,9 @@ TEST(TextRules, TypingStopsAtTheLineWidthButLoadedLinesStayWhole) {
     line->setFocus();
     line->end(false);
     QTest::keyClick(line, Qt::Key_Backspace);
-    EXPECT_EQ(line->text().size(), 29);   // may shrink
+    EXPECT_EQ(line->text().size(), 29);  // may shrink
     QTest::keyClicks(line, QStringLiteral("zz"));
-    EXPECT_EQ(line->text().size(), 29);   // but not grow back
+    EXPECT_EQ(line->text().size(), 29);  // but not grow back
     w.uiClearHeaderBtnClick();
     QTest::keyClicks(line, QString(25, 'q'));
     EXPECT_EQ(line->text(), QString(ReceiptLineLength, 'q'));
@@ -128,7 +136,7 @@ TEST(TextRules, ClearButtonsEmptyTheirOwnGroupOnly) {
     const struct {
         const char* what;
         void (TFmText::*click)();
-        int group;   // 0 name, 1 address, 2 header, 3 footer
+        int group;  // 0 name, 1 address, 2 header, 3 footer
     } cases[] = {
         {"name", &TFmText::uiClearNameBtnClick, 0},
         {"address", &TFmText::uiClearAddrBtnClick, 1},
@@ -188,8 +196,7 @@ TEST_F(TextWindow, LoadShowsTheDemoTexts) {
     EXPECT_EQ(w.uiOrgInn->text(), "7727563778");
     EXPECT_EQ(Texts(w.uiOrgName), QStringList({"ООО «Ромашка»", "магазин «У дома»", "", "", ""}));
     EXPECT_EQ(Texts(w.uiOrgAddr), QStringList({"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""}));
-    EXPECT_EQ(Texts(w.uiHeader),
-              QStringList({"   ООО «Ромашка»", "Продукты у дома", "Добро пожаловать!", "", "", ""}));
+    EXPECT_EQ(Texts(w.uiHeader), QStringList({"   ООО «Ромашка»", "Продукты у дома", "Добро пожаловать!", "", "", ""}));
     EXPECT_EQ(Texts(w.uiFooter),
               QStringList({"Спасибо за покупку!", "Ждём вас снова", "тел. 8-800-000-00-00", "", "", ""}));
     EXPECT_EQ(w.uiHeader[0]->font().family(), "Lucida Console");
@@ -287,9 +294,9 @@ TEST_F(TextWindow, NameOfExactlyTheLimitIsWritten) {
 TEST_F(TextWindow, FailuresShowTheirMessageAndKeepTheEditors) {
     const struct {
         const char* what;
-        int failingCall;          // call of the action that fails (after the open)
+        int failingCall;  // call of the action that fails (after the open)
         bool save;
-        std::vector<uint32_t> written;   // blocks written before the failure
+        std::vector<uint32_t> written;  // blocks written before the failure
         const char* message;
     } cases[] = {
         {"organisation read", 0, false, {}, "Ошибка загрузки данных "},
@@ -316,7 +323,10 @@ TEST_F(TextWindow, FailuresShowTheirMessageAndKeepTheEditors) {
         ASSERT_TRUE(OneFailureMessage(dialogs.messages, c.message)) << c.what;
         // Refused writes are logged too; only those before the failure went through.
         std::vector<uint32_t> attempted = c.written;
-        if (c.save) attempted.push_back(c.written.size() == 0 ? OrgBlockNo : c.written.size() == 1 ? HeaderBlockNo : FooterBlockNo);
+        if (c.save)
+            attempted.push_back(c.written.size() == 0   ? OrgBlockNo
+                                : c.written.size() == 1 ? HeaderBlockNo
+                                                        : FooterBlockNo);
         EXPECT_EQ(Writes(), attempted) << c.what;
         EXPECT_EQ(w.uiOrgInn->text(), "111") << c.what;
         EXPECT_EQ(w.uiHeader[0]->text(), "H") << c.what;
@@ -333,7 +343,7 @@ TEST_F(TextWindow, PartOfASaveStaysWrittenWhenALaterWriteFails) {
     w.uiOrgInn->setText("7700000001");
     Type(w.uiFooter, {"Новый подвал"});
     const QByteArray footer = Block(FooterBlockNo);
-    FailActionCall(sim, 1, termsim::Fault::BadCrc);   // the header write
+    FailActionCall(sim, 1, termsim::Fault::BadCrc);  // the header write
     w.uiExportBtnClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Ошибка выгрузки данных -24"}));
     EXPECT_EQ(Block(OrgBlockNo).left(11), QByteArray("7700000001", 11));
@@ -360,10 +370,11 @@ TEST_F(TextWindow, CommandReadsTheTextsAndHandsThemToTheWindow) {
     auto main = NewMain();
     sim.clearRequests();
     QStringList name, footer;
-    ExpectOneWindow<TFmText>([&] { main->cmTextsClick(); }, main.get(), "Тексты", [&](TFmText& t) {
-        name = Texts(t.uiOrgName);
-        footer = Texts(t.uiFooter);
-    });
+    ExpectOneWindow<TFmText>([&] { main->cmTextsClick(); }, main.get(), "Тексты",
+                             [&](TFmText& t) {
+                                 name = Texts(t.uiOrgName);
+                                 footer = Texts(t.uiFooter);
+                             });
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(name, QStringList({"ООО «Ромашка»", "магазин «У дома»", "", "", ""}));
     // A footer filling its whole block arrives as a 256-character text.
@@ -375,7 +386,7 @@ TEST_F(TextWindow, CommandOpensNoWindowWhenItsReadFails) {
     auto main = NewMain();
     const struct {
         const char* what;
-        int failingCall;   // -1: the terminal is off
+        int failingCall;  // -1: the terminal is off
         const char* message;
     } cases[] = {
         {"organisation read", 0, "Ошибка загрузки данных "},

@@ -77,7 +77,9 @@ TEST_F(TransfersMain, DownloadOfTheDemoImageGivesItsGoodsInSlotOrder) {
         const auto b = SlotBytes(sim, s);
         int64_t units = 0;
         for (int i = 0; i < 8; ++i) units |= int64_t(b[101 + i]) << (8 * i);
-        expected.push_back({s, platform::FromAnsi(QByteArray(reinterpret_cast<const char*>(&b[3]), int(strnlen(reinterpret_cast<const char*>(&b[3]), 5)))),
+        expected.push_back({s,
+                            platform::FromAnsi(QByteArray(reinterpret_cast<const char*>(&b[3]),
+                                                          int(strnlen(reinterpret_cast<const char*>(&b[3]), 5)))),
                             platform::FromAnsi(slotName(sim, s).c_str()), b[2], units});
     }
     ASSERT_GT(expected.size(), 10u);
@@ -105,7 +107,7 @@ TEST_F(TransfersMain, DownloadOfTheDemoImageGivesItsGoodsInSlotOrder) {
 
 TEST_F(TransfersMain, DownloadSkipsEmptySlotsAndKeepsExactPrices) {
     for (uint32_t s = 0; s < 2000; ++s) emptySlot(sim, s);
-    sim.fill(slotOffset(0), kGoodsSlotSize, 0x00);   // empty with number 0
+    sim.fill(slotOffset(0), kGoodsSlotSize, 0x00);  // empty with number 0
     writeSlot(sim, 1, 1, "11", platform::ToAnsi(QStringLiteral("Хлеб ржаной")).toStdString(), 2, 123450);
     writeSlot(sim, 2, 2, "12", "Milk", 16, 0);
     writeSlot(sim, 3, 7, "13", "Tea", 1, 9999999900);
@@ -122,7 +124,7 @@ TEST_F(TransfersMain, DownloadSkipsEmptySlotsAndKeepsExactPrices) {
     EXPECT_TRUE(first.barcode.isEmpty());
     EXPECT_EQ(first.dept, 2);
     ASSERT_TRUE(first.price.has_value());
-    EXPECT_EQ(*first.price, 12.345);   // not 12.3449999...
+    EXPECT_EQ(*first.price, 12.345);  // not 12.3449999...
     EXPECT_EQ(first.valid, 0);
     EXPECT_EQ(w->dsMemTable->Row(2).price, 999999.99);
     EXPECT_EQ(w->dsMemTable->Row(3).intcode, QStringLiteral("99999"));
@@ -164,9 +166,8 @@ TEST_F(TransfersMain, StoppedDownloadShowsTheRowsReadSoFar) {
 
 TEST_F(TransfersMain, UploadSendsTheZeroRecordAndTheRowsInDisplayOrder) {
     w->dsMemTable->SetRows({MakeRow("1", "Bread", "4600000000008", 1, 12.5),
-                            MakeRow("2", "Apples", "", 3, std::nullopt),
-                            MakeRow("3", "Coffee", "", 16, 999999.99)});
-    w->uiView->SortBy(FieldName, Qt::AscendingOrder);   // Apples, Bread, Coffee
+                            MakeRow("2", "Apples", "", 3, std::nullopt), MakeRow("3", "Coffee", "", 16, 999999.99)});
+    w->uiView->SortBy(FieldName, Qt::AscendingOrder);  // Apples, Bread, Coffee
     for (uint32_t s = 0; s < 8; ++s) writeSlot(sim, s, uint16_t(s + 100), "9", "stale", 1, 100);
 
     Upload();
@@ -185,7 +186,7 @@ TEST_F(TransfersMain, UploadSendsTheZeroRecordAndTheRowsInDisplayOrder) {
     uint64_t price = 0;
     for (int i = 0; i < 8; ++i) price |= uint64_t(apples[101 + i]) << (8 * i);
     EXPECT_EQ(price, 0u);
-    EXPECT_EQ(slotNumber(sim, 4), 0xFFFF);   // the rest of the catalogue is erased
+    EXPECT_EQ(slotNumber(sim, 4), 0xFFFF);  // the rest of the catalogue is erased
     EXPECT_EQ(qz_buf_getused(w->FGoodsBuffer), 0u);
 }
 
@@ -242,8 +243,9 @@ TEST_F(TransfersMain, UploadTellsHowManyRowsTheTerminalHadNoRoomFor) {
         QStringList messages;
     } cases[] = {
         {1999, {}},
-        {2005, {QStringLiteral("Не выгружено строк: 6. Терминал хранит не более 1999 товаров, поэтому строки "
-                               "таблицы после 1999-й не выгружены и на терминале их нет.")}},
+        {2005,
+         {QStringLiteral("Не выгружено строк: 6. Терминал хранит не более 1999 товаров, поэтому строки "
+                         "таблицы после 1999-й не выгружены и на терминале их нет.")}},
     };
     for (const Case& c : cases) {
         dialogs.messages.clear();
@@ -279,7 +281,7 @@ TEST_F(TransfersMain, DumpSavesTheWholeMemory) {
 }
 
 TEST_F(TransfersMain, DumpAfterACancelledSaveHoldsOnlyTheNewDump) {
-    dialogs.fileName.clear();   // Cancel
+    dialogs.fileName.clear();  // Cancel
     Dump();
     EXPECT_EQ(qz_buf_getused(w->FDumpBuffer), 1048576u);
 
@@ -302,7 +304,8 @@ TEST_F(TransfersMain, UnwritableDumpFileIsReported) {
     dialogs.fileName = Path("missing-folder/dump.bin");
     Dump();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0], QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(dialogs.fileName)));
+    EXPECT_EQ(dialogs.messages[0],
+              QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(dialogs.fileName)));
     EXPECT_EQ(qz_buf_getused(w->FDumpBuffer), 0u);
     EXPECT_EQ(Status(), QStringLiteral("Загрузка данных завершена"));
 }

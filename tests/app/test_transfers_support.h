@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "device/uDumpThread.h"
+#include "device/uExportThread.h"
+#include "device/uImportThread.h"
 #include "dialogs/fProgress.h"
 #include "qz_vostrel.h"
 #include "qzutils.h"
 #include "termsim/Simulator.h"
-#include "device/uDumpThread.h"
-#include "device/uExportThread.h"
-#include "device/uImportThread.h"
 
 namespace transfers_test {
 
-constexpr uint32_t kGoodsFirstBlock = 2961;   // goods region of the standard map
+constexpr uint32_t kGoodsFirstBlock = 2961;  // goods region of the standard map
 constexpr uint32_t kGoodsSlotSize = 128;
 
 inline uint32_t slotOffset(uint32_t slot) { return kGoodsFirstBlock * 256 + slot * kGoodsSlotSize; }

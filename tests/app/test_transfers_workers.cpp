@@ -99,7 +99,7 @@ TEST_F(TransferWorkers, StopDuringImportKeepsTheFinishedChunks) {
         QObject::connect(&press, &QTimer::timeout, [&] {
             if (p->uiCloseBtn->isHidden()) return;
             if (byCloseRequest) {
-                EXPECT_FALSE(p->close());   // the window stays until the worker is done
+                EXPECT_FALSE(p->close());  // the window stays until the worker is done
                 p->reject();
             } else {
                 p->uiCloseBtn->click();

@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "settings/fUsers.h"
 #include "core/Codepage.h"
-#include "qzutils.h"
-#include "test_depts_support.h"
 #include "device/uVostrelWrappers.h"
+#include "qzutils.h"
+#include "settings/fUsers.h"
+#include "test_depts_support.h"
 
 using namespace apptest;
 
@@ -45,7 +45,7 @@ TEST(UserRules, CollectListsVisibleCashiersWithCopiesOfTheirTexts) {
     set(1, 2, 0x08, "Hidden");
     set(2, 3, 0x0C, "HiddenActive");
     set(3, 0, 0x04, "NoNumber");
-    set(5, 6, 0xF3, "OtherBits");   // every bit but active and hidden
+    set(5, 6, 0xF3, "OtherBits");  // every bit but active and hidden
     set(9, 20, 0x00, "Above16");
     const QVector<UserEntry> e = CollectUsers(users.Items, UserRecordCount);
     ASSERT_EQ(e.size(), 3);
@@ -55,7 +55,7 @@ TEST(UserRules, CollectListsVisibleCashiersWithCopiesOfTheirTexts) {
     EXPECT_EQ(e[1].role, 5);
     EXPECT_EQ(e[1].passwordHash, 0x1005u);
     EXPECT_EQ(e[2].number, 20);
-    std::strcpy(users.Items[0].name, "X");   // the entry keeps its own copy
+    std::strcpy(users.Items[0].name, "X");  // the entry keeps its own copy
     EXPECT_EQ(e[0].name, "Visible");
     EXPECT_EQ(e[0].barcode, "2000000000176");
 }
@@ -67,8 +67,8 @@ TEST(UserRules, MarksShowActiveThenAutostart) {
         uint8_t autoStart;
         const char* marks;
     } cases[] = {
-        {0x04, 3, 3, "AS"}, {0x04, 3, 0, "A"}, {0x00, 3, 3, "S"}, {0x00, 3, 0, ""},
-        {0xFB, 3, 4, ""},   {0x05, 1, 1, "AS"},
+        {0x04, 3, 3, "AS"}, {0x04, 3, 0, "A"}, {0x00, 3, 3, "S"},
+        {0x00, 3, 0, ""},   {0xFB, 3, 4, ""},  {0x05, 1, 1, "AS"},
     };
     for (const auto& c : cases) {
         UserEntry e;
@@ -96,7 +96,7 @@ TEST(UserRules, MergePlacesEntriesByNumber) {
     const struct {
         const char* what;
         QVector<UserEntry> entries;
-        int record;   // record to look at
+        int record;  // record to look at
         uint8_t number;
         const char* name;
         const char* barcode;
@@ -107,8 +107,13 @@ TEST(UserRules, MergePlacesEntriesByNumber) {
         {"a number above 16 is never written", {entry(17, "Far")}, 15, 16, "Old16-long", "9999999999999", 0x99u},
         {"records no entry names keep what they hold", {entry(1, "One")}, 5, 6, "Old6-long", "9999999999999", 0x99u},
         {"number 16 fills the last record", {entry(16, "Sixteen")}, 15, 16, "Sixteen", "123", 0xCAFEu},
-        {"a text of 2048 bytes or more is cut and ends in NUL", {entry(2, tooLong.c_str())}, 1, 2,
-         cut.c_str(), "123", 0xCAFEu},
+        {"a text of 2048 bytes or more is cut and ends in NUL",
+         {entry(2, tooLong.c_str())},
+         1,
+         2,
+         cut.c_str(),
+         "123",
+         0xCAFEu},
     };
     for (const auto& c : cases) {
         VostrelUserList records(UserRecordCount);
@@ -148,8 +153,8 @@ protected:
     }
     QByteArray SlotName(int k) const {
         const auto s = Slot(k);
-        return QByteArray(reinterpret_cast<const char*>(s.data()) + 10, static_cast<int>(qstrnlen(
-                                                                             reinterpret_cast<const char*>(s.data()) + 10, 14)));
+        return QByteArray(reinterpret_cast<const char*>(s.data()) + 10,
+                          static_cast<int>(qstrnlen(reinterpret_cast<const char*>(s.data()) + 10, 14)));
     }
     uint32_t SlotHash(int k) const {
         const auto s = Slot(k);
@@ -172,7 +177,9 @@ protected:
         sim.write(SystemBlockNo * termsim::kBlockSize + 80, w, 2);
     }
     std::vector<uint8_t> ConfigWord() const { return sim.read(SystemBlockNo * termsim::kBlockSize + 80, 2); }
-    std::vector<uint8_t> UserBlocks() const { return sim.read(UserBlockNo * termsim::kBlockSize, 2 * termsim::kBlockSize); }
+    std::vector<uint8_t> UserBlocks() const {
+        return sim.read(UserBlockNo * termsim::kBlockSize, 2 * termsim::kBlockSize);
+    }
     QStringList Rows(const TFmUsers& w) const {
         QStringList out;
         for (int k = 0; k < w.uiUserList->topLevelItemCount(); ++k) {
@@ -196,7 +203,7 @@ protected:
         dialogs.messages.clear();
     }
     const QStringList DemoRows = {"Администратор|A", "Иванова А.С.|A", "Петров В.Н.|A",
-                                  "Сидорова Е.П.|A", "Кузнецов Д.И.|",  "Смирнова О.В.|A"};
+                                  "Сидорова Е.П.|A", "Кузнецов Д.И.|", "Смирнова О.В.|A"};
 };
 
 TEST_F(UsersWindow, LoadListsVisibleCashiersAndShowsTheFirst) {
@@ -211,7 +218,7 @@ TEST_F(UsersWindow, LoadListsVisibleCashiersAndShowsTheFirst) {
     EXPECT_EQ(w.uiPosition->itemText(6), "Стажёр");
     EXPECT_EQ(w.SelectedRow(), 0);
     EXPECT_EQ(w.uiName->text(), "Администратор");
-    EXPECT_EQ(w.uiBarcode->text(), "2000000000176");   // the 12 card digits and their check digit
+    EXPECT_EQ(w.uiBarcode->text(), "2000000000176");  // the 12 card digits and their check digit
     EXPECT_EQ(w.uiPosition->currentIndex(), 0);
     EXPECT_EQ(w.uiPassword->text(), "***");
     EXPECT_EQ(w.uiPassword->echoMode(), QLineEdit::Password);
@@ -242,7 +249,8 @@ TEST_F(UsersWindow, SaveRightAfterLoadRewritesTheSameTable) {
     // Users, then the system block with the configuration word.
     EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 2u);
     for (int k = 0; k < 7; ++k)
-        EXPECT_EQ(Slot(k), std::vector<uint8_t>(before.begin() + UserSlotSize * k, before.begin() + UserSlotSize * (k + 1)))
+        EXPECT_EQ(Slot(k),
+                  std::vector<uint8_t>(before.begin() + UserSlotSize * k, before.begin() + UserSlotSize * (k + 1)))
             << k;
     // Empty slots (0xFF on the terminal) come back as number 0 with empty texts
     // and zero fields.
@@ -287,10 +295,10 @@ TEST_F(UsersWindow, AppliedEditsAreWrittenMergedIntoTheTerminalsCurrentTable) {
     const auto s = Slot(1);
     EXPECT_EQ(SlotName(1), Ansi("Иванова А.А."));
     EXPECT_EQ(s[0], 2);
-    EXPECT_EQ(s[1], 2);                    // role as read
-    EXPECT_EQ(s[8] | s[9] << 8, 0);        // active flag cleared
-    EXPECT_EQ(s[29], 6);                   // position = item + 1
-    EXPECT_EQ(SlotHash(1), hash);          // no password change: hash kept
+    EXPECT_EQ(s[1], 2);              // role as read
+    EXPECT_EQ(s[8] | s[9] << 8, 0);  // active flag cleared
+    EXPECT_EQ(s[29], 6);             // position = item + 1
+    EXPECT_EQ(SlotHash(1), hash);    // no password change: hash kept
     const uint8_t card[6] = {0x46, 0x00, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::vector<uint8_t>(s.begin() + 2, s.begin() + 8), std::vector<uint8_t>(card, card + 6));
     EXPECT_EQ(SlotName(2), Ansi("Петров В.Н."));
@@ -299,9 +307,7 @@ TEST_F(UsersWindow, AppliedEditsAreWrittenMergedIntoTheTerminalsCurrentTable) {
 }
 
 TEST_F(UsersWindow, PasswordChangeStoresTheHashOfTheTextAsTyped) {
-    const struct {
-        const char* password;
-    } cases[] = {{"1234"}, {" 12 34 "}, {"пароль"}, {"\tx"}};
+    const struct { const char* password; } cases[] = {{"1234"}, {" 12 34 "}, {"пароль"}, {"\tx"}};
     for (const auto& c : cases) {
         termsim::loadDemoImage(sim);
         TFmUsers w(nullptr);
@@ -386,7 +392,7 @@ TEST_F(UsersWindow, JobTitleOutsideTheListShowsNoneAndMustBeChosen) {
 }
 
 TEST_F(UsersWindow, AutostartMarkMovesAndTheWordKeepsOnlyItsLowByte) {
-    PutConfigWord(2, 0x12);   // Иванова starts automatically
+    PutConfigWord(2, 0x12);  // Иванова starts automatically
     TFmUsers w(nullptr);
     Load(w);
     EXPECT_EQ(Rows(w)[1], "Иванова А.С.|AS");
@@ -394,7 +400,7 @@ TEST_F(UsersWindow, AutostartMarkMovesAndTheWordKeepsOnlyItsLowByte) {
     EXPECT_FALSE(w.uiAutoStart->isChecked());
     w.uiAutoStart->setChecked(true);
     w.uiAutoStartClick();
-    EXPECT_EQ(w.FAutoStartUser, 2);   // ticking waits for Apply
+    EXPECT_EQ(w.FAutoStartUser, 2);  // ticking waits for Apply
     w.uiPosition->setCurrentIndex(3);
     w.uiApplyClick();
     EXPECT_EQ(w.FAutoStartUser, 5);
@@ -421,7 +427,7 @@ TEST_F(UsersWindow, UncheckingAutostartByHandClearsIt) {
         w.uiAutoStart->setChecked(false);
         w.uiAutoStartClick();
         EXPECT_EQ(w.FAutoStartUser, 0) << c.what;
-        EXPECT_EQ(Rows(w)[1], "Иванова А.С.|AS") << c.what;   // marks change at the next rebuild
+        EXPECT_EQ(Rows(w)[1], "Иванова А.С.|AS") << c.what;  // marks change at the next rebuild
         w.uiApplyClick();
         EXPECT_EQ(Rows(w)[1], "Иванова А.С.|A") << c.what;
         Save(w);
@@ -430,7 +436,7 @@ TEST_F(UsersWindow, UncheckingAutostartByHandClearsIt) {
 }
 
 TEST_F(UsersWindow, HiddenAutostartCashierKeepsTheMarkUnlessClearedByHand) {
-    PutConfigWord(7, 0);   // the hidden service account
+    PutConfigWord(7, 0);  // the hidden service account
     TFmUsers w(nullptr);
     Load(w);
     for (const QString& row : Rows(w)) EXPECT_FALSE(row.endsWith('S')) << row.toStdString();
@@ -469,7 +475,7 @@ TEST_F(UsersWindow, TerminalWithoutVisibleCashiersListsNothing) {
 TEST_F(UsersWindow, NameTooLongForTheTerminalWritesNothing) {
     TFmUsers w(nullptr);
     Load(w);
-    w.FUsers[0].name = QByteArray(15, 'n');   // past the editor's limit, as only the code can set it
+    w.FUsers[0].name = QByteArray(15, 'n');  // past the editor's limit, as only the code can set it
     const auto before = UserBlocks();
     sim.clearRequests();
     w.uiSaveClick();
@@ -481,9 +487,9 @@ TEST_F(UsersWindow, NameTooLongForTheTerminalWritesNothing) {
 TEST_F(UsersWindow, FailuresShowTheirMessageAndKeepTheWindow) {
     const struct {
         const char* what;
-        int failingCall;   // call of the action that fails (after the open)
+        int failingCall;  // call of the action that fails (after the open)
         bool save;
-        size_t writes;     // write requests the action sent
+        size_t writes;  // write requests the action sent
         bool wordKept;
         const char* message;
     } cases[] = {

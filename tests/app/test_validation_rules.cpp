@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "wizard/fValidation.h"
 #include "core/uLines.h"
 #include "core/uValidators.h"
+#include "wizard/fValidation.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ TEST(ValidationRules, IsValidIp) {
         const char* text;
         bool ok;
     } cases[] = {
-        {"192.168.1.10", true}, {"0.0.0.0", true},   {"127.1", true},
-        {"0x7f.1", true},       {"010.0.0.1", true}, {"255.255.255.254", true},
-        {"255.255.255.255", false}, {"", false},     {"1.2.3.256", false},
-        {"a.b.c.d", false},     {"1..2.3", false},   {"1.2.3.4.5", false},
+        {"192.168.1.10", true},     {"0.0.0.0", true},   {"127.1", true},
+        {"0x7f.1", true},           {"010.0.0.1", true}, {"255.255.255.254", true},
+        {"255.255.255.255", false}, {"", false},         {"1.2.3.256", false},
+        {"a.b.c.d", false},         {"1..2.3", false},   {"1.2.3.4.5", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidIp(QByteArray(c.text)), c.ok) << c.text;
 }
@@ -113,8 +113,8 @@ TEST(ValidationRules, IsValidEan13) {
         code.append(d);
         EXPECT_FALSE(IsValidEan13(code)) << code.constData();
     }
-    EXPECT_FALSE(IsValidEan13("400638133393"));     // 12 characters
-    EXPECT_FALSE(IsValidEan13("40063813339310"));   // 14 characters
+    EXPECT_FALSE(IsValidEan13("400638133393"));    // 12 characters
+    EXPECT_FALSE(IsValidEan13("40063813339310"));  // 14 characters
     EXPECT_FALSE(IsValidEan13("40063813339X1"));
     EXPECT_FALSE(IsValidEan13("400638133393X"));
     EXPECT_FALSE(IsValidEan13(""));
@@ -125,10 +125,9 @@ TEST(ValidationRules, NumberValidators) {
         int n;
         bool count, taxId, taxCode;
     } cases[] = {
-        {-1, false, false, false}, {0, false, false, false}, {1, true, true, true},
-        {2, true, true, true},     {3, true, true, false},   {6, true, true, false},
-        {7, true, false, false},   {8, true, false, true},   {16, true, false, true},
-        {17, false, false, false}, {32, false, false, true}, {64, false, false, false},
+        {-1, false, false, false}, {0, false, false, false},  {1, true, true, true},    {2, true, true, true},
+        {3, true, true, false},    {6, true, true, false},    {7, true, false, false},  {8, true, false, true},
+        {16, true, false, true},   {17, false, false, false}, {32, false, false, true}, {64, false, false, false},
         {48, false, false, false},
     };
     for (const auto& c : cases) {

@@ -2,12 +2,12 @@
 // simulator on 127.0.0.1.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <array>
 #include <cstring>
@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "wizard/fValidation.h"
-#include "qz_vostrel.h"
 #include "actions/uDeviceAction.h"
 #include "core/uFix51.h"
+#include "qz_vostrel.h"
+#include "wizard/fValidation.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ public:
         ASSERT_NE(DevicePort, 0);
         DeviceAddress = QStringLiteral("127.0.0.1");
     }
-
 
     // How many requests a page makes before its own read or write: the open
     // and the version asked for the firmware gate.
@@ -52,13 +51,11 @@ public:
     // A fault for the requests after the handshake of the next page action.
     void FaultAfterHandshake(termsim::Fault fault, int times) {
         const int n = HandshakeRequests();
-        sim.injectFault(termsim::Fault::Delay, n, 0);   // passes them through unchanged
+        sim.injectFault(termsim::Fault::Delay, n, 0);  // passes them through unchanged
         sim.injectFault(fault, times);
     }
 
-    static bool NextEnabledInWizard(const TFmValidation& w) {
-        return w.button(QWizard::NextButton)->isEnabled();
-    }
+    static bool NextEnabledInWizard(const TFmValidation& w) { return w.button(QWizard::NextButton)->isEnabled(); }
     static bool Shown(const TFmValidation& w, QWizard::WizardButton b) { return !w.button(b)->isHidden(); }
 
     // A wizard moved on to the common page, through a welcome and a system
@@ -213,7 +210,7 @@ TEST_F(ValidationWizard, SystemPageWritesTheMemoryMap) {
 
 TEST_F(ValidationWizard, SystemPageGoesOnWhenOnlyTheVersionWindowRefusesTheTerminal) {
     TFmValidation w;
-    sim.setVersion(2, 51, 28);   // opens with -101, passes the firmware gate
+    sim.setVersion(2, 51, 28);  // opens with -101, passes the firmware gate
     sim.clearRequests();
     w.next();
     EXPECT_EQ(w.uiSystemPage->Subtitle(), U("Системная область проверена. Ошибок нет"));
@@ -226,16 +223,15 @@ TEST_F(ValidationWizard, SystemPageFailures) {
     const struct {
         const char* name;
         std::function<void(termsim::Simulator&)> setUp;
-        const char* subtitle;   // nullptr: a connection error with the transport's code
+        const char* subtitle;  // nullptr: a connection error with the transport's code
         bool next;
         bool mapWritten;
     } cases[] = {
-        {"firmware refused", [](termsim::Simulator& s) { s.setVersion(2, 50, 40); },
-         "Некорректная версия ПО: 2.50.40", false, false},
-        {"build too old", [](termsim::Simulator& s) { s.setVersion(2, 52, 25); },
-         "Некорректная версия ПО: 2.52.25", false, false},
-        {"silent version answer", [](termsim::Simulator& s) { s.setVersionSilent(true); },
-         nullptr, false, false},
+        {"firmware refused", [](termsim::Simulator& s) { s.setVersion(2, 50, 40); }, "Некорректная версия ПО: 2.50.40",
+         false, false},
+        {"build too old", [](termsim::Simulator& s) { s.setVersion(2, 52, 25); }, "Некорректная версия ПО: 2.52.25",
+         false, false},
+        {"silent version answer", [](termsim::Simulator& s) { s.setVersionSilent(true); }, nullptr, false, false},
         {"model without the standard map", [](termsim::Simulator& s) { s.setVersion(2, 53, 30); },
          "Ошибка при проверке системной области -99", true, false},
         {"nobody listening", [](termsim::Simulator& s) { s.stop(); }, nullptr, false, false},
@@ -272,9 +268,9 @@ TEST_F(ValidationWizard, CommonPageShowsTheSystemBlock) {
     std::memcpy(&block[16], net, 16);
     block[32] = 3;
     block[33] = 17;
-    const uint64_t price = 123456;            // 12.3456: shown with two decimals
-    const uint64_t deposit = 214748364700;    // 21474836.47
-    const uint64_t quantity = 10000;          // 1
+    const uint64_t price = 123456;          // 12.3456: shown with two decimals
+    const uint64_t deposit = 214748364700;  // 21474836.47
+    const uint64_t quantity = 10000;        // 1
     std::memcpy(&block[44], &price, 8);
     std::memcpy(&block[60], &deposit, 8);
     std::memcpy(&block[68], &quantity, 8);
@@ -293,7 +289,7 @@ TEST_F(ValidationWizard, CommonPageShowsTheSystemBlock) {
     EXPECT_EQ(p.uiGate->text(), QStringLiteral("192.168.0.1"));
     EXPECT_EQ(p.uiDNS->text(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(p.uiDefDept->value(), 3);
-    EXPECT_EQ(p.uiMaxDept->value(), 17);   // shown as read; the write refuses it
+    EXPECT_EQ(p.uiMaxDept->value(), 17);  // shown as read; the write refuses it
     EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("12.34"));
     EXPECT_EQ(p.uiMaxDeposit->text(), QStringLiteral("21474836.47"));
     EXPECT_EQ(p.uiMaxQuant->text(), QStringLiteral("1"));
@@ -305,8 +301,8 @@ TEST_F(ValidationWizard, CommonPageShowsAnErasedFactoryNumberThatCannotBeWritten
     sim.fill(kSystemBlock * 256, 256, 0xFF);
     auto w = WizardAtCommonPage();
     TValidationCommonPage& p = *w->uiCommonPage;
-    EXPECT_EQ(p.uiFactoryNumEdit->text(), QString(12, QChar(0x044F)));   // 0xFF is "я"
-    EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("1844674407370960"));   // all 64 bits set, no exponent
+    EXPECT_EQ(p.uiFactoryNumEdit->text(), QString(12, QChar(0x044F)));    // 0xFF is "я"
+    EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("1844674407370960"));  // all 64 bits set, no exponent
     p.uiMaxDept->setValue(1);
     sim.clearRequests();
     p.uiCommonSaveBtnClick();
@@ -341,8 +337,7 @@ TEST_F(ValidationWizard, CommonPageChecksStopBeforeAnyDeviceAccess) {
          "Некорректное значение заводского номера"},
         {[](TValidationCommonPage& p) { p.uiFactoryNumEdit->setText(QStringLiteral("1234567890123")); },
          "Некорректное значение заводского номера"},
-        {[](TValidationCommonPage& p) { p.uiAddr->setText(QString()); },
-         "Некорректное значение IP адреса"},
+        {[](TValidationCommonPage& p) { p.uiAddr->setText(QString()); }, "Некорректное значение IP адреса"},
         {[](TValidationCommonPage& p) { p.uiAddr->setText(QStringLiteral(" 192.168.1.10x")); },
          "Некорректное значение IP адреса"},
         {[](TValidationCommonPage& p) { p.uiMask->setText(QStringLiteral("255.255.255.255")); },
@@ -355,7 +350,10 @@ TEST_F(ValidationWizard, CommonPageChecksStopBeforeAnyDeviceAccess) {
          "Некорректное значение максимального номера отдела"},
         {[](TValidationCommonPage& p) { p.uiMaxDept->setValue(0); },
          "Некорректное значение максимального номера отдела"},
-        {[](TValidationCommonPage& p) { p.uiMaxDept->setValue(4); p.uiDefDept->setValue(5); },
+        {[](TValidationCommonPage& p) {
+             p.uiMaxDept->setValue(4);
+             p.uiDefDept->setValue(5);
+         },
          "Некорректное значение номера отдела по умолчанию"},
         {[](TValidationCommonPage& p) { p.uiDefDept->setValue(0); },
          "Некорректное значение номера отдела по умолчанию"},
@@ -363,14 +361,16 @@ TEST_F(ValidationWizard, CommonPageChecksStopBeforeAnyDeviceAccess) {
          "Некорректное значение макс. цены"},
         {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QStringLiteral("21474836.48")); },
          "Некорректное значение макс. цены"},
-        {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QString()); },
-         "Некорректное значение макс. цены"},
+        {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QString()); }, "Некорректное значение макс. цены"},
         {[](TValidationCommonPage& p) { p.uiMaxDeposit->setText(QStringLiteral("-5")); },
          "Некорректное значение макс. депозита"},
         {[](TValidationCommonPage& p) { p.uiMaxQuant->setText(QStringLiteral("2147483.648")); },
          "Некорректное значение макс. кол-ва"},
         // The first failing check decides.
-        {[](TValidationCommonPage& p) { p.uiMask->setText(QString()); p.uiMaxQuant->setText(QStringLiteral("0")); },
+        {[](TValidationCommonPage& p) {
+             p.uiMask->setText(QString());
+             p.uiMaxQuant->setText(QStringLiteral("0"));
+         },
          "Некорректное значение маски подсети"},
     };
     auto w = WizardAtCommonPage();
@@ -436,7 +436,7 @@ TEST_F(ValidationWizard, CommonPageWritesTwelveDigitsDhcpAndNoFlags) {
     p.uiFactoryNumEdit->setText(QStringLiteral("123456789012"));
     for (QLineEdit* e : {p.uiAddr, p.uiMask, p.uiGate}) e->setText(QStringLiteral("0.0.0.0"));
     p.uiMaxPrice->setText(QStringLiteral("12.3456"));
-    p.uiMaxDeposit->setText(QStringLiteral("100,25"));   // the Russian decimal comma
+    p.uiMaxDeposit->setText(QStringLiteral("100,25"));  // the Russian decimal comma
     p.uiAutoIncass->setChecked(false);
     p.uiCommonSaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
@@ -463,8 +463,8 @@ TEST_F(ValidationWizard, CommonPageWriteFailures) {
         bool writeSent;
     } cases[] = {
         // Nine tries, each connection dropped before the terminal writes.
-        {"write unanswered", [this] { FaultAfterHandshake(termsim::Fault::DropConnection, 9); },
-         "Ошибка записи -21", true},
+        {"write unanswered", [this] { FaultAfterHandshake(termsim::Fault::DropConnection, 9); }, "Ошибка записи -21",
+         true},
         // The open takes the build from this answer and type and model from the
         // memory map; the gate looks at the answer alone.
         {"firmware refused", [this] { sim.setVersionAnswer(1u << 28 | 52u << 16 | 40u); },

@@ -15,6 +15,13 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "actions/uDeviceAction.h"
+#include "core/Codepage.h"
+#include "core/uCrc32.h"
+#include "core/uMemData.h"
+#include "core/uValidators.h"
+#include "platform/grid/GridView.h"
+#include "qz_vostrel.h"
 #include "wizard/fValidation.h"
 #include "wizard/fValidationCompany.h"
 #include "wizard/fValidationDepts.h"
@@ -22,13 +29,6 @@
 #include "wizard/fValidationRegister.h"
 #include "wizard/fValidationText.h"
 #include "wizard/fValidationUsers.h"
-#include "core/Codepage.h"
-#include "platform/grid/GridView.h"
-#include "qz_vostrel.h"
-#include "core/uCrc32.h"
-#include "actions/uDeviceAction.h"
-#include "core/uMemData.h"
-#include "core/uValidators.h"
 
 namespace {
 
@@ -63,7 +63,6 @@ public:
         DeviceAddress = QStringLiteral("127.0.0.1");
     }
 
-
     // Lets the open and the firmware gate's version request through, then
     // spoils the next `times` requests.
     void FaultAfterHandshake(termsim::Fault fault, int times, int passed = 0, uint32_t param = 0) {
@@ -74,7 +73,7 @@ public:
         }
         const int n = static_cast<int>(sim.requests().size()) + passed;
         sim.clearRequests();
-        sim.injectFault(termsim::Fault::Delay, n, 0);   // passed through unchanged
+        sim.injectFault(termsim::Fault::Delay, n, 0);  // passed through unchanged
         sim.injectFault(fault, times, param);
     }
 
@@ -107,7 +106,7 @@ Page& PageOf(TFmValidation& w) {
 struct PageCase {
     const char* name;
     int index;
-    std::function<void(TValidationPage&)> makeValid;   // after a good entry
+    std::function<void(TValidationPage&)> makeValid;  // after a good entry
     std::function<void(TValidationPage&)> save;
 };
 
@@ -185,8 +184,7 @@ TEST_F(WizardPages, WriteFailuresKeepTheButtonForAnotherTry) {
         const char* prefix;
     } failures[] = {
         // Nine tries, each connection dropped before the terminal acts.
-        {"write unanswered", [this] { FaultAfterHandshake(termsim::Fault::DropConnection, 9); },
-         "Ошибка записи -21"},
+        {"write unanswered", [this] { FaultAfterHandshake(termsim::Fault::DropConnection, 9); }, "Ошибка записи -21"},
         {"firmware refused", [this] { sim.setVersionAnswer(1u << 28 | 52u << 16 | 40u); },
          "Некорректная версия ПО: 1.52.40"},
         {"nobody listening", [this] { sim.stop(); }, "Ошибка подключения -"},
@@ -268,8 +266,7 @@ TEST_F(WizardPages, CompanyPageWritesTrimmedInnAndJoinedLines) {
     const std::vector<uint8_t> b = sim.block(kOrgBlock);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("7727563778"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 16)), "\n\n" + A("Лавка"));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)),
-              A("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)), A("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
 }
 
 TEST_F(WizardPages, CompanyPageFiveFullLinesPassTheCheckButNotTheLibrary) {
@@ -293,9 +290,9 @@ TEST_F(WizardPages, UsersPageShowsTheFirstEightSlots) {
     EXPECT_EQ(rows[0].name.toString(), U("Администратор"));
     EXPECT_TRUE(IsValidEan13(rows[0].barcode.toString().toLatin1())) << rows[0].barcode.toString().toStdString();
     EXPECT_TRUE(rows[0].barcode.toString().startsWith(QStringLiteral("200000000017")));
-    EXPECT_EQ(rows[5].barcode.toString(), QString());   // a cashier without a card
+    EXPECT_EQ(rows[5].barcode.toString(), QString());  // a cashier without a card
     EXPECT_EQ(rows[6].name.toString(), U("Сервис"));
-    EXPECT_EQ(rows[7].name.toString(), QString());      // an empty slot
+    EXPECT_EQ(rows[7].name.toString(), QString());  // an empty slot
 }
 
 TEST_F(WizardPages, UsersPageWritesTheBuiltInTableAndTheServiceUser) {
@@ -358,7 +355,7 @@ TEST_F(WizardPages, UsersPageChecksWriteNothing) {
     const struct {
         const char* name;
         int row;
-        int column;   // 1 name, 2 card code
+        int column;  // 1 name, 2 card code
         const char* value;
         const char* message;
     } cases[] = {
@@ -488,14 +485,14 @@ TEST_F(WizardPages, DeptsPageDefaultsAfterAFailedReadAreWrittenWhole) {
     for (int n = 1; n <= 16; ++n) {
         const uint8_t* slot = b.data() + 16 * (n - 1);
         EXPECT_EQ(slot[0], n);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(slot + 1), 12).left(static_cast<int>(qstrnlen(
-                      reinterpret_cast<const char*>(slot + 1), 12))),
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(slot + 1), 12)
+                      .left(static_cast<int>(qstrnlen(reinterpret_cast<const char*>(slot + 1), 12))),
                   A("Отдел ") + QByteArray::number(n));
         EXPECT_EQ(slot[14], 3);
         EXPECT_EQ(slot[15], 1);
     }
     w->next();
-    EXPECT_EQ(p.memDepts->rowCount(), 0);   // dropped when the page is left
+    EXPECT_EQ(p.memDepts->rowCount(), 0);  // dropped when the page is left
 }
 
 // ---- texts page ------------------------------------------------------------------
@@ -576,7 +573,7 @@ TEST(WizardOfdRules, ChecksInTheirOrder) {
         double port, timerQ, timerC;
         const char* site;
         const char* inn;
-        const char* message;   // null: passes
+        const char* message;  // null: passes
     } cases[] = {
         {"valid", "ofd.ru", 7777, 300, 60, "nalog.ru", "7709364346", nullptr},
         {"limits that pass", "a", 65535, 32767, 3, "b", "123456789012", nullptr},
@@ -691,7 +688,7 @@ TEST_F(RegisterPage, CorrectionGoesIntoTheFirstSlotWithTheFiscalWriteCommand) {
     };
     sim.clearRequests();
     p.uiCorrectBtnClick();
-    EXPECT_EQ(shownFd, QByteArray("9999078902004567"));   // the focused row's record
+    EXPECT_EQ(shownFd, QByteArray("9999078902004567"));  // the focused row's record
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
     EXPECT_TRUE(p.Subtitle().isEmpty());
     // Build 30 takes registration records only through the fiscal write.
@@ -709,7 +706,7 @@ TEST_F(RegisterPage, CorrectionGoesIntoTheFirstSlotWithTheFiscalWriteCommand) {
     EXPECT_EQ(0, std::memcmp(mem.data() + 6, kReg.constData(), 16));
     EXPECT_EQ(0, std::memcmp(mem.data() + 27, kInn.constData(), 10));
     EXPECT_EQ(0, std::memcmp(mem.data() + 40, "123             ", 16));
-    EXPECT_EQ(mem[57], 3);   // the row's own bits, one more ticked
+    EXPECT_EQ(mem[57], 3);  // the row's own bits, one more ticked
     uint8_t x = 0;
     for (int i = 0; i < 63; ++i) x ^= mem[i];
     EXPECT_EQ(mem[63], x);
@@ -746,10 +743,12 @@ TEST_F(RegisterPage, NothingIsWrittenWithoutACorrection) {
         std::function<int(TFmRegEdit&)> run;
         bool editorMessage;
     } cases[] = {
-        {"closed", [](TFmRegEdit& e) {
+        {"closed",
+         [](TFmRegEdit& e) {
              e.uiCloseBtn->click();
              return e.result();
-         }, false},
+         },
+         false},
         {"a minute too late", Typing(QDateTime(QDate(2021, 9, 1), QTime(0, 1))), true},
         {"before the window", Typing(QDateTime(QDate(2016, 8, 31), QTime(23, 59))), true},
     };
@@ -808,7 +807,7 @@ TEST_F(RegisterPage, WriteAndReadBackFailures) {
         EXPECT_TRUE(p.Subtitle().startsWith(U("Ошибка чтения -"))) << p.Subtitle().toStdString();
         EXPECT_FALSE(p.uiCorrectBtn->isEnabled());
         EXPECT_FALSE(p.NextEnabled());
-        EXPECT_EQ(sim.block(kFiscalBlock)[0], 193);   // the terminal holds the new records
+        EXPECT_EQ(sim.block(kFiscalBlock)[0], 193);  // the terminal holds the new records
     }
 }
 

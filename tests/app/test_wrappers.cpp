@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "device/uVostrelWrappers.h"
 #include "qz_vostrel.h"
 #include "termsim/Simulator.h"
-#include "device/uVostrelWrappers.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(Wrappers, FullLengthTextsReadBackFromTheLibrary) {
     DeviceHandle h = qz_vostrel_open("127.0.0.1", port);
     ASSERT_NE(h, nullptr);
 
-    const std::string deptName = "ABCDEFGHIJKL";   // 12 characters
+    const std::string deptName = "ABCDEFGHIJKL";  // 12 characters
     const std::string address(63, 'a');
     const std::string site = std::string(62, 's') + "!";
     const std::string inn = "123456789012";

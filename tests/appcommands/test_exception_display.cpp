@@ -11,9 +11,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/IniFile.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "core/IniFile.h"
 
 namespace {
 

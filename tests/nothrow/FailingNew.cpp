@@ -46,12 +46,8 @@ bool failed() { return gFailed; }
 
 void* operator new(std::size_t size) { return failing_new::allocate_or_throw(size); }
 void* operator new[](std::size_t size) { return failing_new::allocate_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return failing_new::allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return failing_new::allocate(size);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return failing_new::allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return failing_new::allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

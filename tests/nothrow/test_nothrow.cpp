@@ -23,8 +23,8 @@ using Call = std::function<Outcome(DeviceHandle)>;
 struct ExportCase {
     const char* name;
     Call call;
-    Outcome failure;   // what the export gives when memory runs out
-    Outcome success;   // what it gives otherwise, on the demo terminal
+    Outcome failure;  // what the export gives when memory runs out
+    Outcome success;  // what it gives otherwise, on the demo terminal
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
@@ -137,7 +137,7 @@ Outcome operationList(DeviceHandle h) {
     if (rc == 0) {
         const bool some = list->count > 0;
         qz_vostrel_free_operation_list(list);
-        if (!some) return 1;   // the demo shift must have operations
+        if (!some) return 1;  // the demo shift must have operations
     }
     return rc;
 }
@@ -205,12 +205,10 @@ const ExportCase kVostrelCases[] = {
     {"OperationList", operationList, ERR_RANGE, 0},
     {"OneOperation", oneOperation, ERR_RANGE, 0},
     {"SummarySlots", readSummary, ERR_RANGE, 0},
-    {"EmulationEnter", [](DeviceHandle h) -> Outcome { return qz_vostrel_fremu_enter(h); }, ERR_RANGE,
-     kFremuAnswer},
+    {"EmulationEnter", [](DeviceHandle h) -> Outcome { return qz_vostrel_fremu_enter(h); }, ERR_RANGE, kFremuAnswer},
     {"EmulationItem", fremuItem, ERR_RANGE, kFremuAnswer},
-    {"EmulationPrint",
-     [](DeviceHandle h) -> Outcome { return qz_vostrel_fremu_print(h, 1, "A line of text"); }, ERR_RANGE,
-     kFremuAnswer},
+    {"EmulationPrint", [](DeviceHandle h) -> Outcome { return qz_vostrel_fremu_print(h, 1, "A line of text"); },
+     ERR_RANGE, kFremuAnswer},
     {"EmulationMoney",
      [](DeviceHandle h) -> Outcome {
          int64_t money = 0;
@@ -238,14 +236,10 @@ protected:
     }
 };
 
-TEST_P(VostrelExports, RunningOutOfMemoryGivesTheFailureValue) {
-    expectFailureValueAtEveryAllocation(GetParam(), h);
-}
+TEST_P(VostrelExports, RunningOutOfMemoryGivesTheFailureValue) { expectFailureValueAtEveryAllocation(GetParam(), h); }
 
 INSTANTIATE_TEST_SUITE_P(Families, VostrelExports, ::testing::ValuesIn(kVostrelCases),
-                         [](const ::testing::TestParamInfo<ExportCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // Open never gives a null handle: without memory for the connection it gives
 // one whose error is the failure value, and which close leaves alone.
@@ -271,8 +265,8 @@ TEST(VostrelOpen, RunningOutOfMemoryGivesAHandleWithTheFailureValue) {
 TEST(UtilsExports, ParserOpenWithoutMemoryGivesNoParser) {
     const ExportCase parser{"ParserOpen",
                             [](DeviceHandle) -> Outcome {
-                                ParserHandle p = qz_parser_open(
-                                    "first key=a value long enough for the heap;b=2;c", ";", "=");
+                                ParserHandle p =
+                                    qz_parser_open("first key=a value long enough for the heap;b=2;c", ";", "=");
                                 if (!p) return 0;
                                 const int count = qz_parser_getparamscount(p);
                                 qz_parser_close(p);

@@ -187,8 +187,8 @@ Bytes withLength(Bytes f, uint32_t length) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IpBadReply,
     ::testing::Values(
-        BadReply{"Announces4GiB",
-                 [](const Bytes&) { return Answer{withLength(frame(0xC2, 1, 256), 0xFFFFFFFFu)}; }, 1048592, 0},
+        BadReply{"Announces4GiB", [](const Bytes&) { return Answer{withLength(frame(0xC2, 1, 256), 0xFFFFFFFFu)}; },
+                 1048592, 0},
         BadReply{"LongerThanTheBuffer", [](const Bytes&) { return Answer{frame(0xC2, 1, 256)}; }, 64, 0},
         // Length 60 fits a 64-byte buffer but the head's 10 bytes come first.
         BadReply{"LengthWithinTheLastTenBytes", [](const Bytes&) { return Answer{frame(0xC2, 1, 54)}; }, 64, 0},

@@ -94,13 +94,11 @@ TEST(IpDeadline, EachExchangeWaitsItsOwnTimeout) {
     bool answered;
   };
   const std::vector<Step> steps = {
-      {100, 0, true},     // a short timeout first
-      {1000, 250, true},  // a longer one waits past the short one's
-      {0, 30, true},      // 0 is the default of about 2 s
-      {150, 0, true},
-      {150, 400, false},  // too late: no reply, the connection goes
-      {0xFFFFFFFFu, 5, true},
-      {2000, 0, true},
+      {100, 0, true},                             // a short timeout first
+      {1000, 250, true},                          // a longer one waits past the short one's
+      {0, 30, true},                              // 0 is the default of about 2 s
+      {150, 0, true},         {150, 400, false},  // too late: no reply, the connection goes
+      {0xFFFFFFFFu, 5, true}, {2000, 0, true},
   };
   Answerer terminal([&steps](uint8_t id) { return Reply{steps[id].delayMs, {}}; });
   IpHandle h = qz_ip_open("127.0.0.1", terminal.port());
@@ -109,8 +107,8 @@ TEST(IpDeadline, EachExchangeWaitsItsOwnTimeout) {
     SCOPED_TRACE("step " + std::to_string(k));
     const std::vector<uint8_t> req = request(static_cast<uint8_t>(k));
     std::vector<uint8_t> reply(qz_ip_getbuffersize(h));
-    const uint32_t n = qz_ip_sendrecv(h, req.data(), 16, reply.data(), static_cast<uint32_t>(reply.size()),
-                                      steps[k].timeout);
+    const uint32_t n =
+        qz_ip_sendrecv(h, req.data(), 16, reply.data(), static_cast<uint32_t>(reply.size()), steps[k].timeout);
     if (steps[k].answered) {
       ASSERT_EQ(n, 16u);
       EXPECT_EQ(reply[12], k) << "the reply answers this request";

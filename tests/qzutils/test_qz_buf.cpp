@@ -57,10 +57,10 @@ TEST(RingBuffer, OpenRefusals) {
 // discard, with its expected result and the content afterwards.
 struct Step {
   enum Op { Add, Get, Take, Discard, SetSize } op;
-  std::string data;    // the block to add / the bytes a get returns
-  uint32_t n;          // count for get, discard and setsize
-  uint32_t result;     // expected return value
-  std::string after;   // expected content afterwards
+  std::string data;   // the block to add / the bytes a get returns
+  uint32_t n;         // count for get, discard and setsize
+  uint32_t result;    // expected return value
+  std::string after;  // expected content afterwards
 };
 
 struct Script {
@@ -81,23 +81,19 @@ TEST_P(RingBufferScript, Runs) {
     const Step& st = s.steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
     switch (st.op) {
-      case Step::Add:
-        EXPECT_EQ(add(b.get(), st.data), st.result);
-        break;
-      case Step::Get:
-      case Step::Take: {
-        const std::string got = take(b.get(), st.n, st.op == Step::Take);
-        EXPECT_EQ(got.size(), st.result);
-        EXPECT_EQ(got, st.data);
-        break;
-      }
-      case Step::Discard:
-        EXPECT_EQ(qz_buf_discard(b.get(), st.n), st.result);
-        break;
-      case Step::SetSize:
-        EXPECT_EQ(qz_buf_setsize(b.get(), st.n), st.result);
-        if (st.result) capacity = st.n;
-        break;
+    case Step::Add: EXPECT_EQ(add(b.get(), st.data), st.result); break;
+    case Step::Get:
+    case Step::Take: {
+      const std::string got = take(b.get(), st.n, st.op == Step::Take);
+      EXPECT_EQ(got.size(), st.result);
+      EXPECT_EQ(got, st.data);
+      break;
+    }
+    case Step::Discard: EXPECT_EQ(qz_buf_discard(b.get(), st.n), st.result); break;
+    case Step::SetSize:
+      EXPECT_EQ(qz_buf_setsize(b.get(), st.n), st.result);
+      if (st.result) capacity = st.n;
+      break;
     }
     EXPECT_EQ(contents(b.get()), st.after);
     EXPECT_EQ(qz_buf_getused(b.get()), st.after.size());
@@ -105,6 +101,7 @@ TEST_P(RingBufferScript, Runs) {
   }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, RingBufferScript,
     ::testing::Values(
@@ -182,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Step::Discard, "", 2, 2, ""},
                 {Step::SetSize, "", 3, 3, ""}}}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(RingBuffer, NullArgumentsChangeNothing) {
   BufferPtr b = open(Bounded, 4);
@@ -219,37 +217,37 @@ TEST(RingBuffer, MatchesModelUnderRandomOperations) {
       for (int i = 0; i < 2000; ++i) {
         const uint32_t n = rng() % (2 * size + 1);
         switch (rng() % 3) {
-          case 0: {
-            std::string block;
-            for (uint32_t k = 0; k < n; ++k) block.push_back(next = next == 'z' ? 'a' : char(next + 1));
-            const uint32_t r = add(b.get(), block);
-            if (mode == Bounded) {
-              const uint32_t c = std::min<uint32_t>(n, size - static_cast<uint32_t>(model.size()));
-              ASSERT_EQ(r, c);
-              model.insert(model.end(), block.begin(), block.begin() + c);
-            } else if (n >= size) {
-              ASSERT_EQ(r, n);
-              model.assign(block.begin(), block.begin() + size);
-            } else {
-              ASSERT_EQ(r, n);
-              model.insert(model.end(), block.begin(), block.end());
-              while (model.size() > size) model.pop_front();
-            }
-            break;
+        case 0: {
+          std::string block;
+          for (uint32_t k = 0; k < n; ++k) block.push_back(next = next == 'z' ? 'a' : char(next + 1));
+          const uint32_t r = add(b.get(), block);
+          if (mode == Bounded) {
+            const uint32_t c = std::min<uint32_t>(n, size - static_cast<uint32_t>(model.size()));
+            ASSERT_EQ(r, c);
+            model.insert(model.end(), block.begin(), block.begin() + c);
+          } else if (n >= size) {
+            ASSERT_EQ(r, n);
+            model.assign(block.begin(), block.begin() + size);
+          } else {
+            ASSERT_EQ(r, n);
+            model.insert(model.end(), block.begin(), block.end());
+            while (model.size() > size) model.pop_front();
           }
-          case 1: {
-            const bool remove = rng() % 2;
-            const std::string got = take(b.get(), n, remove);
-            const size_t k = std::min<size_t>(n, model.size());
-            ASSERT_EQ(got, std::string(model.begin(), model.begin() + k));
-            if (remove) model.erase(model.begin(), model.begin() + k);
-            break;
-          }
-          default: {
-            const size_t k = std::min<size_t>(n, model.size());
-            ASSERT_EQ(qz_buf_discard(b.get(), n), n == 0 ? 0u : k);
-            model.erase(model.begin(), model.begin() + k);
-          }
+          break;
+        }
+        case 1: {
+          const bool remove = rng() % 2;
+          const std::string got = take(b.get(), n, remove);
+          const size_t k = std::min<size_t>(n, model.size());
+          ASSERT_EQ(got, std::string(model.begin(), model.begin() + k));
+          if (remove) model.erase(model.begin(), model.begin() + k);
+          break;
+        }
+        default: {
+          const size_t k = std::min<size_t>(n, model.size());
+          ASSERT_EQ(qz_buf_discard(b.get(), n), n == 0 ? 0u : k);
+          model.erase(model.begin(), model.begin() + k);
+        }
         }
         ASSERT_EQ(contents(b.get()), std::string(model.begin(), model.end()));
         ASSERT_EQ(qz_buf_getfree(b.get()), size - model.size());

@@ -25,8 +25,7 @@ TEST(Crc32, CheckValues) {
       {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(qz_crc32(reinterpret_cast<const uint8_t*>(c.text), static_cast<int32_t>(std::strlen(c.text))),
-              c.crc)
+    EXPECT_EQ(qz_crc32(reinterpret_cast<const uint8_t*>(c.text), static_cast<int32_t>(std::strlen(c.text))), c.crc)
         << c.text;
 }
 

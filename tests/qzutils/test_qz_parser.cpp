@@ -48,22 +48,21 @@ TEST_P(ParserSplit, GivesPairsInInputOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParserSplit,
-    ::testing::Values(
-        SplitCase{"Simple", "a=1;b=2;c=3", ";", "=", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
-        SplitCase{"FurtherKvSepsStayInValue", "a=b=c", ";", "=", {{"a", "b=c"}}},
-        SplitCase{"EmptyTokens", "a;;b", ";", "=", {{"a", ""}, {"", ""}, {"b", ""}}},
-        SplitCase{"TrailingSeparator", "x=1;", ";", "=", {{"x", "1"}, {"", ""}}},
-        SplitCase{"LeadingSeparator", ";x=1", ";", "=", {{"", ""}, {"x", "1"}}},
-        SplitCase{"BlanksKept", "a = 1", ";", "=", {{"a ", " 1"}}},
-        SplitCase{"DuplicateKeys", "a=1;a=2", ";", "=", {{"a", "1"}, {"a", "2"}}},
-        SplitCase{"NoSeparators", "plain text", ";", "=", {{"plain text", ""}}},
-        SplitCase{"EmptyPairSeps", "a=1;b=2", "", "=", {{"a", "1;b=2"}}},
-        SplitCase{"EmptyKvSeps", "a=1;b=2", ";", "", {{"a=1", ""}, {"b=2", ""}}},
-        SplitCase{"SeparatorSets", "a:1,b=2;c", ",;", "=:", {{"a", "1"}, {"b", "2"}, {"c", ""}}},
-        SplitCase{"OnlySeparators", ";;", ";", "=", {{"", ""}, {"", ""}, {"", ""}}},
-        SplitCase{"EmptyKey", "=v", ";", "=", {{"", "v"}}},
-        SplitCase{"CaseSensitiveKeys", "A=1;a=2", ";", "=", {{"A", "1"}, {"a", "2"}}},
-        SplitCase{"EightBitBytes", "\xCA\xEE\xE4=\xE7\xED", ";", "=", {{"\xCA\xEE\xE4", "\xE7\xED"}}}),
+    ::testing::Values(SplitCase{"Simple", "a=1;b=2;c=3", ";", "=", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+                      SplitCase{"FurtherKvSepsStayInValue", "a=b=c", ";", "=", {{"a", "b=c"}}},
+                      SplitCase{"EmptyTokens", "a;;b", ";", "=", {{"a", ""}, {"", ""}, {"b", ""}}},
+                      SplitCase{"TrailingSeparator", "x=1;", ";", "=", {{"x", "1"}, {"", ""}}},
+                      SplitCase{"LeadingSeparator", ";x=1", ";", "=", {{"", ""}, {"x", "1"}}},
+                      SplitCase{"BlanksKept", "a = 1", ";", "=", {{"a ", " 1"}}},
+                      SplitCase{"DuplicateKeys", "a=1;a=2", ";", "=", {{"a", "1"}, {"a", "2"}}},
+                      SplitCase{"NoSeparators", "plain text", ";", "=", {{"plain text", ""}}},
+                      SplitCase{"EmptyPairSeps", "a=1;b=2", "", "=", {{"a", "1;b=2"}}},
+                      SplitCase{"EmptyKvSeps", "a=1;b=2", ";", "", {{"a=1", ""}, {"b=2", ""}}},
+                      SplitCase{"SeparatorSets", "a:1,b=2;c", ",;", "=:", {{"a", "1"}, {"b", "2"}, {"c", ""}}},
+                      SplitCase{"OnlySeparators", ";;", ";", "=", {{"", ""}, {"", ""}, {"", ""}}},
+                      SplitCase{"EmptyKey", "=v", ";", "=", {{"", "v"}}},
+                      SplitCase{"CaseSensitiveKeys", "A=1;a=2", ";", "=", {{"A", "1"}, {"a", "2"}}},
+                      SplitCase{"EightBitBytes", "\xCA\xEE\xE4=\xE7\xED", ";", "=", {{"\xCA\xEE\xE4", "\xE7\xED"}}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(Parser, NullOrEmptyTextIsRefused) {

@@ -13,8 +13,8 @@ struct Call {
     uint32_t timeout = 0;
 };
 
-void start();                 // clears the record and starts recording
-std::vector<Call> stop();     // stops recording and returns the calls, drops canned replies
+void start();              // clears the record and starts recording
+std::vector<Call> stop();  // stops recording and returns the calls, drops canned replies
 // The next exchange gets these bytes as its reply instead of reaching the
 // terminal (replies the simulator never sends).
 void answer(std::vector<uint8_t> reply);

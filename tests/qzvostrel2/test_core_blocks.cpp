@@ -163,7 +163,7 @@ struct RecordReadCase {
     const char* what;
     uint16_t i, n, s, bound;
     int expected;
-    Frames frames;   // relative to the region's first block
+    Frames frames;  // relative to the region's first block
 };
 
 const RecordReadCase kRecordReads[] = {
@@ -199,7 +199,7 @@ TEST_P(RecordRead, ReadsTheCoveredBlocksAndCopiesTheRecords) {
                 << "record " << rec;
         }
     }
-    EXPECT_EQ(out.back(), 0xA5);   // nothing past the n records
+    EXPECT_EQ(out.back(), 0xA5);  // nothing past the n records
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, RecordRead, ::testing::ValuesIn(kRecordReads), testsupport::NameFromWhat());
@@ -214,7 +214,7 @@ TEST_F(Blocks, TwoThousandGoodsAreRead250FramesOfFour) {
 }
 
 TEST_F(Blocks, FailedFrameLeavesEarlierFramesInTheDestination) {
-    sim.injectFault(Fault::Delay, 1, 0);   // the first frame answered as usual
+    sim.injectFault(Fault::Delay, 1, 0);  // the first frame answered as usual
     sim.injectFault(Fault::BadCrc);
     Bytes out(12 * 128, 0xA5);
     EXPECT_EQ(device()->read_records(out.data(), goods, 12, 0, 128, 1000), ERR_CRC);
@@ -228,8 +228,10 @@ TEST_F(Blocks, WritingGoodsOneToFourRewritesPartBlocks) {
     Bytes src(4 * 128);
     for (size_t k = 0; k < src.size(); ++k) src[k] = uint8_t(k % 251);
     ASSERT_EQ(device()->write_records(src.data(), goods, false, 4, 1, 128, 1000), 0);
-    const Frames expected = {{0xC2, {uint32_t(goods), 1}},     {0xC3, {uint32_t(goods), 1}},
-                             {0xC3, {uint32_t(goods + 1), 1}}, {0xC2, {uint32_t(goods + 2), 1}},
+    const Frames expected = {{0xC2, {uint32_t(goods), 1}},
+                             {0xC3, {uint32_t(goods), 1}},
+                             {0xC3, {uint32_t(goods + 1), 1}},
+                             {0xC2, {uint32_t(goods + 2), 1}},
                              {0xC3, {uint32_t(goods + 2), 1}}};
     EXPECT_EQ(frames(), expected);
     Bytes want = before;
@@ -303,8 +305,7 @@ TEST_F(Blocks, LongByteRangesGoInFramesOfFour) {
     for (size_t k = 0; k < src.size(); ++k) src[k] = uint8_t(k * 3);
     const Bytes after = mem(45, 20, BLOCK_SIZE - 20);
     ASSERT_EQ(device()->write_bytes(src.data(), 40, uint16_t(src.size()), 6), 0);
-    EXPECT_EQ(frames(),
-              (Frames{{0xC3, {40, 4}}, {0xC3, {44, 1}}, {0xC2, {45, 1}}, {0xC3, {45, 1}}}));
+    EXPECT_EQ(frames(), (Frames{{0xC3, {40, 4}}, {0xC3, {44, 1}}, {0xC2, {45, 1}}, {0xC3, {45, 1}}}));
     EXPECT_EQ(mem(40, 0, uint32_t(src.size())), src);
     EXPECT_EQ(mem(45, 20, BLOCK_SIZE - 20), after);
 

@@ -20,15 +20,13 @@ namespace {
 struct WindowCase {
     const char* what;
     uint16_t type, model;
-    uint32_t answer;        // argument 1 of the version reply
-    bool queried;           // CMD_VERSION sent at open
-    uint16_t build;         // build the connection keeps
+    uint32_t answer;  // argument 1 of the version reply
+    bool queried;     // CMD_VERSION sent at open
+    uint16_t build;   // build the connection keeps
     int32_t lastError;
 };
 
-constexpr uint32_t v(uint32_t type, uint32_t model, uint32_t build) {
-    return type << 28 | model << 16 | build;
-}
+constexpr uint32_t v(uint32_t type, uint32_t model, uint32_t build) { return type << 28 | model << 16 | build; }
 
 const WindowCase kWindow[] = {
     {"build 30", 2, 52, v(2, 52, 30), true, 30, 0},
@@ -67,8 +65,7 @@ TEST_F(Connection, MapEntriesFillRegionsByIdWithBit15Ignored) {
     uint8_t map[BLOCK_SIZE];
     std::memset(map, 0xFF, sizeof map);
     put_u16(map + 4, 2 << 12 | 52);
-    const uint16_t entries[5][3] = {
-        {0x8002, 10, 20}, {6, 30, 40}, {0, 50, 60}, {5, 70, 80}, {0x0005, 90, 100}};
+    const uint16_t entries[5][3] = {{0x8002, 10, 20}, {6, 30, 40}, {0, 50, 60}, {5, 70, 80}, {0x0005, 90, 100}};
     for (int k = 0; k < 5; ++k) {
         put_u16(map + 6 + 8 * k, entries[k][0]);
         put_u16(map + 8 + 8 * k, entries[k][1]);
@@ -179,7 +176,7 @@ TEST_F(Connection, CloseRemovesFromRegistryAndASecondCloseIsHarmless) {
     EXPECT_EQ(registry_size(), before + 1);
     qz_vostrel_close(other);
     EXPECT_EQ(registry_size(), before);
-    qz_vostrel_close(other);   // already gone: must not free it again
+    qz_vostrel_close(other);  // already gone: must not free it again
     EXPECT_EQ(registry_size(), before);
 }
 
@@ -193,12 +190,9 @@ TEST_F(Connection, ManyThreadsOpenAndCloseAtOnce) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 DeviceHandle c = qz_vostrel_open("127.0.0.1", sim.port());
-                if (qz_vostrel_getlasterror(c) != 0 ||
-                    qz_vostrel_get_version(c) != v(2, 52, 30))
-                    ++failures;
+                if (qz_vostrel_getlasterror(c) != 0 || qz_vostrel_get_version(c) != v(2, 52, 30)) ++failures;
                 uint8_t block[BLOCK_SIZE];
-                if (static_cast<Device*>(c)->read_blocks(block, uint16_t(1 + t), 1) != 0)
-                    ++failures;
+                if (static_cast<Device*>(c)->read_blocks(block, uint16_t(1 + t), 1) != 0) ++failures;
                 qz_vostrel_close(c);
             }
         });

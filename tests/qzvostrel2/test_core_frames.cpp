@@ -47,8 +47,8 @@ std::vector<Call> stop() {
 }
 }  // namespace spy
 
-extern "C" uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength,
-                                   void* reply, uint32_t replySize, uint32_t timeout) {
+extern "C" uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t requestLength, void* reply,
+                                   uint32_t replySize, uint32_t timeout) {
     using Fn = uint32_t (*)(IpHandle, const void*, uint32_t, void*, uint32_t, uint32_t);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "qz_ip_sendrecv"));
     {
@@ -96,7 +96,7 @@ void reseal(Bytes& f) {
 struct ValidationCase {
     const char* what;
     Bytes frame;
-    uint32_t n;   // bytes reported as received
+    uint32_t n;  // bytes reported as received
     int expected;
 };
 
@@ -164,8 +164,9 @@ TEST(RequestFrame, OneArgumentRequestIsSixteenBytes) {
     ASSERT_EQ(f.size(), 16u);
     const uint8_t body[6] = {0xC1, 0x01, 0, 0, 0, 0};
     const uint32_t crc = qz_crc32(body, 6);
-    const Bytes expected = {0xEF, 0xBE, 6, 0, 0, 0, uint8_t(crc), uint8_t(crc >> 8),
-                            uint8_t(crc >> 16), uint8_t(crc >> 24), 0xC1, 0x01, 0, 0, 0, 0};
+    const Bytes expected = {
+        0xEF, 0xBE, 6, 0, 0, 0, uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24),
+        0xC1, 0x01, 0, 0, 0, 0};
     EXPECT_EQ(f, expected);
 }
 

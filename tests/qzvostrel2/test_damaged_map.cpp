@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Map entries of the standard map (Simulator's block 0): entry k at 6 + 8k.
 enum Entry : uint32_t { kFiscal = 0, kSettings = 1, kGoods = 4 };
-constexpr uint16_t kFiscalFirst = 1;   // 4 blocks
+constexpr uint16_t kFiscalFirst = 1;  // 4 blocks
 
 struct Tables {
     char empty[1] = {};
@@ -58,11 +58,11 @@ const Call kWriteOrgInfo = [](DeviceHandle h, Tables& t) { return qz_vostrel_wri
 
 struct DamagedMapCase {
     const char* name;
-    Entry entry;       // the region moved
+    Entry entry;  // the region moved
     uint16_t first;
     uint16_t count;
     Call call;
-    int32_t result;    // ERR_RANGE: refused before any frame
+    int32_t result;  // ERR_RANGE: refused before any frame
 };
 
 void PrintTo(const DamagedMapCase& c, std::ostream* os) { *os << c.name; }
@@ -89,8 +89,7 @@ const DamagedMapCase kCases[] = {
 class DamagedMapSim : public SimFixture {
 protected:
     void moveRegion(Entry entry, uint16_t first, uint16_t count) {
-        const uint8_t bytes[4] = {uint8_t(first), uint8_t(first >> 8), uint8_t(count),
-                                  uint8_t(count >> 8)};
+        const uint8_t bytes[4] = {uint8_t(first), uint8_t(first >> 8), uint8_t(count), uint8_t(count >> 8)};
         sim.write(6 + 8 * entry + 2, bytes, sizeof bytes);
     }
 };

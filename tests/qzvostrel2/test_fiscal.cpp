@@ -114,7 +114,7 @@ TEST_F(Fiscal, OnlyTypeFFIsAnEmptySlot) {
     Bytes zeroType(64, 0);
     std::memcpy(zeroType.data() + 6, "777", 3);
     zeroType[59] = 1;
-    put(kFiscalFirst, 64, zeroType);   // record 1: type 0, read like any other
+    put(kFiscalFirst, 64, zeroType);  // record 1: type 0, read like any other
     openBuild(30);
 
     char keep[] = "keep";
@@ -123,7 +123,7 @@ TEST_F(Fiscal, OnlyTypeFFIsAnEmptySlot) {
     for (auto& o : out) o = {0xEE, 9, 9, 9, 9, 9, keep, keep, keep, 9, 9, 9};
     out[1].kktReg = k1.get();
     ASSERT_EQ(qz_vostrel_read_fiscal(h, out), 0);
-    EXPECT_EQ(out[0].opcode, 255);   // erased slot
+    EXPECT_EQ(out[0].opcode, 255);  // erased slot
     EXPECT_EQ(out[0].day, 9);
     EXPECT_STREQ(out[0].kktReg, "keep");
     EXPECT_EQ(out[0].closed, 9);

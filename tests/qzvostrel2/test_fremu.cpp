@@ -42,7 +42,7 @@ class FremuFrames : public Fremu, public ::testing::WithParamInterface<FrameCase
 
 TEST_P(FremuFrames, SendsOneFrameAndReturnsTheAnswer) {
     const FrameCase& c = GetParam();
-    sim.setFremuAnswer(0xFFFFFFEBu);   // -21: the terminal's value, not ERR_NO_REPLY
+    sim.setFremuAnswer(0xFFFFFFEBu);  // -21: the terminal's value, not ERR_NO_REPLY
     EXPECT_EQ(c.call(h), -21);
     const auto log = sim.requests();
     ASSERT_EQ(log.size(), 1u);
@@ -77,29 +77,31 @@ Bytes itemLine() {
 const FrameCase kFrameCases[] = {
     {"Enter", [](DeviceHandle d) { return qz_vostrel_fremu_enter(d); }, {1}, {}},
     {"Exit", [](DeviceHandle d) { return qz_vostrel_fremu_exit(d); }, {2}, {}},
-    {"OpenShift", [](DeviceHandle d) { return qz_vostrel_fremu_open_shift(d, 0x1234); },
-     {3, 0x34}, {}},
-    {"CloseShift", [](DeviceHandle d) { return qz_vostrel_fremu_close_shift(d, -1); },
-     {4, 0xFF}, {}},
-    {"OpenDoc", [](DeviceHandle d) { return qz_vostrel_fremu_open_doc(d, 0x1FF, 2); },
-     {5, 255, 2}, {}},
+    {"OpenShift", [](DeviceHandle d) { return qz_vostrel_fremu_open_shift(d, 0x1234); }, {3, 0x34}, {}},
+    {"CloseShift", [](DeviceHandle d) { return qz_vostrel_fremu_close_shift(d, -1); }, {4, 0xFF}, {}},
+    {"OpenDoc", [](DeviceHandle d) { return qz_vostrel_fremu_open_doc(d, 0x1FF, 2); }, {5, 255, 2}, {}},
     {"AddItem",
      [](DeviceHandle d) {
          const FremuItemRecord r = itemRecord("12345", kName84.c_str());
          return qz_vostrel_fremu_add_item(d, &r);
      },
-     {6}, itemLine()},
+     {6},
+     itemLine()},
     {"CancelDoc", [](DeviceHandle d) { return qz_vostrel_fremu_cancel_doc(d); }, {7}, {}},
     {"ReportX", [](DeviceHandle d) { return qz_vostrel_fremu_report_x(d); }, {8}, {}},
-    {"CloseDoc", [](DeviceHandle d) { return qz_vostrel_fremu_close_doc(d, 1, 2, 3); },
-     {9}, cat({le64(1), le64(2), le64(3)})},
-    {"CloseDocNegative", [](DeviceHandle d) { return qz_vostrel_fremu_close_doc(d, -1, 0, 0); },
-     {9}, cat({Bytes(8, 0xFF), Bytes(16, 0)})},
-    {"PrintEmpty", [](DeviceHandle d) { return qz_vostrel_fremu_print(d, 7, ""); },
-     {11}, {0x07, 0x00}},
+    {"CloseDoc",
+     [](DeviceHandle d) { return qz_vostrel_fremu_close_doc(d, 1, 2, 3); },
+     {9},
+     cat({le64(1), le64(2), le64(3)})},
+    {"CloseDocNegative",
+     [](DeviceHandle d) { return qz_vostrel_fremu_close_doc(d, -1, 0, 0); },
+     {9},
+     cat({Bytes(8, 0xFF), Bytes(16, 0)})},
+    {"PrintEmpty", [](DeviceHandle d) { return qz_vostrel_fremu_print(d, 7, ""); }, {11}, {0x07, 0x00}},
     {"PrintText",
-     [](DeviceHandle d) { return qz_vostrel_fremu_print(d, 0x105, "\xD7\xE5\xEA"); },   // "Чек"
-     {11}, {0x05, 0xD7, 0xE5, 0xEA, 0x00}},
+     [](DeviceHandle d) { return qz_vostrel_fremu_print(d, 0x105, "\xD7\xE5\xEA"); },  // "Чек"
+     {11},
+     {0x05, 0xD7, 0xE5, 0xEA, 0x00}},
     {"Query", [](DeviceHandle d) { return qz_vostrel_fremu_query(d); }, {0xAC}, {}},
 };
 

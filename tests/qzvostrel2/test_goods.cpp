@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kGoodsFirst = 2961;   // standard map
+constexpr uint32_t kGoodsFirst = 2961;  // standard map
 constexpr uint32_t kGoodsBlocks = 1000;
 constexpr uint32_t kRecord = 128;
 
@@ -38,15 +38,16 @@ struct Goods {
     GoodsRecord rec{};
 
     Goods() { bind(); }
-    Goods(int16_t number, uint8_t dept, const char* code, const char* nm, const char* bc,
-          double price) {
+    Goods(int16_t number, uint8_t dept, const char* code, const char* nm, const char* bc, double price) {
         bind();
         rec.number = number;
         rec.dept = dept;
         copyText(intcode, sizeof intcode, code);
         copyText(name, sizeof name, nm);
-        if (bc) copyText(barcode, sizeof barcode, bc);
-        else rec.barcode = nullptr;
+        if (bc)
+            copyText(barcode, sizeof barcode, bc);
+        else
+            rec.barcode = nullptr;
         rec.price = price;
     }
     Goods(const Goods& o) : Goods() { *this = o; }
@@ -88,8 +89,7 @@ TEST_F(GoodsTest, WritesTheTerminalRecordLayout) {
     EXPECT_EQ(r[1], 0x02);
     EXPECT_EQ(r[2], 7);
     EXPECT_EQ(Bytes(r.begin() + 3, r.begin() + 8), (Bytes{'A', '1', '-', 'b', 0}));
-    EXPECT_EQ(Bytes(r.begin() + 9, r.begin() + 16),
-              (Bytes{0xF4, 0x60, 0x12, 0x34, 0x56, 0x78, 0x93}));
+    EXPECT_EQ(Bytes(r.begin() + 9, r.begin() + 16), (Bytes{0xF4, 0x60, 0x12, 0x34, 0x56, 0x78, 0x93}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[16])), std::string(g.name));
     EXPECT_EQ(le64(r, 101), 899000u);
     EXPECT_EQ(Bytes(r.begin() + 109, r.begin() + 127), Bytes(18, 0));
@@ -113,14 +113,13 @@ TEST_P(GoodsPrice, RoundsHundredthsHalfToEvenFromTheExactProduct) {
     EXPECT_EQ(le64(slot(0), 101), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GoodsPrice,
-    ::testing::Values(PriceCase{"Tie_0_125_ToEven", 0.125, 1200},
-                      PriceCase{"Tie_0_375_ToEven", 0.375, 3800},
-                      PriceCase{"DoubleBelow_2_675", 2.675, 26700},
-                      PriceCase{"DoubleAbove_12_345", 12.345, 123500},
-                      PriceCase{"Negative", -0.5, uint64_t(-5000)}),
-    [](const ::testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, GoodsPrice,
+                         ::testing::Values(PriceCase{"Tie_0_125_ToEven", 0.125, 1200},
+                                           PriceCase{"Tie_0_375_ToEven", 0.375, 3800},
+                                           PriceCase{"DoubleBelow_2_675", 2.675, 26700},
+                                           PriceCase{"DoubleAbove_12_345", 12.345, 123500},
+                                           PriceCase{"Negative", -0.5, uint64_t(-5000)}),
+                         [](const ::testing::TestParamInfo<PriceCase>& info) { return std::string(info.param.what); });
 
 TEST_F(GoodsTest, NumberZeroWritesAZeroSlot) {
     Goods g(0, 9, "12345", "name", "123", 5.0);
@@ -162,7 +161,7 @@ TEST_F(GoodsTest, RunOfThreeFromFiveSharesOneBlockAndWritesTheNextDirectly) {
 
 struct BadCase {
     const char* what;
-    const char* intcode;   // "<null>" for a null pointer
+    const char* intcode;  // "<null>" for a null pointer
     const char* name;
 };
 
@@ -171,8 +170,7 @@ class GoodsRefusal : public GoodsTest, public ::testing::WithParamInterface<BadC
 TEST_P(GoodsRefusal, RefusesTheWholeRunWithoutAFrame) {
     const BadCase& c = GetParam();
     const std::string longName(85, 'N');
-    Goods run[3] = {Goods(1, 1, "1", "ok", "1", 1), Goods(2, 1, "2", "ok", "2", 2),
-                    Goods(3, 1, "3", "ok", "3", 3)};
+    Goods run[3] = {Goods(1, 1, "1", "ok", "1", 1), Goods(2, 1, "2", "ok", "2", 2), Goods(3, 1, "3", "ok", "3", 3)};
     GoodsRecord recs[3] = {run[0].rec, run[1].rec, run[2].rec};
     std::string code = c.intcode ? c.intcode : "";
     std::string name = c.name ? c.name : "";
@@ -217,8 +215,7 @@ TEST_F(GoodsTest, LongestFieldsAreAccepted) {
     EXPECT_EQ(r[3 + 5], 0);
     EXPECT_EQ(r[16 + 84], 0);
     // Only the first 14 digits of a longer barcode are kept.
-    EXPECT_EQ(Bytes(r.begin() + 9, r.begin() + 16),
-              (Bytes{0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34}));
+    EXPECT_EQ(Bytes(r.begin() + 9, r.begin() + 16), (Bytes{0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34}));
 }
 
 TEST_F(GoodsTest, RunPastTheRegionEndIsRefusedWithoutAFrame) {
@@ -269,16 +266,14 @@ TEST_F(GoodsTest, EraseClearsTheWholeRegionInOneFrame) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].command, CMD_ERASE_BLOCKS);
     EXPECT_EQ(log[0].args, (std::vector<uint32_t>{kGoodsFirst, kGoodsBlocks}));
-    EXPECT_EQ(sim.read(kGoodsFirst * BLOCK_SIZE, kGoodsBlocks * BLOCK_SIZE),
-              Bytes(kGoodsBlocks * BLOCK_SIZE, 0xFF));
+    EXPECT_EQ(sim.read(kGoodsFirst * BLOCK_SIZE, kGoodsBlocks * BLOCK_SIZE), Bytes(kGoodsBlocks * BLOCK_SIZE, 0xFF));
 }
 
 TEST_F(GoodsTest, EmptySlotsReadAsNumberZeroAndKeepTheCallersFields) {
     Goods zero(0, 0, "", "", "", 0);
     ASSERT_EQ(qz_vostrel_write_goods(h, &zero.rec, 0, 1), 0);
-    sim.fill(slotOffset(1), kRecord, 0xFF);   // as the erase leaves it
-    Goods out[2] = {Goods(11, 4, "old", "old name", "999", 3.5),
-                    Goods(12, 5, "old2", "other", "888", 4.5)};
+    sim.fill(slotOffset(1), kRecord, 0xFF);  // as the erase leaves it
+    Goods out[2] = {Goods(11, 4, "old", "old name", "999", 3.5), Goods(12, 5, "old2", "other", "888", 4.5)};
     GoodsRecord recs[2] = {out[0].rec, out[1].rec};
     ASSERT_EQ(qz_vostrel_read_goods(h, recs, 0, 2), 0);
     for (int k = 0; k < 2; ++k) {
@@ -313,7 +308,7 @@ TEST_F(GoodsTest, ReaderCopiesWithoutTerminatorsAndTerminatesTheBarcode) {
     EXPECT_EQ(out.rec.dept, 2);
     EXPECT_STREQ(out.intcode, "abxxx");          // no terminator written
     EXPECT_STREQ(out.name, "shortr old name");   // likewise
-    EXPECT_STREQ(out.barcode, "4601234567893");   // same 13 digits, terminated
+    EXPECT_STREQ(out.barcode, "4601234567893");  // same 13 digits, terminated
     EXPECT_DOUBLE_EQ(out.rec.price, 12.5);
 }
 
@@ -349,25 +344,25 @@ TEST_F(GoodsTest, FailedReadLeavesTheCallersRecordsUntouched) {
 
 TEST_F(GoodsTest, RoundTripOf1999Records) {
     // Windows-1251 letters of various lengths; prices in kopecks.
-    const char* words[] = {"\xD5\xEB\xE5\xE1",                    // Хлеб
-                           "\xCC\xEE\xEB\xEE\xEA\xEE",            // Молоко
+    const char* words[] = {"\xD5\xEB\xE5\xE1",          // Хлеб
+                           "\xCC\xEE\xEB\xEE\xEA\xEE",  // Молоко
                            "\xD1\xFB\xF0 \xAB\xD0\xEE\xF1\xF1\xE8\xE9\xF1\xEA\xE8\xE9\xBB",
-                           "\xB8\xEB\xEA\xE0 \xB9"};             // ёлка №
+                           "\xB8\xEB\xEA\xE0 \xB9"};  // ёлка №
     std::vector<Goods> in;
     in.reserve(1999);
     for (int k = 0; k < 1999; ++k) {
         std::string name = std::string(words[k % 4]) + " " + std::to_string(k);
-        while (k % 7 == 0 && name.size() < 84) name += '\xFF';   // я to the full width
+        while (k % 7 == 0 && name.size() < 84) name += '\xFF';  // я to the full width
         std::string code = std::to_string(k % 100000);
         std::string barcode;
         switch (k % 4) {
-            case 0: barcode = std::to_string(4600000000000LL + k); break;   // 13 digits
-            case 1: barcode = std::to_string(46000000 + k); break;          // 8 digits
-            case 2: barcode = "12345678901234"; break;                       // 14 digits
-            default: break;                                                  // none
+        case 0: barcode = std::to_string(4600000000000LL + k); break;  // 13 digits
+        case 1: barcode = std::to_string(46000000 + k); break;         // 8 digits
+        case 2: barcode = "12345678901234"; break;                     // 14 digits
+        default: break;                                                // none
         }
-        Goods g(int16_t(k + 1), uint8_t(k % 16 + 1), code.c_str(), name.c_str(),
-                k % 4 == 3 ? nullptr : barcode.c_str(), (k * 137 % 100000) / 100.0);
+        Goods g(int16_t(k + 1), uint8_t(k % 16 + 1), code.c_str(), name.c_str(), k % 4 == 3 ? nullptr : barcode.c_str(),
+                (k * 137 % 100000) / 100.0);
         in.push_back(g);
     }
     std::vector<GoodsRecord> recs;

@@ -18,7 +18,7 @@ using termsim::Fault;
 
 namespace {
 
-constexpr uint32_t kJournalBase = 79 * 256;   // journal region of the standard map
+constexpr uint32_t kJournalBase = 79 * 256;  // journal region of the standard map
 constexpr uint32_t kRing = 2882 * 256;
 
 using Rec = std::array<uint8_t, 32>;
@@ -67,13 +67,11 @@ std::string describe(const OperationArray* a) {
     for (uint16_t k = 0; k < a->count; ++k) {
         const OperationRecord* op = a->items[k];
         if (!out.empty()) out += ' ';
-        out += std::to_string(op->kind) + "/" + std::to_string(op->docNumber) + "/" +
-               std::to_string(op->size) + "{";
+        out += std::to_string(op->kind) + "/" + std::to_string(op->docNumber) + "/" + std::to_string(op->size) + "{";
         for (uint16_t i = 0; i < op->itemCount; ++i) {
             const ItemRecord& it = op->items[i];
             if (i) out += ',';
-            out += std::to_string(it.kind) + ":" + (it.intcode ? it.intcode : "-") + ":" +
-                   (it.name ? it.name : "-");
+            out += std::to_string(it.kind) + ":" + (it.intcode ? it.intcode : "-") + ":" + (it.name ? it.name : "-");
         }
         out += "}";
         if (op->itemCount == 0 && op->items != nullptr) out += "!items-not-null";
@@ -109,7 +107,7 @@ struct RangeCase {
     std::vector<Placed> image;
     uint32_t from, to;
     std::string expected;
-    size_t frames;   // block reads the range takes
+    size_t frames;  // block reads the range takes
 };
 
 class JournalRanges : public Journal, public ::testing::WithParamInterface<RangeCase> {};
@@ -126,10 +124,11 @@ TEST_P(JournalRanges, ReadsTheOperationsOfTheRange) {
     qz_vostrel_free_operation_list(a);
 }
 
-const std::string kBread = "\xD5\xEB\xE5\xE1";            // "Хлеб" in Windows-1251
-const std::string kWhite = "\xE1\xE5\xEB\xFB\xE9";        // "белый"
+const std::string kBread = "\xD5\xEB\xE5\xE1";      // "Хлеб" in Windows-1251
+const std::string kWhite = "\xE1\xE5\xEB\xFB\xE9";  // "белый"
 const std::string k30 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
 
+// clang-format off
 const RangeCase kRangeCases[] = {
     {"FromEqualsTo", {{0, {hdr(KIND_SALE, 0, 1)}}}, 64, 64, "", 0},
     {"PlainRange",
@@ -187,6 +186,7 @@ const RangeCase kRangeCases[] = {
      {{0, {hdr(KIND_SALE, 4, 1), item(), text("1 One"), item(KIND_STORNO), text("1 One")}}},
      0, 160, "3/1/160{7:1:One,8:1:One}", 1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalRanges, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -195,13 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalRanges, ::testing::ValuesIn(kRangeCases),
 
 TEST_F(Journal, FieldsAreWidenedAsStored) {
     Rec h0 = hdr(KIND_SALE, 2, 0x1234);
-    put_u16(&h0[2], (26 << 9) | (12 << 5) | 17);   // 2026-12-17
-    put_u16(&h0[4], (15 << 6) | 4);                // 15:04
+    put_u16(&h0[2], (26 << 9) | (12 << 5) | 17);  // 2026-12-17
+    put_u16(&h0[4], (15 << 6) | 4);               // 15:04
     put_u16(&h0[8], 0xABCD);
     put_u16(&h0[10], 0x0102);
-    put_u32(&h0[12], 0x80000000u);                 // top bit: still positive
+    put_u32(&h0[12], 0x80000000u);  // top bit: still positive
     put_u32(&h0[16], 0xFFFFFFFFu);
-    put_u32(&h0[20], 0xFFFFFFFFu);                 // -1
+    put_u32(&h0[20], 0xFFFFFFFFu);  // -1
     put_u32(&h0[24], uint32_t(-100));
     h0[28] = 7;
     h0[29] = 0x41;
@@ -246,7 +246,7 @@ TEST_F(Journal, FieldsAreWidenedAsStored) {
     EXPECT_EQ(it.price, 0xFFFFFFFEu);
     EXPECT_EQ(it.discPct, -5);
     EXPECT_EQ(it.discount, 17);
-    EXPECT_EQ(it.total, 2500u);   // a void line's total as stored
+    EXPECT_EQ(it.total, 2500u);  // a void line's total as stored
     EXPECT_STREQ(it.intcode, "5");
     EXPECT_STREQ(it.name, "Five");
     qz_vostrel_free_operation_list(a);
@@ -290,16 +290,14 @@ TEST_F(Journal, RangesPastTheRingAreRefusedBeforeAnyRead) {
     openClean();
     // Offsets straight from a damaged summary; none may size a buffer or a read.
     const BadRange cases[] = {
-        {0, kRing + 32},                // ends one record past the ring
-        {kRing, kRing + 32},
-        {0, 0xFFFFFFFFu},               // four gigabytes away
-        {kRing + 32, 0},                // wrapped, tail starting past the ring
-        {0xFFFFFFE0u, 0x40},            // wrapped round 2^32
+        {0, kRing + 32},                        // ends one record past the ring
+        {kRing, kRing + 32}, {0, 0xFFFFFFFFu},  // four gigabytes away
+        {kRing + 32, 0},                        // wrapped, tail starting past the ring
+        {0xFFFFFFE0u, 0x40},                    // wrapped round 2^32
     };
     for (const BadRange& c : cases) {
         OperationArray* a = nullptr;
-        EXPECT_EQ(qz_vostrel_get_operation_list(h, c.from, c.to, &a), ERR_RANGE)
-            << c.from << ".." << c.to;
+        EXPECT_EQ(qz_vostrel_get_operation_list(h, c.from, c.to, &a), ERR_RANGE) << c.from << ".." << c.to;
         EXPECT_EQ(a, nullptr);
     }
     EXPECT_EQ(reads(), 0u);
@@ -310,14 +308,14 @@ TEST_F(Journal, FailedReadReturnsItsCodeAndNoList) {
     openClean();
     OperationArray* a = nullptr;
     // Second frame of a plain range of two frames.
-    sim.injectFault(Fault::Delay, 1, 0);   // answered as usual
+    sim.injectFault(Fault::Delay, 1, 0);  // answered as usual
     sim.injectFault(Fault::BadCrc);
     EXPECT_EQ(qz_vostrel_get_operation_list(h, 0, 2048, &a), ERR_CRC);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(reads(), 2u);
     sim.clearRequests();
     // Head of a wrapped range, after the tail was read.
-    sim.injectFault(Fault::Delay, 1, 0);   // answered as usual
+    sim.injectFault(Fault::Delay, 1, 0);  // answered as usual
     sim.injectFault(Fault::WrongBlockCount);
     EXPECT_EQ(qz_vostrel_get_operation_list(h, kRing - 32, 64, &a), ERR_COUNT_MISMATCH);
     EXPECT_EQ(a, nullptr);
@@ -343,14 +341,14 @@ TEST_F(Journal, SingleOperationReadsItsRecords) {
 
 TEST_F(Journal, SingleOperationOnAnItemRecordTakesItAsHeader) {
     Rec line = item(KIND_GOODS, 4);
-    line[1] = 2;   // department 2 read as n
+    line[1] = 2;  // department 2 read as n
     place({{64, {line, text("4 Four"), item(KIND_STORNO, 5)}}});
     openClean();
     OperationRecord* r = nullptr;
     ASSERT_EQ(qz_vostrel_get_operation(h, 64, &r), 0);
     EXPECT_EQ(r->kind, KIND_GOODS);
     EXPECT_EQ(r->size, 96u);
-    ASSERT_EQ(r->itemCount, 1);   // the text before it is skipped
+    ASSERT_EQ(r->itemCount, 1);  // the text before it is skipped
     EXPECT_EQ(r->items[0].kind, KIND_STORNO);
     EXPECT_EQ(r->items[0].intcode, nullptr);
     qz_vostrel_free_operation(r);
@@ -362,7 +360,7 @@ TEST_F(Journal, SingleOperationPastTheRingEndIsRefused) {
     OperationRecord* r = nullptr;
     EXPECT_EQ(qz_vostrel_get_operation(h, kRing - 32, &r), ERR_RANGE);
     EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(reads(), 1u);   // the header only; the records do not continue at 0
+    EXPECT_EQ(reads(), 1u);  // the header only; the records do not continue at 0
     EXPECT_EQ(qz_vostrel_get_operation(h, kRing, &r), ERR_RANGE);
     EXPECT_EQ(qz_vostrel_get_operation(h, 0xFFFFFFF0u, &r), ERR_RANGE);
     EXPECT_EQ(r, nullptr);
@@ -374,8 +372,8 @@ TEST_F(Journal, SingleOperationPastTheRingEndIsRefused) {
 TEST(JournalParse, NeverReadsPastTheData) {
     // Exactly sized heap buffers, so that a sanitizer sees any overrun.
     const std::vector<std::vector<uint8_t>> inputs = {
-        {KIND_SALE},                                     // shorter than one record
-        std::vector<uint8_t>(40, KIND_SALE),             // a record and a piece
+        {KIND_SALE},                          // shorter than one record
+        std::vector<uint8_t>(40, KIND_SALE),  // a record and a piece
         std::vector<uint8_t>(95, KIND_TEXT),
     };
     for (const auto& in : inputs) {

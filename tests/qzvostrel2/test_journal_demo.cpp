@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "../../termsim/src/demo/DemoJournal.h"
 #include "SimFixture.h"
 #include "qz_vostrel.h"
-#include "../../termsim/src/demo/DemoJournal.h"
 
 namespace {
 

@@ -29,17 +29,16 @@ std::string describe(const OperationArray* a) {
     out << "count " << a->count << (a->items ? "" : " no items") << "\n";
     for (uint16_t k = 0; k < a->count; ++k) {
         const OperationRecord& r = *a->items[k];
-        out << int(r.kind) << ' ' << int(r.year) << '-' << int(r.month) << '-' << int(r.day) << ' '
-            << int(r.hour) << ':' << int(r.minute) << " doc " << r.docNumber << ' ' << r.globalNumber
-            << ' ' << r.shiftNumber << " sums " << r.cash << ' ' << r.credit << ' ' << r.discPct << ' '
-            << r.discount << " user " << int(r.userId) << ' ' << int(r.osn) << " size " << r.size
-            << " lines " << r.itemCount << (r.items ? "" : " null") << "\n";
+        out << int(r.kind) << ' ' << int(r.year) << '-' << int(r.month) << '-' << int(r.day) << ' ' << int(r.hour)
+            << ':' << int(r.minute) << " doc " << r.docNumber << ' ' << r.globalNumber << ' ' << r.shiftNumber
+            << " sums " << r.cash << ' ' << r.credit << ' ' << r.discPct << ' ' << r.discount << " user "
+            << int(r.userId) << ' ' << int(r.osn) << " size " << r.size << " lines " << r.itemCount
+            << (r.items ? "" : " null") << "\n";
         for (uint16_t j = 0; j < r.itemCount; ++j) {
             const ItemRecord& i = r.items[j];
             out << "  " << int(i.kind) << ' ' << int(i.dept) << ' ' << i.goodsNumber << " ["
-                << (i.intcode ? i.intcode : "(null)") << "] [" << (i.name ? i.name : "(null)") << "] "
-                << i.quantity << ' ' << i.storno << ' ' << i.price << ' ' << i.discPct << ' '
-                << i.discount << ' ' << i.total << "\n";
+                << (i.intcode ? i.intcode : "(null)") << "] [" << (i.name ? i.name : "(null)") << "] " << i.quantity
+                << ' ' << i.storno << ' ' << i.price << ' ' << i.discPct << ' ' << i.discount << ' ' << i.total << "\n";
         }
     }
     return out.str();
@@ -79,9 +78,10 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 // Header bytes 2..29: date, time, numbers, amounts with top bits set, user, osn.
-const std::string kSums("\x21\x2C\x4B\x05\x01\x00\x02\x00\x03\x00\xFF\xFF\xFF\xFF"
-                        "\x10\x00\x00\x00\xFE\xFF\xFF\xFF\x05\x00\x00\x00\x07\x01",
-                        28);
+const std::string kSums(
+    "\x21\x2C\x4B\x05\x01\x00\x02\x00\x03\x00\xFF\xFF\xFF\xFF"
+    "\x10\x00\x00\x00\xFE\xFF\xFF\xFF\x05\x00\x00\x00\x07\x01",
+    28);
 
 struct SplitCase {
     const char* name;
@@ -95,21 +95,17 @@ const SplitCase kCrafted[] = {
     {"ShorterThanARecord", Bytes(31, KIND_SALE)},
     {"HeaderWithoutLines", record(KIND_SHIFT_OPEN, 0, kSums)},
     {"CodeAndNameThenMoreName",
-     join({record(KIND_SALE, 4, kSums), record(KIND_GOODS, 1, kSums), text("00012 Milk 3.2% 1 l"),
-           text(" in a bottle"), record(KIND_STORNO, 2, kSums)})},
-    {"TextEdgeCases",
-     join({record(KIND_RETURN, 9), record(KIND_GOODS), text(" name after a leading blank"),
-           record(KIND_GOODS), text("nocode_and_no_blank"), record(KIND_GOODS),
-           text(std::string(30, 'X')), text(std::string(30, 'Y')), record(KIND_GOODS),
-           text(std::string(29, 'C') + " "), record(KIND_GOODS), text(std::string("ab\0cd ef", 8))})},
-    {"TextBeforeAnyLineAndOtherKindsBetween",
-     join({record(KIND_DEPOSIT, 5), text("orphan text"), record(KIND_GOODS), record(0x55),
-           text("code name"), record(0xFF), text("more")})},
+     join({record(KIND_SALE, 4, kSums), record(KIND_GOODS, 1, kSums), text("00012 Milk 3.2% 1 l"), text(" in a bottle"),
+           record(KIND_STORNO, 2, kSums)})},
+    {"TextEdgeCases", join({record(KIND_RETURN, 9), record(KIND_GOODS), text(" name after a leading blank"),
+                            record(KIND_GOODS), text("nocode_and_no_blank"), record(KIND_GOODS),
+                            text(std::string(30, 'X')), text(std::string(30, 'Y')), record(KIND_GOODS),
+                            text(std::string(29, 'C') + " "), record(KIND_GOODS), text(std::string("ab\0cd ef", 8))})},
+    {"TextBeforeAnyLineAndOtherKindsBetween", join({record(KIND_DEPOSIT, 5), text("orphan text"), record(KIND_GOODS),
+                                                    record(0x55), text("code name"), record(0xFF), text("more")})},
     {"OperationRunningPastTheData",
-     join({record(KIND_SALE, 1), record(KIND_GOODS), record(KIND_SALE, 200), record(KIND_GOODS),
-           text("1 last")})},
-    {"StopsAtTheFirstNonHeader",
-     join({record(KIND_PAYOUT, 0), record(JOURNAL_END), record(KIND_SALE, 0)})},
+     join({record(KIND_SALE, 1), record(KIND_GOODS), record(KIND_SALE, 200), record(KIND_GOODS), text("1 last")})},
+    {"StopsAtTheFirstNonHeader", join({record(KIND_PAYOUT, 0), record(JOURNAL_END), record(KIND_SALE, 0)})},
     {"PartialRecordAtTheEnd",
      [] {
          Bytes r = join({record(KIND_SALE_CORRECTION, 1), record(KIND_GOODS)});
@@ -123,15 +119,22 @@ class JournalSplit : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(JournalSplit, DirectRecordsEqualTheModelSplit) { expectSameSplit(GetParam().ring); }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, JournalSplit, ::testing::ValuesIn(kCrafted),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(JournalSplitRandom, DirectRecordsEqualTheModelSplitOnRandomRings) {
     // Kinds drawn mostly from those that matter, lengths and texts at random.
-    const uint8_t kinds[] = {KIND_SALE, KIND_RETURN, KIND_SHIFT_OPEN, KIND_RETURN_CORRECTION,
-                             KIND_GOODS, KIND_STORNO, KIND_TEXT, KIND_TEXT, KIND_TEXT,
-                             JOURNAL_END, 0xFF, 0x00};
+    const uint8_t kinds[] = {KIND_SALE,
+                             KIND_RETURN,
+                             KIND_SHIFT_OPEN,
+                             KIND_RETURN_CORRECTION,
+                             KIND_GOODS,
+                             KIND_STORNO,
+                             KIND_TEXT,
+                             KIND_TEXT,
+                             KIND_TEXT,
+                             JOURNAL_END,
+                             0xFF,
+                             0x00};
     const char letters[] = {' ', '\0', 'a', 'b', '7'};
     std::mt19937 random(20261217);
     for (int round = 0; round < 400; ++round) {

@@ -100,7 +100,7 @@ TEST_F(RawTest, FailedKeyLogLeavesTheBuffer) {
 
 struct RawRefusal {
     const char* what;
-    bool multi;          // sys_2 instead of sys_1
+    bool multi;  // sys_2 instead of sys_1
     uint16_t block;
     uint16_t modeOrCount;
 };
@@ -117,17 +117,15 @@ TEST_P(RawRange, RefusedWithoutAFrame) {
     EXPECT_EQ(buffer, Bytes(8 * BLOCK_SIZE, 0x5A));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RawRange,
-    ::testing::Values(RawRefusal{"WriteOtherThanBlock5", false, 6, 2},
-                      RawRefusal{"WriteBlock0", false, 0, 2},
-                      RawRefusal{"Mode3", false, 5, 3},
-                      RawRefusal{"Mode0", false, 5, 0},
-                      RawRefusal{"ReadBlock4096", false, 4096, 1},
-                      RawRefusal{"MultiFromBlock4096", true, 4096, 1},
-                      RawRefusal{"MultiPastTheEnd", true, 4095, 2},
-                      RawRefusal{"MultiCountWrapsNothing", true, 1, 0xFFFF}),
-    [](const ::testing::TestParamInfo<RawRefusal>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, RawRange,
+                         ::testing::Values(RawRefusal{"WriteOtherThanBlock5", false, 6, 2},
+                                           RawRefusal{"WriteBlock0", false, 0, 2}, RawRefusal{"Mode3", false, 5, 3},
+                                           RawRefusal{"Mode0", false, 5, 0},
+                                           RawRefusal{"ReadBlock4096", false, 4096, 1},
+                                           RawRefusal{"MultiFromBlock4096", true, 4096, 1},
+                                           RawRefusal{"MultiPastTheEnd", true, 4095, 2},
+                                           RawRefusal{"MultiCountWrapsNothing", true, 1, 0xFFFF}),
+                         [](const ::testing::TestParamInfo<RawRefusal>& info) { return std::string(info.param.what); });
 
 TEST_F(RawTest, SingleBlockReadAndSystemBlockWrite) {
     const Bytes last = pattern(BLOCK_SIZE, 1);
@@ -210,8 +208,7 @@ Bytes standardMap(uint16_t deviceWord) {
     Bytes m(BLOCK_SIZE, 0xFF);
     put_u32(m.data(), 0xAA005500u);
     put_u16(m.data() + 4, deviceWord);
-    const uint16_t entries[5][3] = {
-        {1, 1, 4}, {2, 5, 10}, {3, 15, 64}, {4, 79, 2882}, {5, 2961, 1000}};
+    const uint16_t entries[5][3] = {{1, 1, 4}, {2, 5, 10}, {3, 15, 64}, {4, 79, 2882}, {5, 2961, 1000}};
     for (int k = 0; k < 5; ++k) {
         put_u16(m.data() + 6 + 8 * k, entries[k][0]);
         put_u16(m.data() + 8 + 8 * k, entries[k][1]);
@@ -272,9 +269,7 @@ TEST_P(MapWriter, WritesTheStandardMapForLaterConnections) {
 INSTANTIATE_TEST_SUITE_P(Cases, MapWriter,
                          ::testing::Values(MapCase{"Model52Build20", 2, 52, 20},
                                            MapCase{"Model51AnyBuild", 2, 51, 300}),
-                         [](const ::testing::TestParamInfo<MapCase>& info) {
-                             return std::string(info.param.what);
-                         });
+                         [](const ::testing::TestParamInfo<MapCase>& info) { return std::string(info.param.what); });
 
 class MapWriterRefusal : public SimFixture, public ::testing::WithParamInterface<MapCase> {};
 
@@ -290,12 +285,9 @@ TEST_P(MapWriterRefusal, OtherTerminalsAreNotWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapWriterRefusal,
-                         ::testing::Values(MapCase{"Model53", 2, 53, 30},
-                                           MapCase{"Type3Model52", 3, 52, 30},
+                         ::testing::Values(MapCase{"Model53", 2, 53, 30}, MapCase{"Type3Model52", 3, 52, 30},
                                            MapCase{"Model50", 2, 50, 30}),
-                         [](const ::testing::TestParamInfo<MapCase>& info) {
-                             return std::string(info.param.what);
-                         });
+                         [](const ::testing::TestParamInfo<MapCase>& info) { return std::string(info.param.what); });
 
 TEST_F(RawTest, MapWriterWithoutVersionAnswerWritesNothing) {
     const Bytes before = sim.block(0);

@@ -28,8 +28,8 @@ uint64_t le64(const Bytes& b, size_t at) {
 
 TEST_F(SystemBlock, LimitsReadTakesDeptCountFromByte33AndDefaultFromByte32) {
     Bytes b = original;
-    b[32] = 3;    // default department
-    b[33] = 12;   // number of departments
+    b[32] = 3;   // default department
+    b[33] = 12;  // number of departments
     put(kSystem, 0, b);
     LimitsRecord limits{};
     ASSERT_EQ(qz_vostrel_read_limits(h, &limits), 0);
@@ -46,7 +46,7 @@ TEST_F(SystemBlock, LimitsReadTakesDeptCountFromByte33AndDefaultFromByte32) {
 struct PatchCase {
     const char* name;
     std::function<int(DeviceHandle)> write;
-    std::vector<std::pair<size_t, uint8_t>> expected;   // offset, new value
+    std::vector<std::pair<size_t, uint8_t>> expected;  // offset, new value
 };
 
 TEST_F(SystemBlock, PatchKeepsEveryOtherByte) {
@@ -54,8 +54,8 @@ TEST_F(SystemBlock, PatchKeepsEveryOtherByte) {
     put(kSystem, 52, middle);
     const Bytes before = block(kSystem);
 
-    static const LimitsRecord limits = {12, 3, 0x0102030405060708ull, 0x1112131415161718ull,
-                                        0x2122232425262728ull, 0x00000003u};
+    static const LimitsRecord limits = {
+        12, 3, 0x0102030405060708ull, 0x1112131415161718ull, 0x2122232425262728ull, 0x00000003u};
     static const uint16_t word = 0x0107;
     static const NetworkRecord net = {{127, 0, 0, 9}, {255, 255, 255, 0}, {127, 0, 0, 1}, {127, 0, 0, 53}};
     std::vector<std::pair<size_t, uint8_t>> limitBytes = {{32, 3}, {33, 12}};
@@ -72,8 +72,7 @@ TEST_F(SystemBlock, PatchKeepsEveryOtherByte) {
 
     const PatchCase cases[] = {
         {"limits", [](DeviceHandle d) { return qz_vostrel_write_limits(d, &limits); }, limitBytes},
-        {"usercfg", [](DeviceHandle d) { return qz_vostrel_write_usercfg(d, &word); },
-         {{80, 0x07}, {81, 0x01}}},
+        {"usercfg", [](DeviceHandle d) { return qz_vostrel_write_usercfg(d, &word); }, {{80, 0x07}, {81, 0x01}}},
         {"network", [](DeviceHandle d) { return qz_vostrel_write_network(d, &net); }, netBytes},
     };
     for (const auto& c : cases) {
@@ -117,7 +116,7 @@ TEST_F(SystemBlock, FailedReadBeforePatchWritesNothing) {
 // --- job positions -------------------------------------------------------------
 
 TEST_F(SystemBlock, PositionOf15CharactersIsStoredWithZeroAndReadWithoutTerminator) {
-    const std::string fifteen = "\xc3\xeb\xe0\xe2\xed\xfb\xe9 \xea\xe0\xf1\xf1\xe8\xf0\x31";   // "Главный кассир1"
+    const std::string fifteen = "\xc3\xeb\xe0\xe2\xed\xfb\xe9 \xea\xe0\xf1\xf1\xe8\xf0\x31";  // "Главный кассир1"
     ASSERT_EQ(fifteen.size(), 15u);
     std::vector<std::string> names = {fifteen, "", "A", "B", "C", "D", "E", "F"};
     _VostrelPosition in[8];
@@ -127,7 +126,7 @@ TEST_F(SystemBlock, PositionOf15CharactersIsStoredWithZeroAndReadWithoutTerminat
     Bytes entry0(fifteen.begin(), fifteen.end());
     entry0.push_back(0);
     EXPECT_EQ(bytes(kSystem, 128, 16), entry0);
-    EXPECT_EQ(bytes(kSystem, 144, 16), Bytes(16, 0));   // old pattern cleared
+    EXPECT_EQ(bytes(kSystem, 144, 16), Bytes(16, 0));  // old pattern cleared
     EXPECT_EQ(bytes(kSystem, 160, 16), (Bytes{'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(bytes(kSystem, 0, 128), Bytes(original.begin(), original.begin() + 128));
 
@@ -165,7 +164,7 @@ TEST_F(SystemBlock, BadPositionNameIsRefusedBeforeAnyExchange) {
 // --- device information ------------------------------------------------------------
 
 TEST_F(SystemBlock, InfoGivesSerialWithTerminatorAndTheVersion) {
-    putText(kSystem, 4, "KKT000123456");   // 12 characters, no NUL in the block
+    putText(kSystem, 4, "KKT000123456");  // 12 characters, no NUL in the block
     Buffer serial(32);
     InfoRecord info{serial.get(), 0, 0, 0};
     ASSERT_EQ(qz_vostrel_read_info(h, &info), 0);

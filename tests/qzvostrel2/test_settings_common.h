@@ -16,8 +16,8 @@ namespace settings_test {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kBlock = 256;
-constexpr uint32_t kFiscalFirst = 1;     // 4 blocks
-constexpr uint32_t kSettingsFirst = 5;   // 10 blocks
+constexpr uint32_t kFiscalFirst = 1;    // 4 blocks
+constexpr uint32_t kSettingsFirst = 5;  // 10 blocks
 constexpr uint32_t kSystem = kSettingsFirst + 0;
 constexpr uint32_t kOrgInfo = kSettingsFirst + 1;
 constexpr uint32_t kUsers = kSettingsFirst + 2;

@@ -26,14 +26,14 @@ TEST_F(DemoSettings, TablesDecode) {
     _VostrelPosition p[8];
     for (int k = 0; k < 8; ++k) p[k].name = pos[k].get();
     ASSERT_EQ(qz_vostrel_read_positions(h, p), 0);
-    EXPECT_EQ(pos[2].upTo(7), "\xca\xe0\xf1\xf1\xe8\xf0x");   // "Кассир"
+    EXPECT_EQ(pos[2].upTo(7), "\xca\xe0\xf1\xf1\xe8\xf0x");  // "Кассир"
 
     Buffer dn[16];
     _VostrelDept d[16];
     for (int k = 0; k < 16; ++k) d[k] = {0, dn[k].get(), 0, 0};
     ASSERT_EQ(qz_vostrel_read_depts(h, d), 0);
     EXPECT_EQ(d[7].number, 8);
-    EXPECT_EQ(dn[7].upTo(13), "\xca\xee\xed\xe4\xe8\xf2\xe5\xf0\xf1\xea\xe8\xe5x");   // "Кондитерские"
+    EXPECT_EQ(dn[7].upTo(13), "\xca\xee\xed\xe4\xe8\xf2\xe5\xf0\xf1\xea\xe8\xe5x");  // "Кондитерские"
     EXPECT_EQ(d[8].number, 0);
 
     uint32_t count = 0;
@@ -51,7 +51,7 @@ TEST_F(DemoSettings, TablesDecode) {
     for (int k = 0; k < 16; ++k) u[k] = {0, 0, 0, card[k].get(), 0, name[k].get(), 0};
     ASSERT_EQ(qz_vostrel_read_users(h, u), 0);
     EXPECT_EQ(u[1].number, 2);
-    EXPECT_EQ(card[1].upTo(14), "2000000000244x");   // 12 stored digits and their EAN-13 check digit
+    EXPECT_EQ(card[1].upTo(14), "2000000000244x");  // 12 stored digits and their EAN-13 check digit
     for (int k = 0; k < 2; ++k) {
         const Bytes slot = bytes(kUsers + k, 0, 256);
         for (int s = 0; s < 8; ++s) {

@@ -17,7 +17,7 @@ using termsim::Fault;
 
 namespace {
 
-constexpr uint32_t kSummariesFirst = 15;   // summaries region of the standard map
+constexpr uint32_t kSummariesFirst = 15;  // summaries region of the standard map
 constexpr uint32_t kErased = 0xFFFFFFFFu;
 
 class Summaries : public SimFixture {
@@ -44,8 +44,7 @@ protected:
     uint32_t lastBlockRead() const {
         uint32_t last = 0;
         for (const auto& r : sim.requests())
-            if (r.command == CMD_READ_BLOCKS && r.args.size() == 2)
-                last = std::max(last, r.args[0] + r.args[1] - 1);
+            if (r.command == CMD_READ_BLOCKS && r.args.size() == 2) last = std::max(last, r.args[0] + r.args[1] - 1);
         return last;
     }
 };
@@ -84,14 +83,13 @@ TEST_P(SummaryOrder, ListsOldestShiftFirst) {
         EXPECT_EQ(a->items[k]->shiftId, c.shifts[a->items[k]->journalStart]);
     }
     EXPECT_EQ(slots, c.slotsInList);
-    EXPECT_EQ(reads(), 16u);   // 64 blocks, four to a frame
+    EXPECT_EQ(reads(), 16u);  // 64 blocks, four to a frame
     qz_vostrel_free_summary_list(a);
 }
 
 const OrderCase kOrderCases[] = {
     {"AllEmpty", {0, kErased, 0, 0}, {}},
-    {"CutAtTheFall",
-     concat(range(65, 74), range(11, 64)),   // slots 0..9 hold 65..74, slots 10..63 hold 11..64
+    {"CutAtTheFall", concat(range(65, 74), range(11, 64)),  // slots 0..9 hold 65..74, slots 10..63 hold 11..64
      concat(range(10, 63), range(0, 9))},
     {"ShortRing", {5, 6, 2, 9}, {2, 3, 0, 1}},
     {"NeverFalls", {1, 2, 3}, {0, 1, 2}},
@@ -108,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SummaryOrder, ::testing::ValuesIn(kOrderCases),
 // --- fields --------------------------------------------------------------------
 
 std::vector<uint8_t> fullRecord() {
-    std::vector<uint8_t> r(SUMMARY_RECORD_SIZE, 0xEE);   // "not read" bytes stay 0xEE
-    put_u32(&r[0], 0x00012340);                             // journal end
-    put_u32(&r[8], 0x0000ABC0);                             // journal start
+    std::vector<uint8_t> r(SUMMARY_RECORD_SIZE, 0xEE);  // "not read" bytes stay 0xEE
+    put_u32(&r[0], 0x00012340);                         // journal end
+    put_u32(&r[8], 0x0000ABC0);                         // journal start
     put_u32(&r[12], 42);
     put_u32(&r[20], (26u << 25) | (12u << 21) | (16u << 16) | (8u << 6) | 55u);
     // A shift still open: a close date-time that is no date, passed as it comes.
@@ -122,7 +120,7 @@ std::vector<uint8_t> fullRecord() {
     put_u16(&r[60], 5);
     for (int k = 0; k < 8; ++k) {
         put_u16(&r[68 + 10 * k], 100 + k);
-        put_u64(&r[70 + 10 * k], (uint64_t(0xAB) << 32) | (1000u + k));   // high bytes dropped
+        put_u64(&r[70 + 10 * k], (uint64_t(0xAB) << 32) | (1000u + k));  // high bytes dropped
     }
     put_u16(&r[148], 6);
     put_u16(&r[150], 7);
@@ -143,9 +141,9 @@ void expectFullRecord(const _VostrelSummary& s) {
     EXPECT_EQ(s.retCash, 3u);
     EXPECT_EQ(s.retCredit, 4u);
     EXPECT_EQ(s.nRet, 5);
-    const uint16_t counts[8] = {s.nSales, s.nDisc, s.nExtra, s.nStorno,
+    const uint16_t counts[8] = {s.nSales,    s.nDisc,    s.nExtra,     s.nStorno,
                                 s.nWithdraw, s.nDeposit, s.nCorrSales, s.nCorrRetn};
-    const uint32_t sums[8] = {s.sSales, s.sDisc, s.sExtra, s.sStorno,
+    const uint32_t sums[8] = {s.sSales,    s.sDisc,    s.sExtra,     s.sStorno,
                               s.sWithdraw, s.sDeposit, s.sCorrSales, s.sCorrRetn};
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(counts[k], 100 + k) << "pair " << k;
@@ -181,7 +179,7 @@ TEST_F(Summaries, ReadSummaryCopiesEverySlotInSlotOrder) {
     std::memset(dst.data(), 0xAB, dst.size() * sizeof(_VostrelSummary));
     ASSERT_EQ(qz_vostrel_read_summary(h, dst.data()), 0);
     for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(dst[k].shiftId, shifts[k]);
-    EXPECT_EQ(dst[5].shiftId, kErased);   // empty slots are copied too
+    EXPECT_EQ(dst[5].shiftId, kErased);  // empty slots are copied too
     EXPECT_EQ(dst[63].journalEnd, kErased);
     // Bytes between fields are left as the caller had them.
     const auto* raw = reinterpret_cast<const uint8_t*>(&dst[0]);
@@ -191,7 +189,7 @@ TEST_F(Summaries, ReadSummaryCopiesEverySlotInSlotOrder) {
 
 TEST_F(Summaries, RegionShorterThan64Blocks) {
     setSummaryBlocks(10);
-    for (uint32_t k = 0; k < 12; ++k) setSlot(k, 100 + k);   // slots 10, 11 lie past the region
+    for (uint32_t k = 0; k < 12; ++k) setSlot(k, 100 + k);  // slots 10, 11 lie past the region
     openClean();
     std::vector<_VostrelSummary> dst(64);
     std::memset(dst.data(), 0xAB, dst.size() * sizeof(_VostrelSummary));
@@ -203,7 +201,7 @@ TEST_F(Summaries, RegionShorterThan64Blocks) {
         EXPECT_EQ(dst[k].totalCash, 0u);
         EXPECT_EQ(dst[k].closeDate[0], 0);
     }
-    EXPECT_EQ(reads(), 3u);   // 4 + 4 + 2 blocks
+    EXPECT_EQ(reads(), 3u);  // 4 + 4 + 2 blocks
     EXPECT_EQ(lastBlockRead(), kSummariesFirst + 9);
 
     SummaryArray* a = nullptr;
@@ -224,7 +222,7 @@ TEST_F(Summaries, RegionLongerThan64Blocks) {
 
     sim.clearRequests();
     SummaryArray* a = nullptr;
-    ASSERT_EQ(qz_vostrel_get_summary_list(h, &a), 0);   // the list reads the whole region
+    ASSERT_EQ(qz_vostrel_get_summary_list(h, &a), 0);  // the list reads the whole region
     ASSERT_EQ(a->count, 2);
     EXPECT_EQ(a->items[1]->shiftId, 8u);
     EXPECT_EQ(lastBlockRead(), kSummariesFirst + 69);
@@ -232,7 +230,7 @@ TEST_F(Summaries, RegionLongerThan64Blocks) {
 }
 
 TEST_F(Summaries, RegionEndingAtBlock65535IsRead) {
-    const uint8_t first[2] = {0xFC, 0xFF};   // block 65532
+    const uint8_t first[2] = {0xFC, 0xFF};  // block 65532
     sim.write(24, first, 2);
     setSummaryBlocks(4);
     openClean();
@@ -245,7 +243,7 @@ TEST_F(Summaries, RegionEndingAtBlock65535IsRead) {
     spy::answer(rawclient::frame(CMD_READ_BLOCKS, {4}, blocks));
     SummaryArray* a = nullptr;
     const int rc = qz_vostrel_get_summary_list(h, &a);
-    const auto calls = spy::stop();   // no canned reply is left for a later test
+    const auto calls = spy::stop();  // no canned reply is left for a later test
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].request, build_request(CMD_READ_BLOCKS, {65532, 4}));
@@ -284,18 +282,18 @@ TEST_F(Summaries, FailedFrameLeavesNoList) {
     setSlot(0, 1);
     openClean();
     SummaryArray* a = nullptr;
-    sim.injectFault(Fault::Delay, 2, 0);   // answered as usual
+    sim.injectFault(Fault::Delay, 2, 0);  // answered as usual
     sim.injectFault(Fault::BadCrc);
     EXPECT_EQ(qz_vostrel_get_summary_list(h, &a), ERR_CRC);
     EXPECT_EQ(a, nullptr);
-    EXPECT_EQ(reads(), 3u);   // the first failing frame ends the read
+    EXPECT_EQ(reads(), 3u);  // the first failing frame ends the read
 
     std::vector<_VostrelSummary> dst(64);
     std::memset(dst.data(), 0xAB, dst.size() * sizeof(_VostrelSummary));
     sim.injectFault(Fault::Delay, 5, 0);
     sim.injectFault(Fault::WrongBlockCount);
     EXPECT_EQ(qz_vostrel_read_summary(h, dst.data()), ERR_COUNT_MISMATCH);
-    EXPECT_EQ(dst[0].shiftId, 0xABABABABu);   // the caller's array is untouched
+    EXPECT_EQ(dst[0].shiftId, 0xABABABABu);  // the caller's array is untouched
 }
 
 // --- building in memory ------------------------------------------------------------

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(Depts, NameOf12CharactersIsStoredWithoutItsNulAndReadsBackWhole) {
-    names[0] = "\xcc\xee\xeb\xee\xf7\xed\xfb\xe5 \xef\xf0\xee";   // "Молочные про", 12 bytes
+    names[0] = "\xcc\xee\xeb\xee\xf7\xed\xfb\xe5 \xef\xf0\xee";  // "Молочные про", 12 bytes
     ASSERT_EQ(names[0].size(), 12u);
     in[0].name = const_cast<char*>(names[0].c_str());
     in[0].taxId = 2;
@@ -53,7 +53,7 @@ TEST_F(Depts, EmptySlotsAreWrittenAsZerosAndReadAsNumberZero) {
     ASSERT_EQ(qz_vostrel_write_depts(h, in), 0);
     EXPECT_EQ(bytes(kDepts, 48, 16), (Bytes{0, 'D', 'e', 'p', 't', '4', 0, 0, 0, 0, 0, 0, 0, 0, 4, 1}));
 
-    put(kDepts, 64, Bytes(16, 0xFF));   // slot 4 erased
+    put(kDepts, 64, Bytes(16, 0xFF));  // slot 4 erased
     Buffer buf[16];
     _VostrelDept out[16];
     for (int k = 0; k < 16; ++k) out[k] = {9, buf[k].get(), 7, 7};
@@ -156,7 +156,7 @@ TEST_F(Taxes, CountExchangeFailureIsReturned) {
 
 TEST_F(Taxes, Build27ReadsAndWritesTheSettingsBlock) {
     openBuild(27);
-    names[2] = std::string(19, 'N');   // the longest name: its zero ends the field
+    names[2] = std::string(19, 'N');  // the longest name: its zero ends the field
     in[2].name = const_cast<char*>(names[2].c_str());
     in[4].number = 0;
     ASSERT_EQ(qz_vostrel_write_taxes(h, in), 0);
@@ -171,9 +171,9 @@ TEST_F(Taxes, Build27ReadsAndWritesTheSettingsBlock) {
     EXPECT_EQ(out.bufs[2].upTo(20), names[2] + "x");
     EXPECT_EQ(out.recs[2].rate, 1998);
     EXPECT_EQ(out.recs[2].inclusive, 1);
-    EXPECT_EQ(out.recs[4].number, 0);           // empty slot
+    EXPECT_EQ(out.recs[4].number, 0);  // empty slot
     EXPECT_EQ(out.recs[4].rate, 0xEEEE);
-    EXPECT_EQ(out.recs[5].number, 0xEE);        // beyond the five slots
+    EXPECT_EQ(out.recs[5].number, 0xEE);  // beyond the five slots
 }
 
 TEST_F(Taxes, NameOf20CharactersIsRefusedOnEveryBuild) {
@@ -199,7 +199,7 @@ TEST_F(Taxes, Build28WriteSendsNothing) {
 
 TEST_F(Taxes, Build28ReadsTheTaxCommandTable) {
     Bytes table = taxTable(3);
-    const Bytes twenty = taxSlot(4, std::string(20, 'W'), 1000, 0);   // no NUL in the name field
+    const Bytes twenty = taxSlot(4, std::string(20, 'W'), 1000, 0);  // no NUL in the name field
     table.insert(table.end(), twenty.begin(), twenty.end());
     sim.setTaxTable(table);
     openBuild(28);
@@ -208,7 +208,7 @@ TEST_F(Taxes, Build28ReadsTheTaxCommandTable) {
     ASSERT_EQ(count, 4u);
     Out out(4);
     ASSERT_EQ(qz_vostrel_read_taxes(h, out.recs.data()), 0);
-    EXPECT_EQ(sim.countRequests(0xD6), 3u);   // count, count again, table
+    EXPECT_EQ(sim.countRequests(0xD6), 3u);  // count, count again, table
     EXPECT_EQ(out.recs[0].number, 1);
     EXPECT_EQ(out.bufs[0].upTo(5), "Tax1x");
     EXPECT_EQ(out.recs[2].rate, 300);
@@ -280,8 +280,8 @@ protected:
         for (int k = 0; k < 16; ++k) {
             names[k] = "User" + std::to_string(k + 1);
             cards[k] = "";
-            in[k] = {uint8_t(k + 1), 1, 2, const_cast<char*>(cards[k].c_str()), 0,
-                     const_cast<char*>(names[k].c_str()), 0xA1B2C3D4u};
+            in[k] = {uint8_t(k + 1), 1, 2, const_cast<char*>(cards[k].c_str()), 0, const_cast<char*>(names[k].c_str()),
+                     0xA1B2C3D4u};
         }
     }
     void setCard(int k, const std::string& card) {
@@ -300,9 +300,8 @@ protected:
 
 TEST_F(Users, SlotLayoutWithFlagsAndXorByte) {
     openBuild(30);
-    names[0] = "\xc8\xe2\xe0\xed\xee\xe2\xe0 \xc0.\xc0.";   // "Иванова А.А."
-    in[0] = {1, 3, 2, const_cast<char*>(cards[0].c_str()), 0x0C, const_cast<char*>(names[0].c_str()),
-             0x11223344u};
+    names[0] = "\xc8\xe2\xe0\xed\xee\xe2\xe0 \xc0.\xc0.";  // "Иванова А.А."
+    in[0] = {1, 3, 2, const_cast<char*>(cards[0].c_str()), 0x0C, const_cast<char*>(names[0].c_str()), 0x11223344u};
     setCard(0, "400638133393");
     ASSERT_EQ(qz_vostrel_write_users(h, in), 0);
 
@@ -316,7 +315,7 @@ TEST_F(Users, SlotLayoutWithFlagsAndXorByte) {
     // Slots 8..15 lie in the second block.
     const Bytes slot9 = bytes(kUsers + 1, 0, 32);
     EXPECT_EQ(slot9[0], 9);
-    EXPECT_EQ(Bytes(slot9.begin() + 2, slot9.begin() + 8), Bytes(6, 0xFF));   // no card
+    EXPECT_EQ(Bytes(slot9.begin() + 2, slot9.begin() + 8), Bytes(6, 0xFF));  // no card
     EXPECT_EQ(slot9[31], xorOf(slot9));
     EXPECT_NE(slot[31], slot9[31]);
     // One frame of both blocks.
@@ -327,7 +326,7 @@ TEST_F(Users, SlotLayoutWithFlagsAndXorByte) {
 struct CardCase {
     const char* written;
     Bytes stored;
-    const char* readBack;   // 13 or 9 characters, no terminator
+    const char* readBack;  // 13 or 9 characters, no terminator
 };
 
 TEST_F(Users, CardNumbersPackAndComeBackWithCheckDigit) {
@@ -353,7 +352,7 @@ TEST_F(Users, CardNumbersPackAndComeBackWithCheckDigit) {
         ASSERT_EQ(qz_vostrel_read_users(h, out), 0);
         const size_t n = std::strlen(c.readBack);
         EXPECT_EQ(buf[4].upTo(n + 1), std::string(c.readBack) + "x");
-        EXPECT_EQ(buf[5].upTo(1), "x");   // no card: nothing written
+        EXPECT_EQ(buf[5].upTo(1), "x");  // no card: nothing written
     }
 }
 
@@ -364,8 +363,8 @@ TEST_F(Users, ReadFillsFieldsAndSkipsEmptySlots) {
     in[0].position = 6;
     in[2].number = 0;
     ASSERT_EQ(qz_vostrel_write_users(h, in), 0);
-    put(kUsers + 1, 32, Bytes(32, 0xFF));   // slot 9 erased
-    put(kUsers, 9, {0x01});                 // high flags byte: not the caller's
+    put(kUsers + 1, 32, Bytes(32, 0xFF));  // slot 9 erased
+    put(kUsers, 9, {0x01});                // high flags byte: not the caller's
 
     Buffer card[16], name[16];
     _VostrelUser out[16];

@@ -20,7 +20,7 @@ protected:
 
 TEST_F(Texts, OrgNameOf110CharactersIsStoredWithNulAt126AndBlockCleared) {
     std::string inn = "7701234567";
-    std::string name(110, '\xc0');   // "А" x 110
+    std::string name(110, '\xc0');  // "А" x 110
     std::string address = "\xe3. \xcc\xee\xf1\xea\xe2\xe0\n\xf3\xeb. \xd2\xe2\xe5\xf0\xf1\xea\xe0\xff, 1";
     OrgInfoRecord org{inn.data(), name.data(), address.data()};
     ASSERT_EQ(qz_vostrel_write_orginfo(h, &org), 0);
@@ -55,7 +55,7 @@ TEST_F(Texts, OrgReadCopiesWholeFieldsRaw) {
     Bytes b(256, 0);
     std::memcpy(b.data(), "500100732259", 12);
     std::memcpy(b.data() + 16, "OOO \"Romashka\"", 14);
-    std::memset(b.data() + 136, 'A', 111);   // no NUL in the field
+    std::memset(b.data() + 136, 'A', 111);  // no NUL in the field
     put(kOrgInfo, 0, b);
     Buffer inn, name, address;
     OrgInfoRecord org{inn.get(), name.get(), address.get()};
@@ -83,9 +83,11 @@ TEST_F(Texts, FailedReadLeavesBuffersUntouched) {
 
 TEST_F(Texts, HeaderAndFooterMoveTheirBlocksRaw) {
     std::string header(256, '\0');
-    const std::string lines = "\xcc\xe0\xe3\xe0\xe7\xe8\xed \xab\xd0\xee\xec\xe0\xf8\xea\xe0\xbb\n\xc4\xee\xe1\xf0\xee \xef\xee\xe6\xe0\xeb\xee\xe2\xe0\xf2\xfc!";
+    const std::string lines =
+        "\xcc\xe0\xe3\xe0\xe7\xe8\xed \xab\xd0\xee\xec\xe0\xf8\xea\xe0\xbb\n\xc4\xee\xe1\xf0\xee "
+        "\xef\xee\xe6\xe0\xeb\xee\xe2\xe0\xf2\xfc!";
     header.replace(0, lines.size(), lines);
-    std::string footer(256, '=');   // a footer that fills its block
+    std::string footer(256, '=');  // a footer that fills its block
     ASSERT_EQ(qz_vostrel_write_header(h, header.data()), 0);
     ASSERT_EQ(qz_vostrel_write_footer(h, footer.data()), 0);
     EXPECT_EQ(block(kHeader), Bytes(header.begin(), header.end()));
@@ -142,7 +144,11 @@ TEST_F(Ofd, AddressOf63CharactersIsAcceptedAnd64Refused) {
     address = std::string(63, 'a');
     _VostrelOFD r = rec();
     ASSERT_EQ(qz_vostrel_write_ofd(h, &r), 0);
-    EXPECT_EQ(bytes(kOfd, 0, 64), [&] { Bytes b(63, 'a'); b.push_back(0); return b; }());
+    EXPECT_EQ(bytes(kOfd, 0, 64), [&] {
+        Bytes b(63, 'a');
+        b.push_back(0);
+        return b;
+    }());
 
     const Bytes stored = block(kOfd);
     sim.clearRequests();

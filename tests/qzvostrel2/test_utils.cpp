@@ -24,7 +24,7 @@ class PackDigits : public ::testing::TestWithParam<PackCase> {};
 
 TEST_P(PackDigits, PacksRightAlignedWithFill) {
     const PackCase& c = GetParam();
-    Bytes out(c.packed.size() + 1, 0xAB);   // one guard byte after the field
+    Bytes out(c.packed.size() + 1, 0xAB);  // one guard byte after the field
     if (c.fill == 0xFF) {
         digits_to_bcd(c.text, out.data(), c.packed.size());
     } else {
@@ -36,15 +36,15 @@ TEST_P(PackDigits, PacksRightAlignedWithFill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackDigits,
-    ::testing::Values(
-        PackCase{"OddCountThreeBytes", "123", 0xFF, {0xFF, 0xF1, 0x23}},
-        PackCase{"TwelveDigits", "123456789012", 0xFF, {0x12, 0x34, 0x56, 0x78, 0x90, 0x12}},
-        PackCase{"SeventeenDigitsKeepFirstFourteen", "12345678901234567", 0xFF,
-                 {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34}},
-        PackCase{"EmptyText", "", 0xFF, Bytes(7, 0xFF)},
-        PackCase{"ThirteenDigitEan", "4601234567893", 0xFF,
-                 {0xF4, 0x60, 0x12, 0x34, 0x56, 0x78, 0x93}},
-        PackCase{"FillZero", "512", 0x00, {0x05, 0x12}}),
+    ::testing::Values(PackCase{"OddCountThreeBytes", "123", 0xFF, {0xFF, 0xF1, 0x23}},
+                      PackCase{"TwelveDigits", "123456789012", 0xFF, {0x12, 0x34, 0x56, 0x78, 0x90, 0x12}},
+                      PackCase{"SeventeenDigitsKeepFirstFourteen",
+                               "12345678901234567",
+                               0xFF,
+                               {0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34}},
+                      PackCase{"EmptyText", "", 0xFF, Bytes(7, 0xFF)},
+                      PackCase{"ThirteenDigitEan", "4601234567893", 0xFF, {0xF4, 0x60, 0x12, 0x34, 0x56, 0x78, 0x93}},
+                      PackCase{"FillZero", "512", 0x00, {0x05, 0x12}}),
     [](const ::testing::TestParamInfo<PackCase>& info) { return std::string(info.param.what); });
 
 TEST(UnpackDigits, CheckDigitAppendedWithoutTerminator) {
@@ -84,7 +84,7 @@ TEST(UnpackDigits, AllFillLeavesDestinationUntouched) {
 
 TEST(UnpackDigits, WithFillByte) {
     const uint8_t packed[2] = {0xF5, 0x12};
-    char out[13];   // 2n + 1 for the six bytes below
+    char out[13];  // 2n + 1 for the six bytes below
     std::memset(out, 'x', sizeof out);
     bcd_to_digits_fill(packed, 2, 0xFF, out);
     EXPECT_STREQ(out, "512");

@@ -22,8 +22,7 @@ LoopbackPeer::LoopbackPeer(Handler handler) : handler_(std::move(handler)) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0)
-        return;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) return;
     socklen_t len = sizeof addr;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -57,7 +56,8 @@ void LoopbackPeer::acceptLoop() {
 
 void LoopbackPeer::serve(int fd, int connection) {
     const auto pause = [this](int ms) {
-        for (int waited = 0; waited < ms && !stop_; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int waited = 0; waited < ms && !stop_; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     for (;;) {
         Bytes request(10);

@@ -21,7 +21,7 @@ struct Answer {
     Answer(Bytes bytes, int delayMs = 0, bool closeAfter = false, size_t chunk = 0)
         : bytes(std::move(bytes)), delayMs(delayMs), closeAfter(closeAfter), chunk(chunk) {}
 
-    Bytes bytes;              // sent after the delay (nothing when empty)
+    Bytes bytes;  // sent after the delay (nothing when empty)
     int delayMs = 0;
     bool closeAfter = false;  // close the connection after sending
     size_t chunk = 0;         // send in pieces of this size with short pauses

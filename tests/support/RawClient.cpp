@@ -112,8 +112,8 @@ bool recvBlocking(int fd, uint8_t* dst, size_t n) {
 bool Client::exchangeInto(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
     if (reply.size() < 10 || !sendAll(fd_, request.data(), request.size())) return false;
     if (!recvBlocking(fd_, reply.data(), 10)) return false;
-    const uint32_t body = uint32_t(reply[2]) | uint32_t(reply[3]) << 8 | uint32_t(reply[4]) << 16 |
-                          uint32_t(reply[5]) << 24;
+    const uint32_t body =
+        uint32_t(reply[2]) | uint32_t(reply[3]) << 8 | uint32_t(reply[4]) << 16 | uint32_t(reply[5]) << 24;
     if (body > reply.size() - 10) return false;
     return recvBlocking(fd_, reply.data() + 10, body);
 }

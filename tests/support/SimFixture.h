@@ -26,9 +26,7 @@ protected:
     // The connection object behind the handle.
     vostrel::Device* device() const { return static_cast<vostrel::Device*>(h); }
     // Requests that would change the terminal's memory.
-    size_t writeFrames() const {
-        return sim.countRequests(0xC3) + sim.countRequests(0xC4) + sim.countRequests(0xC5);
-    }
+    size_t writeFrames() const { return sim.countRequests(0xC3) + sim.countRequests(0xC4) + sim.countRequests(0xC5); }
 };
 
 // Connected before each test, with an empty request log.

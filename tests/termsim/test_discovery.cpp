@@ -50,8 +50,7 @@ TEST(Discovery, AnswersTheProbeOnlyWithItsLine) {
     ASSERT_NE(port, 0);
 
     UdpPeer peer;
-    for (const char* other : {"Are You Vostrel POS?", "are you vostrel pos?\n",
-                              "Are You Vostrel POS?\n\n", "hello"}) {
+    for (const char* other : {"Are You Vostrel POS?", "are you vostrel pos?\n", "Are You Vostrel POS?\n\n", "hello"}) {
         peer.sendTo(port, other);
         EXPECT_EQ(peer.receive(150), "") << other;
     }

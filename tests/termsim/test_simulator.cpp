@@ -36,13 +36,12 @@ TEST_F(SimTest, BlockZeroHoldsTheStandardMap) {
     EXPECT_EQ(r.arg(0), 1u);
     const std::vector<uint8_t> b = r.data();
     ASSERT_EQ(b.size(), 256u);
-    const std::vector<uint8_t> head{
-        0x00, 0x55, 0x00, 0xAA, 0x34, 0x20,              // magic, device word 2 << 12 | 52
-        1, 0, 1, 0, 4, 0, 0xFF, 0xFF,                    // fiscal
-        2, 0, 5, 0, 10, 0, 0xFF, 0xFF,                   // settings
-        3, 0, 15, 0, 64, 0, 0xFF, 0xFF,                  // summaries
-        4, 0, 79, 0, 0x42, 0x0B, 0xFF, 0xFF,             // journal, 2882 blocks
-        5, 0, 0x91, 0x0B, 0xE8, 0x03, 0xFF, 0xFF};       // goods at 2961, 1000 blocks
+    const std::vector<uint8_t> head{0x00, 0x55, 0x00, 0xAA, 0x34, 0x20,               // magic, device word 2 << 12 | 52
+                                    1,    0,    1,    0,    4,    0,    0xFF, 0xFF,   // fiscal
+                                    2,    0,    5,    0,    10,   0,    0xFF, 0xFF,   // settings
+                                    3,    0,    15,   0,    64,   0,    0xFF, 0xFF,   // summaries
+                                    4,    0,    79,   0,    0x42, 0x0B, 0xFF, 0xFF,   // journal, 2882 blocks
+                                    5,    0,    0x91, 0x0B, 0xE8, 0x03, 0xFF, 0xFF};  // goods at 2961, 1000 blocks
     EXPECT_TRUE(std::equal(head.begin(), head.end(), b.begin()));
     EXPECT_TRUE(std::all_of(b.begin() + 46, b.end(), [](uint8_t x) { return x == 0xFF; }));
     // The rest of the memory starts erased.
@@ -122,14 +121,12 @@ TEST_F(SimTest, RegistrationRecordsNeedTheFiscalWriteFromBuild30) {
         {30, 0xC3, 4, 2, false},  // overlaps the last fiscal block
         {30, 0xC3, 0, 1, true},   // the map itself
         {30, 0xC3, 5, 1, true},   // settings
-        {30, 0xC5, 1, 4, true},
-        {29, 0xC3, 1, 4, true},
+        {30, 0xC5, 1, 4, true},  {29, 0xC3, 1, 4, true},
     };
     Client c(sim.port());
     uint8_t seed = 1;
     for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << "build " << k.build << " cmd " << int(k.command)
-                                        << " block " << k.first);
+        SCOPED_TRACE(testing::Message() << "build " << k.build << " cmd " << int(k.command) << " block " << k.first);
         sim.setVersion(2, 52, k.build);
         const auto data = pattern(k.count * 256, seed++);
         const auto before = sim.read(k.first * 256, k.count * 256);
@@ -315,8 +312,7 @@ TEST_F(SimTest, FaultsSpoilTheReplyAsAsked) {
              EXPECT_EQ(r.arg(0), 2u);
              EXPECT_EQ(r.data().size(), 512u);
          }},
-        {"wrong block count at the memory end", Fault::WrongBlockCount, 0,
-         frame(0xC2, {4095, 1}), 2000,
+        {"wrong block count at the memory end", Fault::WrongBlockCount, 0, frame(0xC2, {4095, 1}), 2000,
          [](const Reply& r) {
              ASSERT_TRUE(r.wellFormed());
              EXPECT_EQ(r.arg(0), 2u);
@@ -424,7 +420,8 @@ TEST_F(SimTest, GarbageEndsOnlyItsOwnConnection) {
     };
     const std::vector<Case> cases = {
         {"text", {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'}},
-        {"wrong magic", [] {
+        {"wrong magic",
+         [] {
              auto f = frame(0xC1, {0});
              f[0] = 0xEE;
              return f;

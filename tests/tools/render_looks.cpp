@@ -10,25 +10,25 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <memory>
 
+#include "core/uGoodsTable.h"
+#include "core/uParams.h"
+#include "device/uScanDevices.h"
 #include "fMain.h"
-#include "wizard/fRegEdit.h"
-#include "wizard/fValidation.h"
-#include "wizard/fValidationUsers.h"
 #include "platform/AppFont.h"
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
 #include "platform/grid/GridFilterPopup.h"
 #include "platform/grid/GridView.h"
 #include "termsim/Simulator.h"
-#include "core/uGoodsTable.h"
-#include "core/uParams.h"
-#include "device/uScanDevices.h"
+#include "wizard/fRegEdit.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationUsers.h"
 
 namespace {
 

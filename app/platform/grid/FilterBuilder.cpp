@@ -46,9 +46,7 @@ QString FileMessage(const GridFilterFileResult& r, const QString& path) {
     case GridFilterFileError::NotAFilter: text = GetGridText(GridText::FilterFileNotAFilter); break;
     case GridFilterFileError::NewerVersion: text = GetGridText(GridText::FilterFileNewer); break;
     case GridFilterFileError::Damaged: text = GetGridText(GridText::FilterFileDamaged).arg(r.line); break;
-    case GridFilterFileError::UnknownColumn:
-        text = GetGridText(GridText::FilterFileUnknownColumn).arg(r.detail);
-        break;
+    case GridFilterFileError::UnknownColumn: text = GetGridText(GridText::FilterFileUnknownColumn).arg(r.detail); break;
     case GridFilterFileError::Io: text = GetGridText(GridText::FilterFileIo).arg(r.detail); break;
     }
     return path + QLatin1Char('\n') + text;
@@ -65,9 +63,7 @@ FileDialogOptions FilterFileOptions(const QString& title) {
 
 }  // namespace
 
-QString GridButtonText(const QString& text) {
-    return QString(text).replace(QLatin1String("&_"), QLatin1String("&"));
-}
+QString GridButtonText(const QString& text) { return QString(text).replace(QLatin1String("&_"), QLatin1String("&")); }
 
 // ---- condition row -----------------------------------------------------------------
 
@@ -171,8 +167,8 @@ GridGroupEditor::GridGroupEditor(bool root, QWidget* parent) : QWidget(parent) {
         layout->addWidget(caption);
     }
     uiKind = new QComboBox(this);
-    for (GridFilterGroup g : {GridFilterGroup::And, GridFilterGroup::Or, GridFilterGroup::NotAnd,
-                              GridFilterGroup::NotOr})
+    for (GridFilterGroup g :
+         {GridFilterGroup::And, GridFilterGroup::Or, GridFilterGroup::NotAnd, GridFilterGroup::NotOr})
         uiKind->addItem(GroupText(g), int(g));
     uiHint = new QLabel(this);
     uiHint->setForegroundRole(QPalette::PlaceholderText);
@@ -182,9 +178,7 @@ GridGroupEditor::GridGroupEditor(bool root, QWidget* parent) : QWidget(parent) {
     SetEmpty(true);
 }
 
-GridFilterGroup GridGroupEditor::Group() const {
-    return GridFilterGroup(uiKind->currentData().toInt());
-}
+GridFilterGroup GridGroupEditor::Group() const { return GridFilterGroup(uiKind->currentData().toInt()); }
 
 void GridGroupEditor::SetGroup(GridFilterGroup group) {
     uiKind->setCurrentIndex(qMax(0, uiKind->findData(int(group))));
@@ -251,8 +245,7 @@ GridFilterBuilder::GridFilterBuilder(GridFilterModel* model, QVector<GridFilterC
         if (ApplyFilter()) accept();
     });
     connect(uiButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(uiButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
-            &GridFilterBuilder::ApplyFilter);
+    connect(uiButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &GridFilterBuilder::ApplyFilter);
 
     SetTree(FModel ? FModel->Filter() : GridFilterNode::Group(GridFilterGroup::And));
 }
@@ -302,9 +295,7 @@ GridFilterNode GridFilterBuilder::ItemNode(QTreeWidgetItem* item) const {
     return node;
 }
 
-GridFilterNode GridFilterBuilder::Tree() const {
-    return ItemNode(FRoot);
-}
+GridFilterNode GridFilterBuilder::Tree() const { return ItemNode(FRoot); }
 
 QTreeWidgetItem* GridFilterBuilder::TargetGroup() const {
     QTreeWidgetItem* item = uiTree->currentItem();
@@ -382,7 +373,8 @@ bool GridFilterBuilder::LoadFile(const QString& path) {
     GridFilterFileResult result = LoadGridFilterFile(path, text);
     GridFilterNode root;
     if (result.ok())
-        result = ReadGridFilter(text, [this](const QString& caption) { return ColumnOf(caption); }, root);
+        result = ReadGridFilter(
+            text, [this](const QString& caption) { return ColumnOf(caption); }, root);
     if (!result.ok()) {
         Dialogs().ShowMessage(this, FileMessage(result, path));
         return false;
@@ -410,9 +402,7 @@ void GridFilterBuilder::SaveFilter() {
 
 // ---- filter bar -----------------------------------------------------------------------------
 
-QSize GridElidedLabel::minimumSizeHint() const {
-    return QSize(20, QLabel::minimumSizeHint().height());
-}
+QSize GridElidedLabel::minimumSizeHint() const { return QSize(20, QLabel::minimumSizeHint().height()); }
 
 void GridElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -26,7 +26,7 @@ struct GridFilterColumn {
     int column = -1;
     QString caption;
     GridColumnType type = GridColumnType::Text;
-    QStringList values;   // offered in the value editors
+    QStringList values;  // offered in the value editors
 };
 
 // A button text of the grid texts: "&_x" marks x as the accelerator.
@@ -45,7 +45,7 @@ public:
     QComboBox* uiValue1 = nullptr;
     QLabel* uiAnd = nullptr;
     QComboBox* uiValue2 = nullptr;
-    QLineEdit* uiList = nullptr;   // the values of "in"
+    QLineEdit* uiList = nullptr;  // the values of "in"
 
 private:
     void ColumnChanged();

@@ -60,22 +60,38 @@ struct OpInfo {
 };
 
 const OpInfo Ops[] = {
-    {GridFilterOp::Equals, "equals", 1},         {GridFilterOp::NotEquals, "notequals", 1},
-    {GridFilterOp::Less, "less", 1},             {GridFilterOp::LessEqual, "lessequal", 1},
-    {GridFilterOp::Greater, "greater", 1},       {GridFilterOp::GreaterEqual, "greaterequal", 1},
-    {GridFilterOp::Like, "like", 1},             {GridFilterOp::NotLike, "notlike", 1},
-    {GridFilterOp::Blank, "blank", 0},           {GridFilterOp::NotBlank, "notblank", 0},
-    {GridFilterOp::BeginsWith, "beginswith", 1}, {GridFilterOp::NotBeginsWith, "notbeginswith", 1},
-    {GridFilterOp::EndsWith, "endswith", 1},     {GridFilterOp::NotEndsWith, "notendswith", 1},
-    {GridFilterOp::Contains, "contains", 1},     {GridFilterOp::NotContains, "notcontains", 1},
-    {GridFilterOp::Between, "between", 2},       {GridFilterOp::NotBetween, "notbetween", 2},
-    {GridFilterOp::In, "in", -1},                {GridFilterOp::NotIn, "notin", -1},
-    {GridFilterOp::Yesterday, "yesterday", 0},   {GridFilterOp::Today, "today", 0},
-    {GridFilterOp::Tomorrow, "tomorrow", 0},     {GridFilterOp::LastWeek, "lastweek", 0},
-    {GridFilterOp::LastMonth, "lastmonth", 0},   {GridFilterOp::LastYear, "lastyear", 0},
-    {GridFilterOp::ThisWeek, "thisweek", 0},     {GridFilterOp::ThisMonth, "thismonth", 0},
-    {GridFilterOp::ThisYear, "thisyear", 0},     {GridFilterOp::NextWeek, "nextweek", 0},
-    {GridFilterOp::NextMonth, "nextmonth", 0},   {GridFilterOp::NextYear, "nextyear", 0},
+    {GridFilterOp::Equals, "equals", 1},
+    {GridFilterOp::NotEquals, "notequals", 1},
+    {GridFilterOp::Less, "less", 1},
+    {GridFilterOp::LessEqual, "lessequal", 1},
+    {GridFilterOp::Greater, "greater", 1},
+    {GridFilterOp::GreaterEqual, "greaterequal", 1},
+    {GridFilterOp::Like, "like", 1},
+    {GridFilterOp::NotLike, "notlike", 1},
+    {GridFilterOp::Blank, "blank", 0},
+    {GridFilterOp::NotBlank, "notblank", 0},
+    {GridFilterOp::BeginsWith, "beginswith", 1},
+    {GridFilterOp::NotBeginsWith, "notbeginswith", 1},
+    {GridFilterOp::EndsWith, "endswith", 1},
+    {GridFilterOp::NotEndsWith, "notendswith", 1},
+    {GridFilterOp::Contains, "contains", 1},
+    {GridFilterOp::NotContains, "notcontains", 1},
+    {GridFilterOp::Between, "between", 2},
+    {GridFilterOp::NotBetween, "notbetween", 2},
+    {GridFilterOp::In, "in", -1},
+    {GridFilterOp::NotIn, "notin", -1},
+    {GridFilterOp::Yesterday, "yesterday", 0},
+    {GridFilterOp::Today, "today", 0},
+    {GridFilterOp::Tomorrow, "tomorrow", 0},
+    {GridFilterOp::LastWeek, "lastweek", 0},
+    {GridFilterOp::LastMonth, "lastmonth", 0},
+    {GridFilterOp::LastYear, "lastyear", 0},
+    {GridFilterOp::ThisWeek, "thisweek", 0},
+    {GridFilterOp::ThisMonth, "thismonth", 0},
+    {GridFilterOp::ThisYear, "thisyear", 0},
+    {GridFilterOp::NextWeek, "nextweek", 0},
+    {GridFilterOp::NextMonth, "nextmonth", 0},
+    {GridFilterOp::NextYear, "nextyear", 0},
 };
 
 const OpInfo& Info(GridFilterOp op) {
@@ -94,9 +110,7 @@ const char* GroupKeyword(GridFilterGroup g) {
     return "and";
 }
 
-bool IsDateOp(GridFilterOp op) {
-    return op >= GridFilterOp::Yesterday && op <= GridFilterOp::NextYear;
-}
+bool IsDateOp(GridFilterOp op) { return op >= GridFilterOp::Yesterday && op <= GridFilterOp::NextYear; }
 
 bool IsNumber(const QVariant& v) {
     switch (v.metaType().id()) {
@@ -131,9 +145,9 @@ QRegularExpression LikePattern(const QString& pattern) {
         else
             rx += QRegularExpression::escape(QString(ch));
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption |
-                                  QRegularExpression::DotMatchesEverythingOption);
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(rx),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 }
 
 // A condition on a cell's text; `like` is the compiled pattern of a like
@@ -205,8 +219,7 @@ std::optional<DateValue> CellDate(const GridFilterRow& row, int column) {
     const QVariant v = row.Value(column);
     if (v.metaType().id() == QMetaType::QDateTime && v.toDateTime().isValid())
         return DateValue{v.toDateTime().date(), v.toDateTime().time(), false};
-    if (v.metaType().id() == QMetaType::QDate && v.toDate().isValid())
-        return DateValue{v.toDate(), QTime(0, 0), true};
+    if (v.metaType().id() == QMetaType::QDate && v.toDate().isValid()) return DateValue{v.toDate(), QTime(0, 0), true};
     return ParseDate(row.Text(column));
 }
 
@@ -218,9 +231,7 @@ int CompareDate(const DateValue& cell, const DateValue& value) {
     return c < v ? -1 : (c > v ? 1 : 0);
 }
 
-QDate WeekStart(const QDate& d) {
-    return d.addDays(1 - d.dayOfWeek());
-}
+QDate WeekStart(const QDate& d) { return d.addDays(1 - d.dayOfWeek()); }
 
 bool DateOpMatches(GridFilterOp op, const QDate& day, const QDate& today) {
     auto sameMonth = [&day](const QDate& d) { return day.year() == d.year() && day.month() == d.month(); };
@@ -367,7 +378,7 @@ bool CompileCondition(const GridFilterNode& node, GridColumnType type, const QDa
         const QString value = node.values.value(0);
         std::shared_ptr<const QRegularExpression> like;
         if (op == GridFilterOp::Like) like = std::make_shared<const QRegularExpression>(LikePattern(value));
-        const bool needsValue = UsesOrder(op);   // numbers in a text column still order as numbers
+        const bool needsValue = UsesOrder(op);  // numbers in a text column still order as numbers
         positive = [column, op, value, like, needsValue](const GridFilterRow& row) {
             const QString text = row.Text(column);
             return MatchText(op, value, like.get(), text,
@@ -495,17 +506,21 @@ void RemoveColumn(GridFilterNode& node, int column) {
 QString Quote(const QString& s) {
     QString out = QStringLiteral("\"");
     for (const QChar ch : s) {
-        if (ch == QLatin1Char('"')) out += QLatin1String("\\\"");
-        else if (ch == QLatin1Char('\\')) out += QLatin1String("\\\\");
-        else if (ch == QLatin1Char('\n')) out += QLatin1String("\\n");
-        else if (ch == QLatin1Char('\r')) out += QLatin1String("\\r");
-        else out += ch;
+        if (ch == QLatin1Char('"'))
+            out += QLatin1String("\\\"");
+        else if (ch == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (ch == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (ch == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += ch;
     }
     return out + QLatin1Char('"');
 }
 
-void WriteNode(const GridFilterNode& node, const std::function<QString(int)>& columnName, int depth,
-               QString& out) {
+void WriteNode(const GridFilterNode& node, const std::function<QString(int)>& columnName, int depth, QString& out) {
     const QString indent(depth * 2, QLatin1Char(' '));
     if (!node.isGroup) {
         out += indent + QLatin1String("condition ") + Quote(columnName(node.column)) + QLatin1Char(' ') +
@@ -551,10 +566,14 @@ bool Tokenize(const QString& line, QVector<Token>& tokens) {
                 }
                 if (i >= n) return false;
                 const QChar e = line[i++];
-                if (e == QLatin1Char('"') || e == QLatin1Char('\\')) t.text += e;
-                else if (e == QLatin1Char('n')) t.text += QLatin1Char('\n');
-                else if (e == QLatin1Char('r')) t.text += QLatin1Char('\r');
-                else return false;
+                if (e == QLatin1Char('"') || e == QLatin1Char('\\'))
+                    t.text += e;
+                else if (e == QLatin1Char('n'))
+                    t.text += QLatin1Char('\n');
+                else if (e == QLatin1Char('r'))
+                    t.text += QLatin1Char('\r');
+                else
+                    return false;
             }
             if (!closed) return false;
             // A quoted string ends a token.
@@ -571,8 +590,8 @@ bool Tokenize(const QString& line, QVector<Token>& tokens) {
 }
 
 std::optional<GridFilterGroup> GroupByKeyword(const QString& word) {
-    for (GridFilterGroup g : {GridFilterGroup::And, GridFilterGroup::Or, GridFilterGroup::NotAnd,
-                              GridFilterGroup::NotOr})
+    for (GridFilterGroup g :
+         {GridFilterGroup::And, GridFilterGroup::Or, GridFilterGroup::NotAnd, GridFilterGroup::NotOr})
         if (word == QLatin1String(GroupKeyword(g))) return g;
     return std::nullopt;
 }
@@ -608,13 +627,9 @@ bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, cons
     return result;
 }
 
-int GridFilterOpArity(GridFilterOp op) {
-    return Info(op).arity;
-}
+int GridFilterOpArity(GridFilterOp op) { return Info(op).arity; }
 
-QString GridFilterOpKeyword(GridFilterOp op) {
-    return QLatin1String(Info(op).keyword);
-}
+QString GridFilterOpKeyword(GridFilterOp op) { return QLatin1String(Info(op).keyword); }
 
 QVector<GridFilterOp> GridBuilderOps(GridColumnType type) {
     using O = GridFilterOp;
@@ -657,8 +672,8 @@ bool GridFilterNode::operator==(const GridFilterNode& o) const {
     return column == o.column && op == o.op && values == o.values;
 }
 
-bool CompileGridFilter(const GridFilterNode& root, const std::function<GridColumnType(int)>& typeOf,
-                       const QDate& today, GridRowPredicate& out, GridFilterFault* fault) {
+bool CompileGridFilter(const GridFilterNode& root, const std::function<GridColumnType(int)>& typeOf, const QDate& today,
+                       GridRowPredicate& out, GridFilterFault* fault) {
     GridRowPredicate p;
     if (!CompileNode(root, typeOf, today, p, fault, 0)) return false;
     out = p ? std::move(p) : GridRowPredicate([](const GridFilterRow&) { return true; });
@@ -708,7 +723,8 @@ QString JoinGridValueList(const QStringList& values) {
     QStringList parts;
     for (const QString& v : values) {
         if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v != v.trimmed() || v.isEmpty())
-            parts << QLatin1Char('"') + QString(v).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+            parts << QLatin1Char('"') + QString(v).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                         QLatin1Char('"');
         else
             parts << v;
     }
@@ -773,8 +789,8 @@ bool TreeMentionsColumn(const GridFilterNode& root, int column) {
 }
 
 QByteArray WriteGridFilter(const GridFilterNode& root, const std::function<QString(int)>& columnName) {
-    QString out = QLatin1String(FilterFileMagic) + QLatin1Char(' ') + QString::number(FilterFileVersion) +
-                  QLatin1Char('\n');
+    QString out =
+        QLatin1String(FilterFileMagic) + QLatin1Char(' ') + QString::number(FilterFileVersion) + QLatin1Char('\n');
     if (root.isGroup)
         WriteNode(root, columnName, 0, out);
     else

@@ -123,8 +123,8 @@ struct GridFilterFault {
 // (leaving `out` alone) when a value does not convert to its column's type or
 // an operator gets the wrong number of values. Date operators count from `today`;
 // weeks start on Monday.
-bool CompileGridFilter(const GridFilterNode& root, const std::function<GridColumnType(int)>& typeOf,
-                       const QDate& today, GridRowPredicate& out, GridFilterFault* fault = nullptr);
+bool CompileGridFilter(const GridFilterNode& root, const std::function<GridColumnType(int)>& typeOf, const QDate& today,
+                       GridRowPredicate& out, GridFilterFault* fault = nullptr);
 
 // The filter as one line of text, e.g. «Наименование начинается с 'Хл' и (Отдел равно 1 или Отдел равно 2)».
 QString GridFilterText(const GridFilterNode& root, const std::function<QString(int)>& columnName,
@@ -150,17 +150,17 @@ bool TreeMentionsColumn(const GridFilterNode& root, int column);
 
 enum class GridFilterFileError {
     None,
-    NotAFilter,      // not a filter file at all (another file, another program's filter)
-    NewerVersion,    // a filter file of a version this program does not read
-    Damaged,         // a filter file whose text is broken
-    UnknownColumn,   // a column this grid does not have
-    Io,              // the file could not be read or written
+    NotAFilter,     // not a filter file at all (another file, another program's filter)
+    NewerVersion,   // a filter file of a version this program does not read
+    Damaged,        // a filter file whose text is broken
+    UnknownColumn,  // a column this grid does not have
+    Io,             // the file could not be read or written
 };
 
 struct GridFilterFileResult {
     GridFilterFileError error = GridFilterFileError::None;
-    int line = 0;       // the line at fault (1-based), 0 when none
-    QString detail;     // the unknown column, the system's reason
+    int line = 0;    // the line at fault (1-based), 0 when none
+    QString detail;  // the unknown column, the system's reason
     bool ok() const { return error == GridFilterFileError::None; }
 };
 

@@ -27,7 +27,7 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const 
     auto* grid = new QGridLayout;
     auto makeOps = [this] {
         auto* box = new QComboBox(this);
-        box->addItem(QString(), -1);   // no condition
+        box->addItem(QString(), -1);  // no condition
         for (GridFilterOp op : GridFilterOps()) box->addItem(GridFilterOpText(op), int(op));
         return box;
     };
@@ -72,8 +72,10 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const 
         ops->setCurrentIndex(qMax(0, ops->findData(int(c.op))));
         value->setCurrentText(c.value);
     };
-    if (!current.conditions.isEmpty()) show(uiOperator1, uiValue1, current.conditions[0]);
-    else uiOperator1->setCurrentIndex(uiOperator1->findData(int(GridFilterOp::Equals)));
+    if (!current.conditions.isEmpty())
+        show(uiOperator1, uiValue1, current.conditions[0]);
+    else
+        uiOperator1->setCurrentIndex(uiOperator1->findData(int(GridFilterOp::Equals)));
     if (current.conditions.size() > 1) show(uiOperator2, uiValue2, current.conditions[1]);
     (current.orJoin ? uiOr : uiAnd)->setChecked(true);
 }

@@ -13,8 +13,8 @@ namespace platform {
 class GridCustomFilterDialog : public QDialog {
     Q_OBJECT
 public:
-    GridCustomFilterDialog(const QString& columnName, const QStringList& values,
-                           const GridColumnFilter& current, QWidget* parent = nullptr);
+    GridCustomFilterDialog(const QString& columnName, const QStringList& values, const GridColumnFilter& current,
+                           QWidget* parent = nullptr);
     // The filter the controls describe; conditions without a chosen operator are left out.
     GridColumnFilter Filter() const;
 

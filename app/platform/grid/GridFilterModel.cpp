@@ -35,7 +35,9 @@ GridFilterModel::GridFilterModel(QObject* parent)
 bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) {
     GridRowPredicate predicate;
     const QDate today = FToday ? FToday() : QDate::currentDate();
-    if (!CompileGridFilter(root, [this](int c) { return ColumnType(c); }, today, predicate, fault)) return false;
+    if (!CompileGridFilter(
+            root, [this](int c) { return ColumnType(c); }, today, predicate, fault))
+        return false;
     FTree = root.isGroup ? root : GridFilterNode::Group(GridFilterGroup::And, {root});
     FPredicate = root.IsEmpty() ? GridRowPredicate() : std::move(predicate);
     // A filter just chosen is meant to show.
@@ -45,9 +47,7 @@ bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) 
     return true;
 }
 
-bool GridFilterModel::SetFilter(const GridFilterNode& root, GridFilterFault* fault) {
-    return Apply(root, fault);
-}
+bool GridFilterModel::SetFilter(const GridFilterNode& root, GridFilterFault* fault) { return Apply(root, fault); }
 
 bool GridFilterModel::SetColumnFilter(int column, const GridColumnFilter& filter, GridFilterFault* fault) {
     GridFilterNode tree = FTree;
@@ -96,16 +96,14 @@ GridColumnType GridFilterModel::ColumnType(int column) const {
         case QMetaType::Float: return GridColumnType::Number;
         case QMetaType::QDate:
         case QMetaType::QDateTime: return GridColumnType::Date;
-        case QMetaType::UnknownType: continue;   // no value: look further
+        case QMetaType::UnknownType: continue;  // no value: look further
         default: return GridColumnType::Text;
         }
     }
     return GridColumnType::Text;
 }
 
-void GridFilterModel::SetColumnType(int column, GridColumnType type) {
-    FTypes[column] = type;
-}
+void GridFilterModel::SetColumnType(int column, GridColumnType type) { FTypes[column] = type; }
 
 QStringList GridFilterModel::DistinctValues(int column) const {
     QStringList values;

@@ -100,8 +100,7 @@ GridFilterPopup::GridFilterPopup(const QStringList& values, const QString& curre
         uiList->setCurrentIndex(FModel->index(row));
     });
     connect(uiList, &QListView::clicked, this, [this](const QModelIndex& index) { Activate(index.row()); });
-    connect(uiList, &QListView::entered, this,
-            [this](const QModelIndex& index) { uiList->setCurrentIndex(index); });
+    connect(uiList, &QListView::entered, this, [this](const QModelIndex& index) { uiList->setCurrentIndex(index); });
     uiSearch->installEventFilter(this);
     setFocusProxy(uiSearch);
 }
@@ -153,12 +152,8 @@ bool GridFilterPopup::eventFilter(QObject* watched, QEvent* event) {
             QCoreApplication::sendEvent(uiList, event);
             return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Activate(uiList->currentIndex().row());
-            return true;
-        case Qt::Key_Escape:
-            close();
-            return true;
+        case Qt::Key_Enter: Activate(uiList->currentIndex().row()); return true;
+        case Qt::Key_Escape: close(); return true;
         default: break;
         }
     }

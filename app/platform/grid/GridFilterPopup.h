@@ -33,7 +33,7 @@ public:
 
 private:
     QStringList FValues;
-    QVector<int> FShown;   // indices into FValues
+    QVector<int> FShown;  // indices into FValues
 };
 
 class GridFilterPopup : public QFrame {

@@ -76,9 +76,7 @@ QVector<GridSummaryKind> GridSummaryKinds() {
             GridSummaryKind::Count, GridSummaryKind::Average, GridSummaryKind::None};
 }
 
-QString GridSummaryKindText(GridSummaryKind kind) {
-    return GetGridText(SummaryText(kind));
-}
+QString GridSummaryKindText(GridSummaryKind kind) { return GetGridText(SummaryText(kind)); }
 
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells, const GridSummaryFormat& format) {
     if (kind == GridSummaryKind::None) return QString();
@@ -192,9 +190,7 @@ GridGroupModel::RowKind GridGroupModel::Kind(int row) const {
     return row >= 0 && row < FNodes.size() ? FNodes[row].kind : DataRow;
 }
 
-int GridGroupModel::Level(int row) const {
-    return row >= 0 && row < FNodes.size() ? FNodes[row].level : 0;
-}
+int GridGroupModel::Level(int row) const { return row >= 0 && row < FNodes.size() ? FNodes[row].level : 0; }
 
 bool GridGroupModel::IsExpanded(int row) const {
     return Kind(row) == GroupRow && !FCollapsed.contains(FNodes[row].path);
@@ -232,9 +228,7 @@ void GridGroupModel::SetGroupSummary(int column, GridSummaryKind kind) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-QVector<int> GridGroupModel::SourceRowsInOrder() const {
-    return FOrder;
-}
+QVector<int> GridGroupModel::SourceRowsInOrder() const { return FOrder; }
 
 QVector<int> GridGroupModel::GroupSourceRows(int row) const {
     if (Kind(row) == DataRow) return FOrder;
@@ -256,7 +250,8 @@ void GridGroupModel::Build() {
             if (c < 0 || c >= columns) continue;
             FLevels.append(c);
             // Each level's groups ascend, or descend when the rows are sorted that way by that column.
-            FDirection.append(sorter && sorter->sortColumn() == c && sorter->sortOrder() == Qt::DescendingOrder ? -1 : 1);
+            FDirection.append(sorter && sorter->sortColumn() == c && sorter->sortOrder() == Qt::DescendingOrder ? -1
+                                                                                                                : 1);
         }
         // FColumns may name columns the source lacks.
         FColumns = FLevels;
@@ -312,8 +307,10 @@ void GridGroupModel::SourceRowsRemoved(int first, int last) {
     QVector<int> order;
     order.reserve(FOrder.size() - count);
     for (int r : FOrder) {
-        if (r < first) order.append(r);
-        else if (r > last) order.append(r - count);
+        if (r < first)
+            order.append(r);
+        else if (r > last)
+            order.append(r - count);
     }
     FOrder = order;
     BuildNodes();
@@ -325,7 +322,8 @@ void GridGroupModel::SourceRowsInserted(int first, int last) {
         if (r >= first) r += count;
     ReadKeys(first, count);
     for (int r = first; r <= last; ++r)
-        FOrder.insert(std::lower_bound(FOrder.begin(), FOrder.end(), r, [this](int a, int b) { return Less(a, b); }), r);
+        FOrder.insert(std::lower_bound(FOrder.begin(), FOrder.end(), r, [this](int a, int b) { return Less(a, b); }),
+                      r);
     BuildNodes();
 }
 
@@ -336,7 +334,7 @@ void GridGroupModel::BuildNodes() {
     for (int i = 0; i < rows; ++i) FPlace[FOrder[i]] = i;
     FRowOfOrder.fill(-1, rows);
     std::function<void(int, int, int, const QString&)> emitLevel = [&](int level, int begin, int end,
-                                                                         const QString& prefix) {
+                                                                       const QString& prefix) {
         if (level == FLevels.size()) {
             for (int i = begin; i < end; ++i) {
                 FRowOfOrder[i] = FNodes.size();
@@ -435,13 +433,9 @@ QModelIndex GridGroupModel::index(int row, int column, const QModelIndex& parent
     return createIndex(row, column);
 }
 
-QModelIndex GridGroupModel::parent(const QModelIndex&) const {
-    return {};
-}
+QModelIndex GridGroupModel::parent(const QModelIndex&) const { return {}; }
 
-int GridGroupModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : FNodes.size();
-}
+int GridGroupModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FNodes.size(); }
 
 int GridGroupModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
@@ -587,11 +581,11 @@ void GridGroupByBox::mouseReleaseEvent(QMouseEvent* event) {
     if (from < 0 || !dragged) return;
     const QPoint at = event->position().toPoint();
     if (!rect().contains(at)) {
-        emit ColumnRemoved(from);   // dragged out of the box
+        emit ColumnRemoved(from);  // dragged out of the box
         return;
     }
     int to = DropLevel(at.x());
-    if (to > from) --to;   // the item leaves its own place first
+    if (to > from) --to;  // the item leaves its own place first
     if (to != from) emit ColumnMoved(from, to);
 }
 
@@ -642,7 +636,8 @@ void GridFooter::FillMenu(QMenu& menu, int column) {
     const GridSummaryKind current = Summary(column);
     auto* group = new QActionGroup(&menu);
     for (GridSummaryKind kind : GridSummaryKinds()) {
-        QAction* a = menu.addAction(GridSummaryKindText(kind), this, [this, column, kind] { SetSummary(column, kind); });
+        QAction* a =
+            menu.addAction(GridSummaryKindText(kind), this, [this, column, kind] { SetSummary(column, kind); });
         a->setCheckable(true);
         a->setChecked(kind == current);
         group->addAction(a);

@@ -119,9 +119,9 @@ private:
     struct Node {
         RowKind kind = DataRow;
         int level = 0;
-        int begin = 0;   // data row: its place in FOrder; group and footer: their range there
+        int begin = 0;  // data row: its place in FOrder; group and footer: their range there
         int end = 0;
-        QString path;    // group and footer: the values of the group and its parents
+        QString path;  // group and footer: the values of the group and its parents
     };
     struct Saved {
         QPersistentModelIndex source;
@@ -153,14 +153,14 @@ private:
     QHash<int, GridSummaryKind> FSummaries;
     QHash<int, GridSummaryFormat> FFormats;
 
-    QVector<int> FLevels;         // the group columns the source has
-    QVector<int> FDirection;      // per level: 1 ascending, -1 descending
-    QVector<int> FOrder;          // source rows in group order
-    QVector<QStringList> FKeys;   // per source row: its shown value per level
-    QVector<QVector<QVariant>> FValues;   // per source row: its ordering value per level
+    QVector<int> FLevels;                // the group columns the source has
+    QVector<int> FDirection;             // per level: 1 ascending, -1 descending
+    QVector<int> FOrder;                 // source rows in group order
+    QVector<QStringList> FKeys;          // per source row: its shown value per level
+    QVector<QVector<QVariant>> FValues;  // per source row: its ordering value per level
     QVector<Node> FNodes;
-    QVector<int> FRowOfOrder;     // per place in FOrder: its row, -1 inside a collapsed group
-    QVector<int> FPlace;          // per source row: its place in FOrder
+    QVector<int> FRowOfOrder;  // per place in FOrder: its row, -1 inside a collapsed group
+    QVector<int> FPlace;       // per source row: its place in FOrder
     QVector<Saved> FSaved;
     QModelIndexList FSavedFrom;
     int FChangeDepth = 0;
@@ -230,7 +230,7 @@ protected:
 
 private:
     QTableView* FGrid;
-    QPointer<QAbstractItemModel> FModel;   // may go before the footer
+    QPointer<QAbstractItemModel> FModel;  // may go before the footer
     int FValueRole = Qt::DisplayRole;
     QHash<int, GridSummaryKind> FKinds;
     QHash<int, GridSummaryFormat> FFormats;

@@ -55,8 +55,8 @@ void GridHeader::paintEvent(QPaintEvent* event) {
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
     const int column = logicalIndexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() &&
-        sectionSize(column) >= 40 && FilterButtonRect(column).contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() && sectionSize(column) >= 40 &&
+        FilterButtonRect(column).contains(event->position().toPoint())) {
         event->accept();
         emit FilterButtonClicked(column);
         return;
@@ -66,7 +66,7 @@ void GridHeader::mousePressEvent(QMouseEvent* event) {
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    if (FGrid->FilterModel()) size.rwidth() += FilterButtonWidth;   // room for the filter button
+    if (FGrid->FilterModel()) size.rwidth() += FilterButtonWidth;  // room for the filter button
     return size;
 }
 

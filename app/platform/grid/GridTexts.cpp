@@ -109,7 +109,8 @@ QHash<GridText, QString>& Texts() {
         {GridText::FilterFileNotAFilter, QStringLiteral("The file is not a filter file.")},
         {GridText::FilterFileNewer, QStringLiteral("The filter file comes from a newer version of the program.")},
         {GridText::FilterFileDamaged, QStringLiteral("The filter file is damaged (line %1).")},
-        {GridText::FilterFileUnknownColumn, QStringLiteral("The filter file names a column the table does not have: %1.")},
+        {GridText::FilterFileUnknownColumn,
+         QStringLiteral("The filter file names a column the table does not have: %1.")},
         {GridText::FilterFileIo, QStringLiteral("The filter file cannot be read or written: %1.")},
     };
     return texts;
@@ -117,13 +118,9 @@ QHash<GridText, QString>& Texts() {
 
 }  // namespace
 
-void SetGridText(GridText id, const QString& text) {
-    Texts()[id] = text;
-}
+void SetGridText(GridText id, const QString& text) { Texts()[id] = text; }
 
-QString GetGridText(GridText id) {
-    return Texts().value(id);
-}
+QString GetGridText(GridText id) { return Texts().value(id); }
 
 // One row per replaced text, in the order they are set.
 void SetRussianGridTexts() {
@@ -284,16 +281,12 @@ GridText OpText(GridFilterOp op) {
 }  // namespace
 
 QVector<GridFilterOp> GridFilterOps() {
-    return {GridFilterOp::Equals,     GridFilterOp::NotEquals,     GridFilterOp::Less,
-            GridFilterOp::LessEqual,  GridFilterOp::Greater,       GridFilterOp::GreaterEqual,
-            GridFilterOp::Like,       GridFilterOp::NotLike,       GridFilterOp::Blank,
-            GridFilterOp::NotBlank,   GridFilterOp::BeginsWith,    GridFilterOp::NotBeginsWith,
-            GridFilterOp::EndsWith,   GridFilterOp::NotEndsWith,   GridFilterOp::Contains,
-            GridFilterOp::NotContains};
+    return {GridFilterOp::Equals,   GridFilterOp::NotEquals,    GridFilterOp::Less,       GridFilterOp::LessEqual,
+            GridFilterOp::Greater,  GridFilterOp::GreaterEqual, GridFilterOp::Like,       GridFilterOp::NotLike,
+            GridFilterOp::Blank,    GridFilterOp::NotBlank,     GridFilterOp::BeginsWith, GridFilterOp::NotBeginsWith,
+            GridFilterOp::EndsWith, GridFilterOp::NotEndsWith,  GridFilterOp::Contains,   GridFilterOp::NotContains};
 }
 
-QString GridFilterOpText(GridFilterOp op) {
-    return GetGridText(OpText(op));
-}
+QString GridFilterOpText(GridFilterOp op) { return GetGridText(OpText(op)); }
 
 }  // namespace platform

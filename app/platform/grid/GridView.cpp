@@ -293,15 +293,12 @@ void GridView::setModel(QAbstractItemModel* model) {
                 if (GridFilterModel* model = FilterModel()) model->SetFilterEnabled(on);
             });
         }
-        connect(filter, &GridFilterModel::ColumnFiltersChanged, this, &GridView::UpdateFilterBar,
-                Qt::UniqueConnection);
+        connect(filter, &GridFilterModel::ColumnFiltersChanged, this, &GridView::UpdateFilterBar, Qt::UniqueConnection);
     }
     UpdateFilterBar();
 }
 
-GridFilterModel* GridView::FilterModel() const {
-    return qobject_cast<GridFilterModel*>(FDataModel);
-}
+GridFilterModel* GridView::FilterModel() const { return qobject_cast<GridFilterModel*>(FDataModel); }
 
 void GridView::SetColumnAlignment(int column, Qt::Alignment alignment) {
     FAlignment[column] = alignment;
@@ -400,8 +397,8 @@ GridFilterPopup* GridView::ShowFilterPopup(int column) {
     if (!filter || column < 0 || column >= filter->columnCount()) return nullptr;
     const GridColumnFilter current = filter->ColumnFilter(column);
     const bool single = current.conditions.size() == 1 && current.conditions[0].op == GridFilterOp::Equals;
-    auto* popup = new GridFilterPopup(filter->DistinctValues(column), single ? current.conditions[0].value : QString(),
-                                      this);
+    auto* popup =
+        new GridFilterPopup(filter->DistinctValues(column), single ? current.conditions[0].value : QString(), this);
     connect(popup, &GridFilterPopup::Chosen, this,
             [this, column](GridFilterListModel::Kind kind, const QString& value) {
                 GridFilterModel* model = FilterModel();
@@ -415,7 +412,8 @@ GridFilterPopup* GridView::ShowFilterPopup(int column) {
                 case GridFilterListModel::Kind::All: model->ClearColumnFilter(column); break;
                 // The custom filter waits for the user: after the drop-down has gone.
                 case GridFilterListModel::Kind::Custom:
-                    QMetaObject::invokeMethod(this, [this, column] { ShowCustomFilter(column); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this, column] { ShowCustomFilter(column); }, Qt::QueuedConnection);
                     break;
                 case GridFilterListModel::Kind::Blanks: set(GridFilterOp::Blank, QString()); break;
                 case GridFilterListModel::Kind::NonBlanks: set(GridFilterOp::NotBlank, QString()); break;
@@ -448,8 +446,8 @@ QVector<GridFilterColumn> GridView::FilterBuilderColumns() const {
     if (!filter) return columns;
     for (int c = 0; c < filter->columnCount(); ++c) {
         if (FInternal.contains(c)) continue;
-        columns.append({c, filter->headerData(c, Qt::Horizontal).toString(), filter->ColumnType(c),
-                        filter->DistinctValues(c)});
+        columns.append(
+            {c, filter->headerData(c, Qt::Horizontal).toString(), filter->ColumnType(c), filter->DistinctValues(c)});
     }
     return columns;
 }
@@ -549,9 +547,7 @@ QVector<int> GridView::DisplayDataRows() const {
     return rows;
 }
 
-QVector<int> GridView::GroupColumns() const {
-    return FGroupModel ? FGroupModel->GroupColumns() : QVector<int>();
-}
+QVector<int> GridView::GroupColumns() const { return FGroupModel ? FGroupModel->GroupColumns() : QVector<int>(); }
 
 void GridView::SetGroupColumns(const QVector<int>& columns) {
     if (!FGroupModel || !FDataModel) return;
@@ -596,9 +592,7 @@ void GridView::SetGroupByBoxVisible(bool visible) {
     updateGeometries();
 }
 
-bool GridView::IsGroupByBoxVisible() const {
-    return FGroupBox && !FGroupBox->isHidden();
-}
+bool GridView::IsGroupByBoxVisible() const { return FGroupBox && !FGroupBox->isHidden(); }
 
 bool GridView::DropColumnAt(int column, const QPoint& globalPos) {
     if (!IsGroupByBoxVisible() || column < 0) return false;
@@ -606,7 +600,7 @@ bool GridView::DropColumnAt(int column, const QPoint& globalPos) {
     if (!FGroupBox->rect().contains(at)) return false;
     int level = FGroupBox->DropLevel(at.x());
     const int old = GroupColumns().indexOf(column);
-    if (old >= 0 && old < level) --level;   // it leaves its own place first
+    if (old >= 0 && old < level) --level;  // it leaves its own place first
     AddGroupColumn(column, level);
     return true;
 }
@@ -617,17 +611,13 @@ void GridView::SetFooterVisible(bool visible) {
     updateGeometries();
 }
 
-bool GridView::IsFooterVisible() const {
-    return FFooter && !FFooter->isHidden();
-}
+bool GridView::IsFooterVisible() const { return FFooter && !FFooter->isHidden(); }
 
 void GridView::SetGroupFootersVisible(bool visible) {
     if (FGroupModel) FGroupModel->SetGroupFooters(visible);
 }
 
-bool GridView::GroupFootersVisible() const {
-    return FGroupModel && FGroupModel->GroupFooters();
-}
+bool GridView::GroupFootersVisible() const { return FGroupModel && FGroupModel->GroupFooters(); }
 
 void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
     if (!FGroupModel || column < 0) return;
@@ -665,7 +655,8 @@ void GridView::UpdateGroupRows() {
     if (FGroupBox) {
         QStringList captions;
         const QVector<int> columns = GroupColumns();
-        for (int c : columns) captions << (FDataModel ? FDataModel->headerData(c, Qt::Horizontal).toString() : QString());
+        for (int c : columns)
+            captions << (FDataModel ? FDataModel->headerData(c, Qt::Horizontal).toString() : QString());
         FGroupBox->SetColumns(columns, captions);
         updateGeometries();
     }
@@ -831,8 +822,8 @@ bool GridView::HeaderDragEvent(QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         DropColumnAt(column, mouse->globalPosition().toPoint());
         // The header ends its press without taking it as a click.
-        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-10000, -10000), mouse->globalPosition(),
-                         mouse->button(), mouse->buttons(), mouse->modifiers());
+        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-10000, -10000), mouse->globalPosition(), mouse->button(),
+                         mouse->buttons(), mouse->modifiers());
         QApplication::sendEvent(header->viewport(), &away);
         return true;
     }

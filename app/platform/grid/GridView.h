@@ -174,11 +174,11 @@ private:
     GridGroupModel* FGroupModel = nullptr;
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
-    QPersistentModelIndex FEditing;   // the cell whose editor is open
-    int FDragColumn = -1;             // header section pressed, maybe dragged to the box
+    QPersistentModelIndex FEditing;  // the cell whose editor is open
+    int FDragColumn = -1;            // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
-    bool FPlacing = false;            // placing the box and the footer
+    bool FPlacing = false;  // placing the box and the footer
     GridFilterBar* FFilterBar = nullptr;
 };
 

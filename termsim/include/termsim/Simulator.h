@@ -24,11 +24,11 @@ struct Request {
 };
 
 enum class Fault {
-    None,             // answer normally; lets requests through ahead of a later fault
-    NoReply,          // read the request, answer nothing (connection kept)
-    ShortReply,       // answer `param` bytes of a valid reply (default 10)
+    None,        // answer normally; lets requests through ahead of a later fault
+    NoReply,     // read the request, answer nothing (connection kept)
+    ShortReply,  // answer `param` bytes of a valid reply (default 10)
     BadMagic,
-    BadLength,        // length field off by one
+    BadLength,  // length field off by one
     BadCrc,
     StatusTwoArgs,    // a 0xAC reply with two arguments
     WrongBlockCount,  // a 0xC2 reply with argument 1 = count + 1 and matching data
@@ -73,14 +73,14 @@ public:
     void setVersionSilent(bool silent);
 
     // --- tax table of the tax command (firmware builds from 28) ---------
-    void setTaxTable(const std::vector<uint8_t>& records);   // count = size / 24
+    void setTaxTable(const std::vector<uint8_t>& records);  // count = size / 24
 
     // --- keys, sync, key log, fiscal-register emulation -----------------
     int32_t syncValue() const;
     void setSyncValue(int32_t value);
-    std::vector<uint16_t> keys() const;                   // keys received, in order
-    std::vector<uint8_t> strings() const;                 // bytes of CMD_SEND_STRING, concatenated
-    void setKeyLog(const std::vector<uint8_t>& bytes);    // sent back by CMD_GET_KEYLOG (1000 bytes default)
+    std::vector<uint16_t> keys() const;                 // keys received, in order
+    std::vector<uint8_t> strings() const;               // bytes of CMD_SEND_STRING, concatenated
+    void setKeyLog(const std::vector<uint8_t>& bytes);  // sent back by CMD_GET_KEYLOG (1000 bytes default)
     // Arguments of the reply to every CMD_FREMU request.
     void setFremuAnswer(uint32_t arg1, uint32_t arg2 = 0);
 

@@ -11,13 +11,13 @@
 namespace termsim {
 namespace {
 
-constexpr uint32_t kGoodsFirstBlock = 2961;   // goods region of the standard map
+constexpr uint32_t kGoodsFirstBlock = 2961;  // goods region of the standard map
 constexpr uint32_t kRecordSize = 128;
 
 // Digits packed two to a byte, right-aligned in 7 bytes, 0xFF in front.
 void packBarcode(const std::string& digits, uint8_t* field) {
     std::memset(field, 0xFF, 7);
-    size_t pos = 7 * 2 - digits.size();   // nibble where the digits start
+    size_t pos = 7 * 2 - digits.size();  // nibble where the digits start
     for (char d : digits) {
         uint8_t& b = field[pos / 2];
         const uint8_t v = uint8_t(d - '0');
@@ -30,14 +30,14 @@ void packBarcode(const std::string& digits, uint8_t* field) {
 std::string withCheckDigit(const std::string& body) {
     int sum = 0;
     for (size_t k = 0; k < body.size(); ++k) {
-        const int weight = ((body.size() - k) % 2) ? 3 : 1;   // 3 on the rightmost digit
+        const int weight = ((body.size() - k) % 2) ? 3 : 1;  // 3 on the rightmost digit
         sum += (body[k] - '0') * weight;
     }
     return body + char('0' + (10 - sum % 10) % 10);
 }
 
 struct DemoItem {
-    uint16_t number;      // 0: zero record; 0xFFFF: erased slot
+    uint16_t number;  // 0: zero record; 0xFFFF: erased slot
     uint8_t dept;
     const char* intcode;
     const char* barcode;  // digits without the check digit; "": seven 0xFF, null: seven zeros
@@ -47,7 +47,7 @@ struct DemoItem {
 
 // Index in the table = slot index in the region.
 const DemoItem kItems[] = {
-    {0, 0, "", "", "", 0},   // slot 0: an upload leaves it empty
+    {0, 0, "", "", "", 0},  // slot 0: an upload leaves it empty
     {1, 1, "1001", "460123456789", "Хлеб «Бородинский» нарезка 400 г", 545000},
     {2, 1, "1002", "460700112233", "Батон нарезной в/с 350 г", 389900},
     {3, 1, "1003", "4607001", "Сушки ванильные 200 г", 729000},
@@ -59,7 +59,7 @@ const DemoItem kItems[] = {
     {9, 2, "2006", "460102030410", "Масло сливочное 82,5% 180 г", 2299000},
     {10, 3, "3001", "469001122334", "Колбаса «Докторская» вареная, кг", 59900000},
     {11, 3, "3002", "469001122335", "Сосиски молочные 450 г", 2890000},
-    {0xFFFF, 0, "", "", "", 0},   // erased slot
+    {0xFFFF, 0, "", "", "", 0},  // erased slot
     {12, 3, "3003", nullptr, "Фарш говяжий охлажденный, кг", 54000000},
     {13, 3, "3004", "469001122337", "Филе куриное охлажденное, кг", 39990000},
     {14, 4, "4001", "460555000111", "Яблоки «Голден», кг", 1899000},
@@ -79,7 +79,7 @@ const DemoItem kItems[] = {
     {28, 5, "5006", "460456789006", "Рис круглозерный 800 г", 999000},
     {29, 5, "5007", "460456789007", "Макароны «Перья» 450 г", 799000},
     {30, 5, "5008", "460456789008", "Масло подсолнечное рафинированное 1 л", 1399000},
-    {0, 0, "", "", "", 0},   // a zero record in the middle
+    {0, 0, "", "", "", 0},  // a zero record in the middle
     {31, 5, "5009", "460456789009", "Майонез «Провансаль» 67% 400 г", 1149000},
     {32, 5, "5010", "460456789010", "Кетчуп томатный 350 г", 1290000},
     {33, 5, "5011", "460456789011", "Горошек зеленый консервированный 400 г", 1090000},
@@ -94,12 +94,11 @@ const DemoItem kItems[] = {
     {42, 7, "7005", "460311122237", "Бумага туалетная двухслойная, 4 рулона", 1590000},
     {43, 8, "8001", nullptr, "Пакет-майка ПНД 30x55 см", 50000},
     {44, 8, "8002", "", "Спички хозяйственные, 10 коробков", 350000},
-    {45, 8, "8003", "", "Батарейка АА щелочная", 123450},   // 12,345
+    {45, 8, "8003", "", "Батарейка АА щелочная", 123450},  // 12,345
     {46, 8, "8004", "460222333444", "Лампа светодиодная E27 10 Вт", 1499000},
     {0xFFFF, 0, "", "", "", 0},
     {47, 8, "80050", "460222333445", "Тетрадь школьная 18 листов в клетку", 150000},
-    {48, 8, "8006", "460222333446",
-     "Ручка шариковая синяя, корпус прозрачный, № 0,7 мм (упаковка 4 шт.)", 990000},
+    {48, 8, "8006", "460222333446", "Ручка шариковая синяя, корпус прозрачный, № 0,7 мм (упаковка 4 шт.)", 990000},
     {49, 2, "2007", "460102030411", "Йогурт питьевой клубника-банан 2,5% 270 г", 799000},
     {50, 1, "", "4607003", "Ватрушка с творогом", 420000},
 };

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "demo/Demo.h"
-#include "demo/DemoText.h"
 #include "demo/DemoJournal.h"
+#include "demo/DemoText.h"
 #include "qz_bytes.h"
 
 namespace termsim {
@@ -24,15 +24,15 @@ constexpr uint32_t kRecord = 32;
 constexpr uint32_t kTextChars = 30;
 constexpr uint32_t kSummarySize = 162;
 
-constexpr uint8_t kShiftOpen = 1, kShiftClose = 2, kSale = 3, kReturn = 4, kDeposit = 5,
-                  kPayout = 6, kGoods = 7, kStorno = 8, kText = 16, kEnd = 0x80;
+constexpr uint8_t kShiftOpen = 1, kShiftClose = 2, kSale = 3, kReturn = 4, kDeposit = 5, kPayout = 6, kGoods = 7,
+                  kStorno = 8, kText = 16, kEnd = 0x80;
 
 struct Goods {
     uint16_t number;
     uint8_t dept;
     const char* code;
-    const char* name;   // UTF-8
-    uint32_t price;     // hundredths
+    const char* name;  // UTF-8
+    uint32_t price;    // hundredths
 };
 
 const Goods kCatalogue[] = {
@@ -57,13 +57,13 @@ const Goods& goods(uint16_t number) {
 
 struct ScriptLine {
     uint16_t goods;
-    uint32_t quantity;   // thousandths
-    bool voided;         // followed by a void line of itself
+    uint32_t quantity;  // thousandths
+    bool voided;        // followed by a void line of itself
 };
 
 struct ScriptOp {
     uint8_t kind;
-    uint32_t amount;     // deposits and payouts, hundredths
+    uint32_t amount;  // deposits and payouts, hundredths
     bool card;
     int32_t discPct;
     std::vector<ScriptLine> lines;
@@ -71,53 +71,71 @@ struct ScriptOp {
 
 struct ScriptShift {
     uint32_t number;
-    uint8_t day;         // December 2026
+    uint8_t day;  // December 2026
     bool closed;
     uint8_t cashier;
-    std::vector<ScriptOp> ops;   // between the shift's open and close
+    std::vector<ScriptOp> ops;  // between the shift's open and close
 };
 
 const std::vector<ScriptShift>& script() {
     static const std::vector<ScriptShift> shifts = {
-        {41, 10, true, 1, {
-            {kDeposit, 500000, false, 0, {}},
-            {kSale, 0, false, 0, {{1, 1000, false}, {4, 2000, false}}},
-            {kSale, 0, true, 0, {{8, 350, false}, {10, 420, false}, {23, 1000, false}}},
-            {kSale, 0, false, 5, {{24, 1000, false}, {27, 3000, false}}},
-            {kSale, 0, false, 0, {{2, 1000, true}, {5, 1000, false}}},
-            {kReturn, 0, false, 0, {{5, 1000, false}}},
-            {kPayout, 120000, false, 0, {}},
-        }},
-        {42, 11, true, 2, {
-            {kDeposit, 300000, false, 0, {}},
-            {kSale, 0, false, 0, {{14, 1250, false}, {15, 900, false}}},
-            {kSale, 0, true, 10, {{8, 500, false}, {24, 2000, false}}},
-            {kSale, 0, false, 0, {{1, 2000, false}, {2, 1000, false}, {4, 1000, true}}},
-            {kSale, 0, true, 0, {{10, 1000, false}}},
-        }},
-        {43, 12, true, 1, {
-            {kDeposit, 400000, false, 0, {}},
-            {kSale, 0, false, 0, {{27, 2000, false}, {23, 1000, false}}},
-            {kReturn, 0, true, 0, {{24, 1000, false}}},
-            {kSale, 0, false, 0, {{5, 3000, false}, {1, 1000, false}, {14, 780, false}}},
-            {kPayout, 50000, false, 0, {}},
-        }},
-        {44, 14, true, 2, {
-            {kDeposit, 250000, false, 0, {}},
-            {kSale, 0, true, 3, {{10, 650, false}, {8, 410, false}, {2, 2000, false}}},
-            {kSale, 0, false, 0, {{15, 1100, true}, {14, 1000, false}}},
-        }},
-        {45, 15, false, 1, {
-            {kDeposit, 200000, false, 0, {}},
-            {kSale, 0, false, 0, {{4, 1000, false}, {23, 2000, false}}},
-        }},
+        {41,
+         10,
+         true,
+         1,
+         {
+             {kDeposit, 500000, false, 0, {}},
+             {kSale, 0, false, 0, {{1, 1000, false}, {4, 2000, false}}},
+             {kSale, 0, true, 0, {{8, 350, false}, {10, 420, false}, {23, 1000, false}}},
+             {kSale, 0, false, 5, {{24, 1000, false}, {27, 3000, false}}},
+             {kSale, 0, false, 0, {{2, 1000, true}, {5, 1000, false}}},
+             {kReturn, 0, false, 0, {{5, 1000, false}}},
+             {kPayout, 120000, false, 0, {}},
+         }},
+        {42,
+         11,
+         true,
+         2,
+         {
+             {kDeposit, 300000, false, 0, {}},
+             {kSale, 0, false, 0, {{14, 1250, false}, {15, 900, false}}},
+             {kSale, 0, true, 10, {{8, 500, false}, {24, 2000, false}}},
+             {kSale, 0, false, 0, {{1, 2000, false}, {2, 1000, false}, {4, 1000, true}}},
+             {kSale, 0, true, 0, {{10, 1000, false}}},
+         }},
+        {43,
+         12,
+         true,
+         1,
+         {
+             {kDeposit, 400000, false, 0, {}},
+             {kSale, 0, false, 0, {{27, 2000, false}, {23, 1000, false}}},
+             {kReturn, 0, true, 0, {{24, 1000, false}}},
+             {kSale, 0, false, 0, {{5, 3000, false}, {1, 1000, false}, {14, 780, false}}},
+             {kPayout, 50000, false, 0, {}},
+         }},
+        {44,
+         14,
+         true,
+         2,
+         {
+             {kDeposit, 250000, false, 0, {}},
+             {kSale, 0, true, 3, {{10, 650, false}, {8, 410, false}, {2, 2000, false}}},
+             {kSale, 0, false, 0, {{15, 1100, true}, {14, 1000, false}}},
+         }},
+        {45,
+         15,
+         false,
+         1,
+         {
+             {kDeposit, 200000, false, 0, {}},
+             {kSale, 0, false, 0, {{4, 1000, false}, {23, 2000, false}}},
+         }},
     };
     return shifts;
 }
 
-uint32_t lineTotal(uint32_t price, uint32_t quantity) {
-    return uint32_t((uint64_t(price) * quantity + 500) / 1000);
-}
+uint32_t lineTotal(uint32_t price, uint32_t quantity) { return uint32_t((uint64_t(price) * quantity + 500) / 1000); }
 
 uint16_t packedDate(uint8_t day) { return uint16_t((26 << 9) | (12 << 5) | day); }
 uint16_t packedTime(uint32_t minutes) { return uint16_t(((minutes / 60) << 6) | (minutes % 60)); }
@@ -146,8 +164,8 @@ void appendLine(std::vector<uint8_t>& records, const DemoJournalLine& line, uint
 
 struct Built {
     std::vector<DemoJournalShift> shifts;
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ringWrites;   // offset, bytes
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> summaryWrites; // slot, 162 bytes
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> ringWrites;     // offset, bytes
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> summaryWrites;  // slot, 162 bytes
 };
 
 Built build() {
@@ -213,7 +231,10 @@ Built build() {
                 ++nDisc;
                 sDisc += uint32_t(o.discount);
             }
-            if (op.card) o.credit = amount; else o.cash = amount;
+            if (op.card)
+                o.credit = amount;
+            else
+                o.cash = amount;
 
             switch (op.kind) {
             case kSale:
@@ -237,8 +258,7 @@ Built build() {
                 sPayout += amount;
                 drawer -= amount;
                 break;
-            default:
-                break;
+            default: break;
             }
 
             minutes += 7 + 3 * uint32_t(op.lines.size());
@@ -292,7 +312,7 @@ Built build() {
         qz::put_u64(rec.data() + 52, retCard * 100);
         qz::put_u16(rec.data() + 60, nRet);
         const std::pair<uint32_t, uint64_t> pairs[8] = {
-            {nSales, sSales}, {nDisc, sDisc}, {0, 0}, {nStorno, sStorno},
+            {nSales, sSales},   {nDisc, sDisc},       {0, 0}, {nStorno, sStorno},
             {nPayout, sPayout}, {nDeposit, sDeposit}, {0, 0}, {0, 0}};
         for (int k = 0; k < 8; ++k) {
             qz::put_u16(rec.data() + 68 + 10 * k, pairs[k].first);

@@ -9,22 +9,22 @@
 namespace termsim {
 
 struct DemoJournalLine {
-    uint8_t kind = 0;          // 7 goods line, 8 void line
+    uint8_t kind = 0;  // 7 goods line, 8 void line
     uint8_t dept = 0;
     uint16_t goods = 0;
-    std::string code;          // Windows-1251
-    std::string name;          // Windows-1251
-    uint32_t quantity = 0;     // thousandths
-    uint32_t price = 0;        // hundredths
-    uint32_t total = 0;        // hundredths
+    std::string code;       // Windows-1251
+    std::string name;       // Windows-1251
+    uint32_t quantity = 0;  // thousandths
+    uint32_t price = 0;     // hundredths
+    uint32_t total = 0;     // hundredths
 };
 
 struct DemoJournalOperation {
     uint8_t kind = 0;
     uint16_t docNumber = 0;
     uint16_t globalNumber = 0;
-    uint32_t offset = 0;       // byte offset of the header in the ring
-    uint32_t cash = 0;         // hundredths
+    uint32_t offset = 0;  // byte offset of the header in the ring
+    uint32_t cash = 0;    // hundredths
     uint32_t credit = 0;
     int32_t discPct = 0;
     int32_t discount = 0;
@@ -33,7 +33,7 @@ struct DemoJournalOperation {
 
 struct DemoJournalShift {
     uint32_t number = 0;
-    uint32_t slot = 0;         // block of the summaries region
+    uint32_t slot = 0;  // block of the summaries region
     uint32_t journalStart = 0;
     uint32_t journalEnd = 0;
     bool closed = false;

@@ -28,9 +28,7 @@ constexpr uint32_t kOfd = kSettingsBlock + 9;
 
 using Block = std::vector<uint8_t>;
 
-void putText(Block& b, size_t at, const std::string& text) {
-    std::memcpy(b.data() + at, text.data(), text.size());
-}
+void putText(Block& b, size_t at, const std::string& text) { std::memcpy(b.data() + at, text.data(), text.size()); }
 // Digits two to a byte, right-aligned in n bytes behind 0xFF fill.
 void packDigits(const std::string& digits, uint8_t* field, size_t n) {
     std::memset(field, 0xFF, n);
@@ -57,11 +55,11 @@ void systemBlock(Simulator& sim) {
     Block b(kBlockSize, 0xFF);
     qz::put_u32(b.data(), 0x1234);
     std::memset(b.data() + 4, 0, 12);
-    putText(b, 4, "00106703417");                   // factory number
+    putText(b, 4, "00106703417");  // factory number
     const uint8_t net[16] = {192, 168, 1, 50, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 1, 1};
     std::memcpy(b.data() + 16, net, 16);
-    b[32] = 1;                                      // default department
-    b[33] = 8;                                      // departments in use
+    b[32] = 1;  // default department
+    b[33] = 8;  // departments in use
     const uint8_t fixed[7] = {5, 21, 2, 0, 4, 1, 5};
     std::memcpy(b.data() + 34, fixed, 7);
     qz::put_u16(b.data() + 42, 14);
@@ -71,7 +69,7 @@ void systemBlock(Simulator& sim) {
     qz::put_u32(b.data() + 76, 0x2);                // price editable in the goods base
     qz::put_u16(b.data() + 80, 0);                  // no cashier started automatically
     qz::put_u16(b.data() + 82, 0);
-    const char* positions[8] = {"Администратор", "Старший кассир", "Кассир",  "Продавец",
+    const char* positions[8] = {"Администратор", "Старший кассир", "Кассир", "Продавец",
                                 "Контролёр",     "Менеджер",       "Стажёр", "Бухгалтер"};
     for (int k = 0; k < 8; ++k) {
         std::memset(b.data() + 128 + 16 * k, 0, 16);
@@ -118,8 +116,7 @@ void cashiers(Simulator& sim) {
         slot[8] = u.flags;
         const std::string name = toCp1251(u.name);
         std::memcpy(slot + 10, name.data(), name.size());
-        const uint32_t hash =
-            qz_crc32(reinterpret_cast<const uint8_t*>(u.password), int32_t(std::strlen(u.password)));
+        const uint32_t hash = qz_crc32(reinterpret_cast<const uint8_t*>(u.password), int32_t(std::strlen(u.password)));
         qz::put_u32(slot + 25, hash);
         slot[29] = u.position;
         slot[31] = xorOf(slot, 32);
@@ -134,8 +131,8 @@ void departments(Simulator& sim) {
         uint8_t taxCode;
     };
     const Dept depts[] = {
-        {"Бакалея", 2, 1},   {"Молочные", 2, 1}, {"Хлеб", 2, 1},       {"Овощи", 2, 1},
-        {"Мясо", 2, 1},      {"Напитки", 1, 1},  {"Быт. химия", 1, 1}, {"Кондитерские", 1, 1},
+        {"Бакалея", 2, 1}, {"Молочные", 2, 1}, {"Хлеб", 2, 1},       {"Овощи", 2, 1},
+        {"Мясо", 2, 1},    {"Напитки", 1, 1},  {"Быт. химия", 1, 1}, {"Кондитерские", 1, 1},
     };
     Block b(kBlockSize, 0xFF);
     for (size_t k = 0; k < sizeof depts / sizeof depts[0]; ++k) {
@@ -158,7 +155,7 @@ void taxes(Simulator& sim) {
         uint8_t inclusive;
     };
     const Tax taxes[] = {
-        {"НДС 20%", 2000, 1}, {"НДС 10%", 1000, 1},   {"НДС 0%", 0, 1},
+        {"НДС 20%", 2000, 1}, {"НДС 10%", 1000, 1},    {"НДС 0%", 0, 1},
         {"Без НДС", 0, 1},    {"НДС 20/120", 1667, 1}, {"НДС 10/110", 909, 1},
     };
     std::vector<uint8_t> table;
@@ -186,12 +183,12 @@ void receiptTexts(Simulator& sim) {
 }
 
 void operatorSettings(Simulator& sim) {
-    Block b(kBlockSize, 0xFF);   // bytes 140..255 belong to the terminal
+    Block b(kBlockSize, 0xFF);  // bytes 140..255 belong to the terminal
     std::memset(b.data(), 0, 140);
     putText(b, 0, "k-server.1-ofd.ru");
     qz::put_u16(b.data() + 64, 7777);
-    qz::put_u16(b.data() + 66, 60);    // connection to the operator, seconds
-    qz::put_u16(b.data() + 68, 300);   // fiscal storage poll, seconds
+    qz::put_u16(b.data() + 66, 60);   // connection to the operator, seconds
+    qz::put_u16(b.data() + 68, 300);  // fiscal storage poll, seconds
     putText(b, 70, "www.nalog.gov.ru");
     packDigits("7709364346", b.data() + 134, 6);
     store(sim, kOfd, b);

@@ -10,7 +10,7 @@ std::string toCp1251(const char* utf8) {
     std::string in(utf8);
     iconv_t cd = iconv_open("CP1251", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return in;
-    std::string out(in.size(), '\0');   // never longer than its UTF-8 source
+    std::string out(in.size(), '\0');  // never longer than its UTF-8 source
     char* src = in.data();
     size_t srcLeft = in.size();
     char* dst = out.data();
