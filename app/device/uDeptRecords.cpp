@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cstring>
 
 #include "device/uVostrelWrappers.h"
 
@@ -14,15 +13,7 @@ const char* const TaxCodeNames[TaxCodeNameCount] = {"Общая",
                                                     "Единый с/х налог",
                                                     "Патентная система"};
 
-namespace {
-
-// A record's text: the library ends none, the zero-filled buffer does.
-QByteArray RecordText(const char* text) {
-    if (!text) return QByteArray();
-    return QByteArray(text, static_cast<int>(qstrnlen(text, RecordStringBufferSize)));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QVector<DeptEntry> CollectDepts(const _VostrelDept* records, int count) {
     QVector<DeptEntry> out;
@@ -60,9 +51,6 @@ void MergeDepts(const QVector<DeptEntry>& entries, _VostrelDept* records) {
         r.number = e.number;
         r.taxId = e.taxId;
         r.taxCode = e.taxCode;
-        std::memset(r.name, 0, RecordStringBufferSize);
-        // A name too long for the terminal stays too long, so the library refuses it.
-        const int n = std::min(static_cast<int>(e.name.size()), RecordStringBufferSize - 1);
-        std::memcpy(r.name, e.name.constData(), static_cast<size_t>(n));
+        PutRecordText(r.name, e.name);
     }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
@@ -26,17 +25,6 @@ std::array<uint16_t, 256> MakeCrc16Table() {
 
 QByteArray Padded(const QByteArray& text, int width) {
     return QByteArray(std::max<qsizetype>(0, width - text.size()), '0') + text;
-}
-
-QByteArray RecordText(const char* text) {
-    return text ? QByteArray(text, static_cast<qsizetype>(qstrnlen(text, RecordStringBufferSize))) : QByteArray();
-}
-
-void PutText(char* buffer, const QByteArray& text) {
-    if (!buffer) return;
-    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
-    std::memset(buffer, 0, RecordStringBufferSize);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -65,9 +53,9 @@ void PutFiscalEntry(const FiscalEntry& e, _VostrelFiscal& r) {
     r.year = e.year;
     r.hour = e.hour;
     r.minute = e.minute;
-    PutText(r.kktReg, e.kktReg);
-    PutText(r.orgInn, e.orgInn);
-    PutText(r.fdReg, e.fdReg);
+    PutRecordText(r.kktReg, e.kktReg);
+    PutRecordText(r.orgInn, e.orgInn);
+    PutRecordText(r.fdReg, e.fdReg);
     r.taxCodes = e.taxCodes;
     r.workMode = e.workMode;
     r.closed = e.closed;

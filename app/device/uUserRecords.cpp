@@ -1,28 +1,12 @@
 #include "device/uUserRecords.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/Codepage.h"
 #include "core/uCrc32.h"
 #include "device/uVostrelWrappers.h"
 
-namespace {
-
-// A record's text: the library ends none, the zero-filled buffer does.
-QByteArray RecordText(const char* text) {
-    if (!text) return QByteArray();
-    return QByteArray(text, static_cast<int>(qstrnlen(text, RecordStringBufferSize)));
-}
-
-void PutRecordText(char* buffer, const QByteArray& text) {
-    std::memset(buffer, 0, RecordStringBufferSize);
-    // A text too long for the terminal stays too long, so the library refuses it.
-    const int n = std::min(static_cast<int>(text.size()), RecordStringBufferSize - 1);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QVector<UserEntry> CollectUsers(const _VostrelUser* records, int count) {
     QVector<UserEntry> out;

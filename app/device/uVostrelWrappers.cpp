@@ -1,5 +1,7 @@
 #include "device/uVostrelWrappers.h"
 
+#include <algorithm>
+
 namespace {
 
 char* NewTextBuffer() { return new char[RecordStringBufferSize](); }
@@ -10,6 +12,18 @@ void FreeText(char*& text) {
 }
 
 }  // namespace
+
+QByteArray RecordText(const char* buffer) {
+    if (!buffer) return QByteArray();
+    return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));
+}
+
+void PutRecordText(char* buffer, const QByteArray& text) {
+    if (!buffer) return;
+    std::memset(buffer, 0, RecordStringBufferSize);
+    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
+    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
+}
 
 void VostrelUserAllocator(_VostrelUser* record) {
     record->barcode = NewTextBuffer();

@@ -5,10 +5,23 @@
 #include <cstring>
 #include <memory>
 
+#include <QByteArray>
+
 #include "Vostrel_types.h"
 #include "qz_vostrel.h"
 
 constexpr int RecordStringBufferSize = 2048;
+
+// The text of a record's string buffer, up to its terminator and at most the
+// buffer's size: the library ends none, the zero-filled buffer does. A null
+// buffer gives an empty text.
+QByteArray RecordText(const char* buffer);
+
+// Puts text into a record's string buffer: zero-filled first, at most
+// RecordStringBufferSize - 1 bytes, so it always ends in a terminator. A text
+// too long for the terminal stays too long, so the library refuses it. A null
+// buffer is left alone.
+void PutRecordText(char* buffer, const QByteArray& text);
 
 void VostrelUserAllocator(_VostrelUser* record);
 void VostrelUserDeallocator(_VostrelUser* record);

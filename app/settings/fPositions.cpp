@@ -6,7 +6,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
 
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
@@ -28,12 +27,7 @@ QString PositionsCheckMessage(const QStringList& captions) {
 
 void ComposePositions(const QStringList& captions, _VostrelPosition* records) {
     for (int k = 0; k < PositionCount; ++k) {
-        char* buffer = records[k].name;
-        std::memset(buffer, 0, RecordStringBufferSize);
-        if (k >= captions.size()) continue;
-        const QByteArray ansi = platform::ToAnsi(TrimControl(captions[k]));
-        std::memcpy(buffer, ansi.constData(),
-                    static_cast<size_t>(qMin(static_cast<int>(ansi.size()), RecordStringBufferSize - 1)));
+        PutRecordText(records[k].name, k < captions.size() ? platform::ToAnsi(TrimControl(captions[k])) : QByteArray());
     }
 }
 

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstring>
 
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
 #include "core/uTr.h"
+#include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
 
 const char* const STaxNameEmpty = "Имя не может быть пустым";
@@ -52,9 +52,7 @@ void MergeTaxes(const QVector<TaxesEntry>& entries, _VostrelTax* records) {
         r.number = e.number;
         r.rate = e.rate;
         r.inclusive = e.inclusive;
-        std::memset(r.name, 0, RecordStringBufferSize);
-        std::memcpy(r.name, e.name.constData(),
-                    static_cast<size_t>(qMin(static_cast<int>(e.name.size()), RecordStringBufferSize - 1)));
+        PutRecordText(r.name, e.name);
     }
 }
 

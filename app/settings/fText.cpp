@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "core/uLines.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/TypedLength.h"
 
 namespace {
 
@@ -26,36 +25,9 @@ QByteArray BufferText(const char* buffer, int size) {
     return QByteArray(buffer, static_cast<int>(qstrnlen(buffer, static_cast<size_t>(size))));
 }
 
-// Typing stops at the limit, as a receipt line is no wider; a longer text
-// that came from the terminal is shown whole and may only shrink, so loading
-// and saving unchanged keeps it.
-class LineLimit : public QValidator {
-public:
-    LineLimit(int limit, QLineEdit* edit) : QValidator(edit), limit(limit), allowed(limit) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-            allowed = std::max(this->limit, std::min(allowed, static_cast<int>(text.size())));
-        });
-    }
-    State validate(QString& input, int&) const override { return input.size() <= allowed ? Acceptable : Invalid; }
-    void Allow(int length) { allowed = std::max(limit, length); }
-
-private:
-    int limit;
-    int allowed;
-};
-
-void SetLimit(QLineEdit* edit, int limit) { edit->setValidator(new LineLimit(limit, edit)); }
-
-void SetLineText(QLineEdit* edit, const QString& text) {
-    if (auto* v = const_cast<LineLimit*>(dynamic_cast<const LineLimit*>(edit->validator())))
-        v->Allow(static_cast<int>(text.size()));
-    edit->setText(text);
-    edit->setCursorPosition(0);
-}
-
 void FillLines(const QVector<QLineEdit*>& edits, const QByteArray& text) {
     const QList<QByteArray> lines = SplitLines(text, static_cast<int>(edits.size()));
-    for (int k = 0; k < edits.size(); ++k) SetLineText(edits[k], platform::FromAnsi(lines[k]));
+    for (int k = 0; k < edits.size(); ++k) platform::SetLimitedText(edits[k], platform::FromAnsi(lines[k]));
 }
 
 QByteArray JoinEdits(const QVector<QLineEdit*>& edits) {
@@ -132,7 +104,7 @@ TFmText::TFmText(QWidget* owner) : TSettingsWindow(owner) {
             auto* e = new QLineEdit;
             e->setFont(mono);
             e->setFixedWidth(lineWidth);
-            SetLimit(e, ReceiptLineLength);
+            platform::LimitTypedLength(e, ReceiptLineLength);
             edits.append(e);
         }
         return edits;
@@ -140,7 +112,7 @@ TFmText::TFmText(QWidget* owner) : TSettingsWindow(owner) {
 
     uiOrgInn = new QLineEdit;
     uiOrgInn->setFixedWidth(lineWidth);
-    SetLimit(uiOrgInn, OrgInnMaxLength);
+    platform::LimitTypedLength(uiOrgInn, OrgInnMaxLength);
     uiOrgName = makeLines(OrgNameLineCount);
     uiOrgAddr = makeLines(OrgAddrLineCount);
     uiHeader = makeLines(ReceiptLineCount);
@@ -213,7 +185,7 @@ void TFmText::uiClearFooterBtnClick() { ClearLines(uiFooter); }
 
 void TFmText::FillControls(const QByteArray& inn, const QByteArray& name, const QByteArray& address,
                            const QByteArray& header, const QByteArray& footer) {
-    SetLineText(uiOrgInn, platform::FromAnsi(inn));
+    platform::SetLimitedText(uiOrgInn, platform::FromAnsi(inn));
     FillLines(uiOrgName, name);
     FillLines(uiOrgAddr, address);
     FillLines(uiHeader, header);

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/Codepage.h"
 #include "core/uCrc32.h"
@@ -26,12 +25,6 @@ const char* const SUserPasswordEmpty = "Пароль не может быть п
 const char* const SUserPositionMissing = "Выберите должность пользователя";
 
 namespace {
-
-// A record's text: the library ends none, the zero-filled buffer does.
-QByteArray RecordText(const char* text) {
-    if (!text) return QByteArray();
-    return QByteArray(text, static_cast<int>(qstrnlen(text, RecordStringBufferSize)));
-}
 
 // The password editor shows a placeholder until a change is started.
 const char* const PasswordPlaceholder = "***";

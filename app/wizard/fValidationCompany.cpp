@@ -7,10 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
-#include <algorithm>
-#include <cstring>
 
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
@@ -18,31 +15,12 @@
 #include "core/uTr.h"
 #include "core/uValidators.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/TypedLength.h"
 
 namespace {
 
 constexpr int OrgLineLength = 22;
 constexpr int OrgTextMaxLength = 116;
-
-class TypedLengthLimit : public QValidator {
-public:
-    TypedLengthLimit(int limit, QLineEdit* edit) : QValidator(edit), limit(limit), allowed(limit) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-            allowed = std::max(this->limit, std::min(allowed, static_cast<int>(text.size())));
-        });
-    }
-    State validate(QString& input, int&) const override { return input.size() <= allowed ? Acceptable : Invalid; }
-    void Allow(int length) { allowed = std::max(limit, length); }
-
-private:
-    int limit;
-    int allowed;
-};
-
-// A text the library copied into a zero-filled buffer without a terminator.
-QByteArray BufferText(const char* buffer) {
-    return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));
-}
 
 // Zero-filled buffers of the organisation record, released with it.
 struct OrgBuffers {
@@ -52,11 +30,6 @@ struct OrgBuffers {
     OrgInfoRecord record{inn, name, address};
 };
 
-void PutText(char* buffer, const QByteArray& text) {
-    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
-}
-
 QList<QByteArray> AnsiLines(QLineEdit* const* edits) {
     QList<QByteArray> lines;
     for (int i = 0; i < 5; ++i) lines.append(platform::ToAnsi(edits[i]->text()));
@@ -64,15 +37,6 @@ QList<QByteArray> AnsiLines(QLineEdit* const* edits) {
 }
 
 }  // namespace
-
-void LimitTypedLength(QLineEdit* edit, int limit) { edit->setValidator(new TypedLengthLimit(limit, edit)); }
-
-void SetLimitedText(QLineEdit* edit, const QString& text) {
-    if (auto* v = const_cast<TypedLengthLimit*>(dynamic_cast<const TypedLengthLimit*>(edit->validator())))
-        v->Allow(static_cast<int>(text.size()));
-    edit->setText(text);
-    edit->setCursorPosition(0);
-}
 
 QString CheckCompanyValues(const QByteArray& inn, const QByteArray& name, const QByteArray& address) {
     if (!IsValidInn(inn)) return Tr("Некорректное значение ИНН");
@@ -89,7 +53,7 @@ TValidationCompanyPage::TValidationCompanyPage(TFmValidation* wizard)
     mono.setPixelSize(12);
 
     uiOrgInn = new QLineEdit(body);
-    LimitTypedLength(uiOrgInn, 12);
+    platform::LimitTypedLength(uiOrgInn, 12);
     for (int i = 0; i < 5; ++i) {
         uiOrgName[i] = new QLineEdit(body);
         uiOrgName[i]->setObjectName(QStringLiteral("uiOrgName%1").arg(i + 1));
@@ -97,7 +61,7 @@ TValidationCompanyPage::TValidationCompanyPage(TFmValidation* wizard)
         uiOrgAddr[i]->setObjectName(QStringLiteral("uiOrgAddr%1").arg(i + 1));
         for (QLineEdit* e : {uiOrgName[i], uiOrgAddr[i]}) {
             e->setFont(mono);
-            LimitTypedLength(e, OrgLineLength);
+            platform::LimitTypedLength(e, OrgLineLength);
         }
     }
     uiClearNameBtn = new QPushButton(Tr("Очистить"), body);
@@ -145,12 +109,12 @@ void TValidationCompanyPage::uiCompanyPageEnterPage() {
         if (!Connected(device)) return;
         if (!Loaded(qz_vostrel_read_orginfo(device.Handle(), &org.record))) return;
     }
-    uiOrgInn->setText(platform::FromAnsi(TrimAnsi(BufferText(org.inn))));
-    const QList<QByteArray> names = SplitLines(TrimAnsi(BufferText(org.name)), 5);
-    const QList<QByteArray> addresses = SplitLines(TrimAnsi(BufferText(org.address)), 5);
+    uiOrgInn->setText(platform::FromAnsi(TrimAnsi(RecordText(org.inn))));
+    const QList<QByteArray> names = SplitLines(TrimAnsi(RecordText(org.name)), 5);
+    const QList<QByteArray> addresses = SplitLines(TrimAnsi(RecordText(org.address)), 5);
     for (int i = 0; i < 5; ++i) {
-        SetLimitedText(uiOrgName[i], platform::FromAnsi(names.at(i)));
-        SetLimitedText(uiOrgAddr[i], platform::FromAnsi(addresses.at(i)));
+        platform::SetLimitedText(uiOrgName[i], platform::FromAnsi(names.at(i)));
+        platform::SetLimitedText(uiOrgAddr[i], platform::FromAnsi(addresses.at(i)));
     }
 }
 
@@ -165,9 +129,9 @@ void TValidationCompanyPage::uiCompanySaveBtnClick() {
         return;
     }
     OrgBuffers org;
-    PutText(org.inn, inn);
-    PutText(org.name, name);
-    PutText(org.address, address);
+    PutRecordText(org.inn, inn);
+    PutRecordText(org.name, name);
+    PutRecordText(org.address, address);
     DeviceAction device(this);
     if (!Connected(device)) return;
     Written(qz_vostrel_write_orginfo(device.Handle(), &org.record));

@@ -9,13 +9,6 @@
 class QLineEdit;
 class QPushButton;
 
-// Typing stops at limit characters, but a longer text put in by the program
-// (a line read from the terminal) is kept whole and may only shrink, so a
-// text loaded and saved unchanged stays as it was.
-void LimitTypedLength(QLineEdit* edit, int limit);
-// Sets a text that LimitTypedLength lets stand even when it is longer.
-void SetLimitedText(QLineEdit* edit, const QString& text);
-
 // The company page's checks in their order: the first failure's message, or
 // an empty text. inn is the trimmed 8-bit text, name and address the joined lines.
 QString CheckCompanyValues(const QByteArray& inn, const QByteArray& name, const QByteArray& address);

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
@@ -45,10 +44,6 @@ QString CaptionOf(const ValueCaption (&list)[N], int value) {
     for (const ValueCaption& v : list)
         if (v.value == value) return Tr(v.caption);
     return QString::number(value);
-}
-
-QByteArray BufferText(const char* buffer) {
-    return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));
 }
 
 // Fields the reader leaves alone in empty slots start at 0.
@@ -124,7 +119,7 @@ QString TaxCodeCaption(int taxCode) { return CaptionOf(TaxCodeList, taxCode); }
 DeptRow DeptRowFromRecord(int slot, const _VostrelDept& r) {
     DeptRow row;
     row.id = slot + 1;
-    row.name = platform::FromAnsi(TrimAnsi(r.name ? BufferText(r.name) : QByteArray()));
+    row.name = platform::FromAnsi(TrimAnsi(r.name ? RecordText(r.name) : QByteArray()));
     row.taxId = r.taxId <= 6 ? r.taxId : 0;
     const int code = r.taxCode & 0x3F;
     row.taxCode = (code & (code - 1)) == 0 ? code : 0;
@@ -155,9 +150,7 @@ QString BuildDeptRecords(const QVector<DeptRow>& rows, _VostrelDept* records, in
         }
         _VostrelDept& r = records[k];
         r.number = static_cast<uint8_t>(row.id & 0xFF);
-        std::memset(r.name, 0, RecordStringBufferSize);
-        std::memcpy(r.name, name.constData(),
-                    static_cast<size_t>(std::min<qsizetype>(name.size(), RecordStringBufferSize - 1)));
+        PutRecordText(r.name, name);
         r.taxId = static_cast<uint8_t>(row.taxId);
         r.taxCode = static_cast<uint8_t>(row.taxCode);
     }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
@@ -18,19 +17,10 @@
 #include "core/uTr.h"
 #include "core/uValidators.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/TypedLength.h"
 #include "wizard/fValidationCompany.h"
 
 namespace {
-
-QByteArray BufferText(const char* buffer) {
-    return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));
-}
-
-void PutText(char* buffer, const QByteArray& text) {
-    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
-    std::memset(buffer, 0, RecordStringBufferSize);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
-}
 
 // A whole number within [low, high] after dropping the fraction; NaN fails.
 bool WholeInRange(double value, int low, int high, uint16_t& out) {
@@ -71,14 +61,14 @@ TValidationOfdPage::TValidationOfdPage(TFmValidation* wizard)
     : TValidationPage(wizard, Tr("Настройки ОФД"), SubtitleRed(), false) {
     QWidget* body = Body();
     uiOfdAddr = new QLineEdit(body);
-    LimitTypedLength(uiOfdAddr, 63);
+    platform::LimitTypedLength(uiOfdAddr, 63);
     uiOfdPort = NewNumberEdit(5, body);
     uiTimerQ = NewNumberEdit(4, body);
     uiTimerC = NewNumberEdit(4, body);
     uiSite = new QLineEdit(body);
-    LimitTypedLength(uiSite, 63);
+    platform::LimitTypedLength(uiSite, 63);
     uiOFDInn = new QLineEdit(body);
-    LimitTypedLength(uiOFDInn, 12);
+    platform::LimitTypedLength(uiOFDInn, 12);
     uiOfdSaveBtn = WriteButton();
     connect(uiOfdSaveBtn, &QPushButton::clicked, this, &TValidationOfdPage::uiOfdSaveBtnClick);
 
@@ -109,12 +99,12 @@ void TValidationOfdPage::uiOfdPageEnterPage() {
         if (!Connected(device)) return;
         if (!Loaded(qz_vostrel_read_ofd(device.Handle(), &ofd.Item))) return;
     }
-    uiOfdAddr->setText(platform::FromAnsi(TrimAnsi(BufferText(ofd.Item.address))));
+    uiOfdAddr->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.address))));
     uiOfdPort->setText(QString::number(ofd.Item.port));
     uiTimerC->setText(QString::number(ofd.Item.timerC));
     uiTimerQ->setText(QString::number(ofd.Item.timerQ));
-    uiSite->setText(platform::FromAnsi(TrimAnsi(BufferText(ofd.Item.site))));
-    uiOFDInn->setText(platform::FromAnsi(TrimAnsi(BufferText(ofd.Item.inn))));
+    uiSite->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.site))));
+    uiOFDInn->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.inn))));
 }
 
 void TValidationOfdPage::uiOfdSaveBtnClick() {
@@ -127,9 +117,9 @@ void TValidationOfdPage::uiOfdSaveBtnClick() {
         return;
     }
     VostrelOFDItem ofd;
-    PutText(ofd.Item.address, v.address);
-    PutText(ofd.Item.site, v.site);
-    PutText(ofd.Item.inn, v.inn);
+    PutRecordText(ofd.Item.address, v.address);
+    PutRecordText(ofd.Item.site, v.site);
+    PutRecordText(ofd.Item.inn, v.inn);
     ofd.Item.port = v.port;
     ofd.Item.timerC = v.timerC;
     ofd.Item.timerQ = v.timerQ;

@@ -17,10 +17,6 @@
 
 namespace {
 
-QByteArray BufferText(const char* buffer) {
-    return buffer ? QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize))) : QByteArray();
-}
-
 QDateTime ZeroUtcDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC); }
 
 // The closed flag shows as a check box: ticked for 1, clear for 0.
@@ -128,9 +124,9 @@ void TValidationRegisterPage::FillRows(const _VostrelFiscal* records) {
         if (r.opcode == EmptyRecordType) continue;
         const std::optional<QDateTime> moment = PackedDateTime(r.year, r.month, r.day, r.hour, r.minute);
         memReg->SetValue(row, QStringLiteral("DATE_TIME"), moment ? *moment : ZeroUtcDateTime());
-        memReg->SetValue(row, QStringLiteral("KKTREG"), BufferText(r.kktReg));
-        memReg->SetValue(row, QStringLiteral("ORGINN"), BufferText(r.orgInn));
-        memReg->SetValue(row, QStringLiteral("FDREG"), BufferText(r.fdReg));
+        memReg->SetValue(row, QStringLiteral("KKTREG"), RecordText(r.kktReg));
+        memReg->SetValue(row, QStringLiteral("ORGINN"), RecordText(r.orgInn));
+        memReg->SetValue(row, QStringLiteral("FDREG"), RecordText(r.fdReg));
         memReg->SetValue(row, QStringLiteral("TAXCODES"), r.taxCodes);
         memReg->SetValue(row, QStringLiteral("WORKMODE"), r.workMode);
         memReg->SetValue(row, QStringLiteral("CLOSED"), r.closed);

@@ -13,6 +13,7 @@
 #include "core/Codepage.h"
 #include "core/uLines.h"
 #include "core/uTr.h"
+#include "platform/TypedLength.h"
 #include "wizard/fValidationCompany.h"
 
 namespace {
@@ -47,8 +48,8 @@ TValidationTextPage::TValidationTextPage(TFmValidation* wizard)
         uiHeader[i]->setObjectName(QStringLiteral("uiHeader%1").arg(i + 1));
         uiFooter[i] = new QLineEdit(body);
         uiFooter[i]->setObjectName(QStringLiteral("uiFooter%1").arg(i + 1));
-        LimitTypedLength(uiHeader[i], ReceiptLineLength);
-        LimitTypedLength(uiFooter[i], ReceiptLineLength);
+        platform::LimitTypedLength(uiHeader[i], ReceiptLineLength);
+        platform::LimitTypedLength(uiFooter[i], ReceiptLineLength);
         grid->addWidget(uiHeader[i], i + 1, 0);
         grid->addWidget(uiFooter[i], i + 1, 1);
     }
@@ -95,8 +96,8 @@ void TValidationTextPage::uiTextPageEnterPage() {
     const QList<QByteArray> headerLines = SplitLines(header, 5);
     const QList<QByteArray> footerLines = SplitLines(footer, 5);
     for (int i = 0; i < 5; ++i) {
-        SetLimitedText(uiHeader[i], platform::FromAnsi(headerLines.at(i)));
-        SetLimitedText(uiFooter[i], platform::FromAnsi(footerLines.at(i)));
+        platform::SetLimitedText(uiHeader[i], platform::FromAnsi(headerLines.at(i)));
+        platform::SetLimitedText(uiFooter[i], platform::FromAnsi(footerLines.at(i)));
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
@@ -39,16 +38,6 @@ const char* const BuiltInUserCards[WizardUserRows] = {"2000000000015", "20000000
                                                       "2000000000046", "2000000000053", "2000000000060",
                                                       "2000000000091", "2000000000091"};
 const char* const BuiltInUserPassword = "0000";
-
-void PutText(char* buffer, const QByteArray& text) {
-    const qsizetype n = std::min<qsizetype>(text.size(), RecordStringBufferSize - 1);
-    std::memset(buffer, 0, RecordStringBufferSize);
-    std::memcpy(buffer, text.constData(), static_cast<size_t>(n));
-}
-
-QByteArray BufferText(const char* buffer) {
-    return QByteArray(buffer, static_cast<qsizetype>(qstrnlen(buffer, RecordStringBufferSize)));
-}
 
 // Editors stop at the field's width (14 for a name, 13 for a card code).
 class UserCellDelegate : public platform::GridDelegate {
@@ -98,8 +87,8 @@ QString BuildUserRecords(const QVector<UserRow>& rows, uint32_t passwordHash, _V
         if (!code.isEmpty() && !IsValidEan13(code)) return Tr("Некорректный штрихкод пользователя");
         _VostrelUser& r = records[k];
         r.number = static_cast<uint8_t>(row.id & 0xFF);
-        PutText(r.name, name);
-        PutText(r.barcode, code);
+        PutRecordText(r.name, name);
+        PutRecordText(r.barcode, code);
         if (const DefaultUserValues* d = DefaultUserTableRow(r.number)) {
             r.role = d->role;
             r.position = d->position;
@@ -116,16 +105,16 @@ QString BuildUserRecords(const QVector<UserRow>& rows, uint32_t passwordHash, _V
         service.position = d.position;
         service.flags = d.flags;
         service.passwordHash = passwordHash;
-        PutText(service.name, platform::ToAnsi(Tr(ServiceUserName)));
-        PutText(service.barcode, QByteArray());
+        PutRecordText(service.name, platform::ToAnsi(Tr(ServiceUserName)));
+        PutRecordText(service.barcode, QByteArray());
     }
     for (int k = count + 1; k < UserRecordCount; ++k) {
         _VostrelUser& r = records[k];
         r.number = 255;
         r.role = r.position = r.flags = 0;
         r.passwordHash = 0;
-        PutText(r.name, QByteArray());
-        PutText(r.barcode, QByteArray());
+        PutRecordText(r.name, QByteArray());
+        PutRecordText(r.barcode, QByteArray());
     }
     return QString();
 }
@@ -193,8 +182,8 @@ void TValidationUsersPage::uiUsersPageEnterPage() {
     if (!Loaded(code)) return;
     for (int k = 0; k < WizardUserRows; ++k) {
         const _VostrelUser& u = users.Items[k];
-        AppendRow(k + 1, platform::FromAnsi(TrimAnsi(BufferText(u.name))),
-                  platform::FromAnsi(TrimAnsi(BufferText(u.barcode))));
+        AppendRow(k + 1, platform::FromAnsi(TrimAnsi(RecordText(u.name))),
+                  platform::FromAnsi(TrimAnsi(RecordText(u.barcode))));
     }
     uiUserView->setCurrentIndex(memUsers->index(0, ColName));
 }
