@@ -79,12 +79,20 @@ Paired TimePaired(int rounds, const std::function<void()>& item, const std::func
     std::vector<double> times, floors, ratios;
     for (int k = 0; k < rounds; ++k) {
         if (beforeRound) beforeRound();
-        auto start = Clock::now();
-        item();
-        times.push_back(MsSince(start));
-        start = Clock::now();
-        floor();
-        floors.push_back(MsSince(start));
+        // Which side goes first alternates, so neither always finds the
+        // caches and the simulator's threads as the other left them.
+        const auto timed = [](const std::function<void()>& fn, std::vector<double>& into) {
+            const auto start = Clock::now();
+            fn();
+            into.push_back(MsSince(start));
+        };
+        if (k % 2 == 0) {
+            timed(item, times);
+            timed(floor, floors);
+        } else {
+            timed(floor, floors);
+            timed(item, times);
+        }
         if (floors.back() > 0) ratios.push_back(times.back() / floors.back());
     }
     return {Median(times), Median(floors), Median(ratios)};
