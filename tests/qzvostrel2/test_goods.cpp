@@ -9,6 +9,7 @@
 
 #include "Device.h"
 #include "SimFixture.h"
+#include "qz_bytes.h"
 #include "qz_vostrel.h"
 
 using namespace vostrel;
@@ -68,11 +69,7 @@ struct Goods {
     }
 };
 
-uint64_t le64(const Bytes& b, size_t at) {
-    uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) v = (v << 8) | b[at + k];
-    return v;
-}
+uint64_t le64(const Bytes& b, size_t at) { return qz::get_u64(&b[at]); }
 
 class GoodsTest : public OpenSimFixture {
 protected:

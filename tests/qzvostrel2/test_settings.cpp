@@ -2,6 +2,7 @@
 // positions, device information, and a map without the settings region.
 #include <functional>
 
+#include "qz_bytes.h"
 #include "test_settings_common.h"
 
 using namespace settings_test;
@@ -20,11 +21,7 @@ protected:
     Bytes original;
 };
 
-uint64_t le64(const Bytes& b, size_t at) {
-    uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) v = (v << 8) | b[at + k];
-    return v;
-}
+uint64_t le64(const Bytes& b, size_t at) { return qz::get_u64(&b[at]); }
 
 TEST_F(SystemBlock, LimitsReadTakesDeptCountFromByte33AndDefaultFromByte32) {
     Bytes b = original;

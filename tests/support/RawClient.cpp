@@ -11,17 +11,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "qz_bytes.h"
 #include "qzutils.h"
 
 namespace rawclient {
 
 void put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    v.resize(v.size() + 4);
+    qz::put_u32(&v[v.size() - 4], x);
 }
 
-uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
-}
+uint32_t get32(const std::vector<uint8_t>& v, size_t at) { return qz::get_u32(&v[at]); }
 
 std::vector<uint8_t> frame(uint8_t cmd, const std::vector<uint32_t>& args, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> body{cmd, uint8_t(args.size())};
