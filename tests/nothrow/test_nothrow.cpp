@@ -111,7 +111,7 @@ Outcome readOrgInfo(DeviceHandle h) {
 }
 
 Outcome writeOfd(DeviceHandle h) {
-    char address[] = "127.0.0.1", site[] = "example.org", inn[] = "7700000000";
+    char address[] = "127.0.0.1", site[] = "example.org", inn[] = "7700654322";
     _VostrelOFD ofd{address, 7777, 60, 60, site, inn};
     return qz_vostrel_write_ofd(h, &ofd);
 }
