@@ -11,8 +11,8 @@
 namespace fuzzing {
 namespace {
 
-// Caller buffers of exactly the documented sizes, each its own allocation, so
-// that a write past one is caught.
+// Caller buffers of exactly the sizes Vostrel_types.h and qz_vostrel.h give,
+// each its own allocation, so that a write past one is caught.
 class Buffers {
 public:
     char* Get(size_t size) {

@@ -147,8 +147,9 @@ void TLogCardView::Rebuild() {
             grid->addWidget(value, f, 1);
         }
         grid->setColumnStretch(1, 1);
+        // Captions and values take no clicks, so theirs go on to the card: the card alone
+        // is watched, or one click would be taken once by each widget it passes.
         card->installEventFilter(this);
-        for (QWidget* child : card->findChildren<QWidget*>()) child->installEventFilter(this);
         layout->insertWidget(layout->count() - 1, card);
         FCards.append(card);
     }
@@ -173,11 +174,10 @@ void TLogCardView::ShowFocus() {
 
 bool TLogCardView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        for (int k = 0; k < FCards.size(); ++k) {
-            if (watched != FCards[k] && !FCards[k]->isAncestorOf(qobject_cast<QWidget*>(watched))) continue;
-            SetFocusedCard(k);
+        const int card = FCards.indexOf(qobject_cast<QFrame*>(watched));
+        if (card >= 0) {
+            SetFocusedCard(card);
             if (event->type() == QEvent::MouseButtonDblClick) emit DblClick();
-            break;
         }
     }
     return QScrollArea::eventFilter(watched, event);

@@ -138,7 +138,7 @@ TEST_F(GridTexts, BlankAndIsBlankBothReadPusto) {
     EXPECT_EQ(platform::GetGridText(GridText::FilterBlank), U("пусто"));
     EXPECT_EQ(platform::GetGridText(GridText::OpBlank), U("пусто"));
     EXPECT_EQ(platform::GetGridText(GridText::OpNotBlank), U("не пусто"));
-    // The texts the layer never shows are set all the same, with their own typos.
+    // The texts seldom on screen are set all the same, letter for letter as the program shows them.
     EXPECT_EQ(platform::GetGridText(GridText::BuilderHint), U("нажмиет кнопку чтобы добавить новое условие"));
     EXPECT_EQ(platform::GetGridText(GridText::SummaryMax), U("Максимальная велична"));
     EXPECT_EQ(platform::GetGridText(GridText::BuilderFileFilter), U("Фильтры (*.flt)|*.flt"));

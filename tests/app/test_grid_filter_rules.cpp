@@ -338,7 +338,7 @@ GridFilterNode SampleTree() {
                  Cond(0, O::Like, Us({"%_"}))});
 }
 
-TEST(GridFilterFile, WritesTheDocumentedTextAndReadsItBack) {
+TEST(GridFilterFile, WritesTheTextSavedFilterFilesRelyOnAndReadsItBack) {
     using O = GridFilterOp;
     const GridFilterNode small = GridFilterNode::Group(
         GridFilterGroup::Or,

@@ -21,8 +21,8 @@ OfdValues Valid() {
     v.port = 7777;
     v.timerC = 60;
     v.timerQ = 300;
-    v.site = "www.nalog.gov.ru";
-    v.inn = "7709364346";
+    v.site = "check.ofd.example";
+    v.inn = "7700654322";
     return v;
 }
 
@@ -66,10 +66,10 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
          badPort},
         {"inn blank", [](OfdValues& v) { v.inn = "   "; }, innEmpty},
         {"inn 1", [](OfdValues& v) { v.inn = "7"; }, badInn},
-        {"inn 9", [](OfdValues& v) { v.inn = "770936434"; }, badInn},
-        {"inn 11", [](OfdValues& v) { v.inn = "77093643461"; }, badInn},
-        {"inn 12", [](OfdValues& v) { v.inn = "770936434612"; }, ""},
-        {"inn 10 with blanks", [](OfdValues& v) { v.inn = " 7709364346 "; }, ""},
+        {"inn 9", [](OfdValues& v) { v.inn = "770065432"; }, badInn},
+        {"inn 11", [](OfdValues& v) { v.inn = "77006543221"; }, badInn},
+        {"inn 12", [](OfdValues& v) { v.inn = "770012345606"; }, ""},
+        {"inn 10 with blanks", [](OfdValues& v) { v.inn = " 7700654322 "; }, ""},
         {"inn letters", [](OfdValues& v) { v.inn = "ИНН-ОФД-abc"; }, badInn},
         {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, ""},
         // the timers are not part of this check
@@ -108,13 +108,13 @@ TEST(OfdRules, ComposedRecordIsTrimmedAnsiWithTerminators) {
     OfdValues v = Valid();
     v.address = "  ОФД.рф \n";
     v.site = "\tsite ";
-    v.inn = " 7709364346 ";
+    v.inn = " 7700654322 ";
     v.port = 8080.7;
     v.timerC = 3.5;
     ComposeOfd(v, ofd.Item);
     EXPECT_EQ(QByteArray(ofd.Item.address), QByteArray("\xce\xd4\xc4.\xf0\xf4"));
     EXPECT_EQ(QByteArray(ofd.Item.site), "site");
-    EXPECT_EQ(QByteArray(ofd.Item.inn), "7709364346");
+    EXPECT_EQ(QByteArray(ofd.Item.inn), "7700654322");
     EXPECT_EQ(ofd.Item.port, 8080);
     EXPECT_EQ(ofd.Item.timerC, 3);
     EXPECT_EQ(ofd.Item.timerQ, 300);
@@ -136,7 +136,7 @@ TEST_F(Ofd, CommandReadsTheRecordAndHandsItOver) {
         shown = QStringList{form.uiAddr->text(),   form.uiPort->text(), form.uiTimerC->text(),
                             form.uiTimerQ->text(), form.uiSite->text(), form.uiOFDInn->text()};
     });
-    EXPECT_EQ(shown, QStringList({"k-server.1-ofd.ru", "7777", "60", "300", "www.nalog.gov.ru", "7709364346"}));
+    EXPECT_EQ(shown, QStringList({"kkt.ofd.example", "7777", "60", "300", "check.ofd.example", "7700654322"}));
 }
 
 TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
@@ -144,25 +144,25 @@ TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
     const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);
     TFmOFDParams form(nullptr);
     form.uiLoadClick();
-    form.uiAddr->setText("  ofd.example.ru ");
+    form.uiAddr->setText("  new.ofd.example ");
     form.uiPort->setValue(8080.7);
     form.uiTimerC->setValue(3.5);
     form.uiTimerCPropertiesValidate();
     form.uiTimerQ->setValue(32767);
     form.uiTimerQPropertiesValidate();
-    form.uiSite->setText(" check.example.ru\t");
-    form.uiOFDInn->setText(" 7704361120 ");  // the edit holds 12 characters
+    form.uiSite->setText(" check.example\t");
+    form.uiOFDInn->setText(" 7700112231 ");  // the edit holds 12 characters
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
 
     const std::vector<uint8_t> after = Memory(OfdBlockOffset, 256);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data())), "ofd.example.ru");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data())), "new.ofd.example");
     EXPECT_EQ(U16(after, 64), 8080);
     EXPECT_EQ(U16(after, 66), 3);
     EXPECT_EQ(U16(after, 68), 32767);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data() + 70)), "check.example.ru");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data() + 70)), "check.example");
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + 134, after.begin() + 140),
-              std::vector<uint8_t>({0xFF, 0x77, 0x04, 0x36, 0x11, 0x20}));
+              std::vector<uint8_t>({0xFF, 0x77, 0x00, 0x11, 0x22, 0x31}));
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + 140, after.end()),
               std::vector<uint8_t>(before.begin() + 140, before.end()));
 }
@@ -237,9 +237,9 @@ TEST_F(Ofd, CheckFailureSendsNothing) {
     form.uiSite->clear();
     sim.clearRequests();
     form.uiSaveClick();
-    form.uiAddr->setText("ofd.ru");
+    form.uiAddr->setText("ofd.example");
     form.uiSaveClick();
-    form.uiSite->setText("nalog.ru");
+    form.uiSite->setText("check.example");
     form.uiOFDInn->setText("12345678901");
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages,
@@ -253,11 +253,11 @@ TEST_F(Ofd, DeviceFailuresKeepTheControlsAndAreReported) {
     const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);
     TFmOFDParams form(nullptr);
     form.uiLoadClick();
-    form.uiAddr->setText("changed.ru");
+    form.uiAddr->setText("changed.example");
 
     RefuseActionCall(0);
     form.uiLoadClick();
-    EXPECT_EQ(form.uiAddr->text(), "changed.ru");
+    EXPECT_EQ(form.uiAddr->text(), "changed.example");
 
     DropActionCall(1);  // the block write after the library's read
     form.uiSaveClick();
@@ -270,7 +270,7 @@ TEST_F(Ofd, DeviceFailuresKeepTheControlsAndAreReported) {
     form.uiSaveClick();
     ASSERT_EQ(dialogs.messages.size(), 2);
     for (const QString& m : dialogs.messages) EXPECT_TRUE(m.startsWith("Ошибка подключения ")) << m.toStdString();
-    EXPECT_EQ(form.uiAddr->text(), "changed.ru");
+    EXPECT_EQ(form.uiAddr->text(), "changed.example");
 }
 
 TEST_F(Ofd, EditsKeepTypedTextsWithinTheTerminalsFields) {

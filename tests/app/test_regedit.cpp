@@ -17,10 +17,10 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Worked out by hand: CRC-16/CCITT-FALSE of "0004567890" + "007727563778" +
-// "00000000000001234567" is 37161.
-const QByteArray kReg = "0004567890037161";
-const QByteArray kInn = "7727563778";
+// Worked out by hand: CRC-16/CCITT-FALSE of "0004567890" + "007700123459" +
+// "00000000000001234567" is 33887.
+const QByteArray kReg = "0004567890033887";
+const QByteArray kInn = "7700123459";
 const QByteArray kFactory = "1234567";
 
 TEST(RegEditRules, Crc16MatchesTheCatalogueCheckValue) {
@@ -38,10 +38,10 @@ TEST(RegEditRules, RegistrationNumberCheck) {
         {"valid", kReg, kInn, kFactory, true},
         {"INN with leading zeros", kReg, "00" + kInn, kFactory, true},
         {"factory number with leading zeros", kReg, kInn, "000" + kFactory, true},
-        {"a first-ten digit changed", "1004567890037161", kInn, kFactory, false},
-        {"an INN digit changed", kReg, "7727563779", kFactory, false},
+        {"a first-ten digit changed", "1004567890033887", kInn, kFactory, false},
+        {"an INN digit changed", kReg, "7700123458", kFactory, false},
         {"another factory number", kReg, kInn, "1234568", false},
-        {"check value 65536 above the checksum", "0004567890102697", kInn, kFactory, false},
+        {"check value 65536 above the checksum", "0004567890099423", kInn, kFactory, false},
         {"15 characters", kReg.left(15), kInn, kFactory, false},
         {"17 characters", kReg + "0", kInn, kFactory, false},
     };
@@ -62,12 +62,12 @@ TEST(RegEditRules, FieldChecksInTheirOrder) {
     } cases[] = {
         {"valid", kReg, kInn, "9999078900012345", inside, min, max, nullptr},
         {"15 digits", kReg.left(15), kInn, "1", inside, min, max, badReg},
-        {"a letter among 16", "000456789A037161", kInn, "1", inside, min, max, badReg},
+        {"a letter among 16", "000456789A033887", kInn, "1", inside, min, max, badReg},
         {"17 digits fail the checksum", kReg + "1", kInn, "1", inside, min, max, badReg},
         {"empty INN", kReg, "", "1", inside, min, max, "Не заполнено поле ИНН"},
         {"INN of blanks", kReg, "   ", "1", inside, min, max, "Некорректный ИНН"},
-        {"INN with a letter", kReg, "77275637X8", "1", inside, min, max, "Некорректный ИНН"},
-        {"checksum of another INN", kReg, "7727563779", "1", inside, min, max, badReg},
+        {"INN with a letter", kReg, "77001234X9", "1", inside, min, max, "Некорректный ИНН"},
+        {"checksum of another INN", kReg, "7700123458", "1", inside, min, max, badReg},
         {"empty FN number", kReg, kInn, "", inside, min, max, "Не заполнено поле рег. номер ФН"},
         {"FN number with a blank", kReg, kInn, "123 ", inside, min, max, "Некорректный рег. номер ФН"},
         {"lower bound itself", kReg, kInn, "1", min, min, max, nullptr},

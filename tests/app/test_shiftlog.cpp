@@ -1,7 +1,9 @@
 // The shift summaries window against the simulator: cards in shift order,
 // their values, the journal range a double-click opens, the main window's
 // command and the failures of the read.
+#include <QGridLayout>
 #include <QLabel>
+#include <QTest>
 
 #include <limits>
 
@@ -134,6 +136,66 @@ TEST_F(ShiftLogWindow, DoubleClickOpensTheJournalOfThatShift) {
     EXPECT_EQ(documents, QStringList({QString::fromUtf8("Открытие смены"), QString::fromUtf8("Внесение"),
                                       QString::fromUtf8("Продажа"), QString::fromUtf8("Продажа"),
                                       QString::fromUtf8("Закрытие смены")}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// The user double-clicks a card of the shown window: wherever on the card the
+// pointer is, one journal window opens, and the card is the current one.
+TEST_F(ShiftLogWindow, OneDoubleClickOnACardOpensOneJournal) {
+    termsim::loadDemoImage(sim);
+    Connect();
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.uiLogView->CardCount(), 5);
+
+    struct Case {
+        const char* what;
+        int card;
+        int row;     // the field's line; -1: the empty margin right of the values
+        int column;  // 0 the caption, 1 the value
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"caption of the discounts sum", 0, 11, 0, "Сумма скидок:"},
+        {"value of the discounts sum", 0, 11, 1, "42.8000"},
+        {"empty area of the card", 0, -1, 0, nullptr},
+        {"caption on a later card", 3, 0, 0, "Номер смены:"},
+        {"empty area of the next card", 4, -1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFrame* card = w.uiLogView->Card(c.card);
+        auto* grid = static_cast<QGridLayout*>(card->layout());
+        QWidget* target = card;
+        QWidget* line = grid->itemAtPosition(c.row < 0 ? 5 : c.row, c.column)->widget();
+        QPoint at = line->rect().center();
+        if (c.row < 0) {
+            at = QPoint(card->width() - 4, line->geometry().center().y());
+            ASSERT_EQ(card->childAt(at), nullptr);
+        } else {
+            target = line;
+            EXPECT_EQ(static_cast<QLabel*>(line)->text(), QString::fromUtf8(c.shows));
+        }
+        w.uiLogView->ensureWidgetVisible(line);  // the user scrolls to it
+        QApplication::processEvents();
+        const int windows = RunWithModal([&] { QTest::mouseDClick(target, Qt::LeftButton, {}, at); },
+                                         [&](QWidget* shown) {
+                                             auto* log = qobject_cast<TFmOperLog*>(shown);
+                                             ASSERT_NE(log, nullptr);
+                                             EXPECT_EQ(log->parentWidget(), &w);
+                                         });
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(w.uiLogView->FocusedCard(), c.card);
+    }
+
+    // One click on another card makes it current and opens nothing.
+    QWidget* caption = static_cast<QGridLayout*>(w.uiLogView->Card(1)->layout())->itemAtPosition(0, 0)->widget();
+    w.uiLogView->ensureWidgetVisible(caption);
+    QApplication::processEvents();
+    EXPECT_EQ(RunWithModal([&] { QTest::mouseClick(caption, Qt::LeftButton); }, nullptr), 0);
+    EXPECT_EQ(w.uiLogView->FocusedCard(), 1);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 

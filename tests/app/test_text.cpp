@@ -60,9 +60,9 @@ TEST(TextRules, EditorsComposeWhatTheTerminalGets) {
         {"all lines blank", {"", " ", "\t", "", "  "}, "", "", ""},
         {"lines 1 and 3: the blank line 2 stays",
          {"Один", "", "Три", "", ""},
-         "7727563778",
+         "7700123459",
          Ansi("Один\n\nТри"),
-         "7727563778"},
+         "7700123459"},
         {"trailing blanks go, leading ones stay",
          {"  Альфа  ", " Бета\t", "", "", ""},
          " 123 ",
@@ -193,7 +193,7 @@ protected:
 TEST_F(TextWindow, LoadShowsTheDemoTexts) {
     TFmText w(nullptr);
     Load(w);
-    EXPECT_EQ(w.uiOrgInn->text(), "7727563778");
+    EXPECT_EQ(w.uiOrgInn->text(), "7700123459");
     EXPECT_EQ(Texts(w.uiOrgName), QStringList({"ООО «Ромашка»", "магазин «У дома»", "", "", ""}));
     EXPECT_EQ(Texts(w.uiOrgAddr), QStringList({"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""}));
     EXPECT_EQ(Texts(w.uiHeader), QStringList({"   ООО «Ромашка»", "Продукты у дома", "Добро пожаловать!", "", "", ""}));
@@ -222,7 +222,7 @@ TEST_F(TextWindow, SaveRightAfterLoadWritesTheSameTexts) {
 TEST_F(TextWindow, EditedTextsReachTheirBlocks) {
     TFmText w(nullptr);
     Load(w);
-    w.uiOrgInn->setText("  500100732259 ");
+    w.uiOrgInn->setText("  770098765448 ");
     Type(w.uiOrgName, {"ИП Иванов", "", "Лавка  ", "", ""});
     w.uiClearAddrBtnClick();
     Type(w.uiHeader, {"", "  Добро пожаловать", "", "", "", ""});
@@ -231,7 +231,7 @@ TEST_F(TextWindow, EditedTextsReachTheirBlocks) {
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
 
     QByteArray org(ReceiptBlockSize, '\0');
-    org.replace(0, 12, "500100732259");
+    org.replace(0, 12, "770098765448");
     const QByteArray name = Ansi("ИП Иванов\n\nЛавка");
     org.replace(16, name.size(), name);
     EXPECT_EQ(Block(OrgBlockNo), org);
@@ -340,13 +340,13 @@ TEST_F(TextWindow, FailuresShowTheirMessageAndKeepTheEditors) {
 TEST_F(TextWindow, PartOfASaveStaysWrittenWhenALaterWriteFails) {
     TFmText w(nullptr);
     Load(w);
-    w.uiOrgInn->setText("7700000001");
+    w.uiOrgInn->setText("7700246813");
     Type(w.uiFooter, {"Новый подвал"});
     const QByteArray footer = Block(FooterBlockNo);
     FailActionCall(sim, 1, termsim::Fault::BadCrc);  // the header write
     w.uiExportBtnClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Ошибка выгрузки данных -24"}));
-    EXPECT_EQ(Block(OrgBlockNo).left(11), QByteArray("7700000001", 11));
+    EXPECT_EQ(Block(OrgBlockNo).left(11), QByteArray("7700246813", 11));
     EXPECT_EQ(Block(FooterBlockNo), footer);
 }
 
@@ -362,7 +362,7 @@ TEST_F(TextWindow, FailedOpenIsAnUploadErrorOnSaveAndAConnectErrorOnLoad) {
     // The same connection code in both.
     EXPECT_EQ(dialogs.messages[0].section(' ', -1), dialogs.messages[1].section(' ', -1));
     EXPECT_NE(dialogs.messages[1], "Ошибка подключения 0");
-    EXPECT_EQ(w.uiOrgInn->text(), "7727563778");
+    EXPECT_EQ(w.uiOrgInn->text(), "7700123459");
 }
 
 TEST_F(TextWindow, CommandReadsTheTextsAndHandsThemToTheWindow) {

@@ -6,6 +6,10 @@
 
 #include "core/uLines.h"
 #include "core/uValidators.h"
+#include "device/uVostrelWrappers.h"
+#include "qz_vostrel.h"
+#include "settings/fText.h"
+#include "termsim/Simulator.h"
 #include "wizard/fValidation.h"
 
 namespace {
@@ -118,6 +122,50 @@ TEST(ValidationRules, IsValidEan13) {
     EXPECT_FALSE(IsValidEan13("40063813339X1"));
     EXPECT_FALSE(IsValidEan13("400638133393X"));
     EXPECT_FALSE(IsValidEan13(""));
+}
+
+// A taxpayer number's check digits: the last of 10, the last two of 12, each
+// a weighted sum of the digits before it, modulo 11 and then 10.
+bool InnCheckDigitsHold(const QByteArray& inn) {
+    const auto check = [&](std::initializer_list<int> weights) {
+        int sum = 0, k = 0;
+        for (int w : weights) sum += w * (inn[k++] - '0');
+        return sum % 11 % 10 == inn[k] - '0';
+    };
+    if (!IsValidInn(inn)) return false;
+    if (inn.size() == 10) return check({2, 4, 10, 3, 5, 9, 4, 6, 8});
+    return check({7, 2, 4, 10, 3, 5, 9, 4, 6, 8}) && check({3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8});
+}
+
+TEST(ValidationRules, InnCheckDigitsOfTheInventedNumbers) {
+    // The test's own rule first: one digit off fails it.
+    EXPECT_TRUE(InnCheckDigitsHold("7700123459"));
+    EXPECT_FALSE(InnCheckDigitsHold("7700123458"));
+    EXPECT_TRUE(InnCheckDigitsHold("770012345606"));
+    EXPECT_FALSE(InnCheckDigitsHold("770012345616"));
+    EXPECT_FALSE(InnCheckDigitsHold("770012345605"));
+
+    // The demo terminal's organisation, operator and registration numbers are
+    // invented, yet pass the program's check and carry right check digits.
+    termsim::Simulator sim;
+    termsim::loadDemoImage(sim);
+    DeviceHandle h = qz_vostrel_open("127.0.0.1", sim.start());
+    ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
+    OrgTexts org;
+    VostrelOFDItem ofd;
+    VostrelFiscalList fiscal(16);
+    EXPECT_EQ(ReadOrgTexts(h, org), 0);
+    EXPECT_EQ(qz_vostrel_read_ofd(h, &ofd.Item), 0);
+    EXPECT_EQ(qz_vostrel_read_fiscal(h, fiscal.Items), 0);
+    qz_vostrel_close(h);
+    QList<QByteArray> numbers = {org.inn, RecordText(ofd.Item.inn)};
+    for (int k = 0; k < fiscal.Count; ++k)
+        if (fiscal.Items[k].opcode != 255) numbers.append(RecordText(fiscal.Items[k].orgInn));
+    ASSERT_EQ(numbers.size(), 4);
+    for (const QByteArray& inn : numbers) {
+        EXPECT_TRUE(IsValidInn(inn)) << inn.constData();
+        EXPECT_TRUE(InnCheckDigitsHold(inn)) << inn.constData();
+    }
 }
 
 TEST(ValidationRules, NumberValidators) {

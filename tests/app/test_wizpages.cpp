@@ -44,8 +44,8 @@ constexpr uint32_t kFooterBlock = 13;
 constexpr uint32_t kOfdBlock = 14;
 
 // A registration number that passes with the INN and factory number below.
-const QByteArray kReg = "0004567890037161";
-const QByteArray kInn = "7727563778";
+const QByteArray kReg = "0004567890033887";
+const QByteArray kInn = "7700123459";
 const QByteArray kFactory = "1234567";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -213,7 +213,7 @@ TEST_F(WizardPages, WriteFailuresKeepTheButtonForAnotherTry) {
 TEST_F(WizardPages, CompanyPageShowsTheOrganisationLineByLine) {
     auto w = WizardAt(Company);
     auto& p = PageOf<TValidationCompanyPage>(*w);
-    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7727563778"));
+    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7700123459"));
     const char* names[5] = {"ООО «Ромашка»", "магазин «У дома»", "", "", ""};
     const char* addresses[5] = {"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""};
     for (int i = 0; i < 5; ++i) {
@@ -223,7 +223,7 @@ TEST_F(WizardPages, CompanyPageShowsTheOrganisationLineByLine) {
     p.uiClearNameBtnClick();
     p.uiClearAddrBtnClick();
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(p.uiOrgName[i]->text().isEmpty() && p.uiOrgAddr[i]->text().isEmpty());
-    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7727563778"));
+    EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7700123459"));
 }
 
 TEST_F(WizardPages, CompanyPageChecksWriteNothing) {
@@ -236,10 +236,10 @@ TEST_F(WizardPages, CompanyPageChecksWriteNothing) {
         const char* addrLine;
         const char* message;
     } cases[] = {
-        {"11 digits", "77275637781", "A", "B", "Некорректное значение ИНН"},
-        {"a letter among 10", "772756377X", "A", "B", "Некорректное значение ИНН"},
-        {"blank name", "7727563778", "   ", "B", "Некорректное значение наименования"},
-        {"blank address", "7727563778", "A", "", "Некорректное значение адреса"},
+        {"11 digits", "77001234591", "A", "B", "Некорректное значение ИНН"},
+        {"a letter among 10", "770012345X", "A", "B", "Некорректное значение ИНН"},
+        {"blank name", "7700123459", "   ", "B", "Некорректное значение наименования"},
+        {"blank address", "7700123459", "A", "", "Некорректное значение адреса"},
     };
     for (const auto& c : cases) {
         p.uiClearNameBtnClick();
@@ -258,13 +258,13 @@ TEST_F(WizardPages, CompanyPageChecksWriteNothing) {
 TEST_F(WizardPages, CompanyPageWritesTrimmedInnAndJoinedLines) {
     auto w = WizardAt(Company);
     auto& p = PageOf<TValidationCompanyPage>(*w);
-    p.uiOrgInn->setText(QStringLiteral(" 7727563778 "));
+    p.uiOrgInn->setText(QStringLiteral(" 7700123459 "));
     p.uiClearNameBtnClick();
     p.uiOrgName[2]->setText(U("Лавка  "));
     p.uiCompanySaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
     const std::vector<uint8_t> b = sim.block(kOrgBlock);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("7727563778"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("7700123459"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 16)), "\n\n" + A("Лавка"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)), A("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
 }
@@ -558,12 +558,12 @@ TEST_F(WizardPages, TextPageFailedHeaderWriteKeepsTheFooter) {
 TEST_F(WizardPages, OfdPageShowsTheOperatorSettings) {
     auto w = WizardAt(Ofd);
     auto& p = PageOf<TValidationOfdPage>(*w);
-    EXPECT_EQ(p.uiOfdAddr->text(), QStringLiteral("k-server.1-ofd.ru"));
+    EXPECT_EQ(p.uiOfdAddr->text(), QStringLiteral("kkt.ofd.example"));
     EXPECT_EQ(p.uiOfdPort->text(), QStringLiteral("7777"));
     EXPECT_EQ(p.uiTimerC->text(), QStringLiteral("60"));
     EXPECT_EQ(p.uiTimerQ->text(), QStringLiteral("300"));
-    EXPECT_EQ(p.uiSite->text(), QStringLiteral("www.nalog.gov.ru"));
-    EXPECT_EQ(p.uiOFDInn->text(), QStringLiteral("7709364346"));
+    EXPECT_EQ(p.uiSite->text(), QStringLiteral("check.ofd.example"));
+    EXPECT_EQ(p.uiOFDInn->text(), QStringLiteral("7700654322"));
 }
 
 TEST(WizardOfdRules, ChecksInTheirOrder) {
@@ -575,18 +575,18 @@ TEST(WizardOfdRules, ChecksInTheirOrder) {
         const char* inn;
         const char* message;  // null: passes
     } cases[] = {
-        {"valid", "ofd.ru", 7777, 300, 60, "nalog.ru", "7709364346", nullptr},
-        {"limits that pass", "a", 65535, 32767, 3, "b", "123456789012", nullptr},
-        {"port 1", "a", 1, 3, 32767, "b", "7709364346", nullptr},
-        {"blank address", "  ", 7777, 300, 60, "nalog.ru", "7709364346", "Некорректное значение адреса ОФД"},
-        {"port 0", "a", 0, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
-        {"port 0.9", "a", 0.9, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
-        {"port 65536", "a", 65536, 300, 60, "b", "7709364346", "Некорректное значение порта ОФД"},
-        {"poll 2.99", "a", 80, 2.99, 60, "b", "7709364346", "Некорректное значение таймера опроса ФН"},
-        {"poll 32768", "a", 80, 32768, 60, "b", "7709364346", "Некорректное значение таймера опроса ФН"},
-        {"connection 2", "a", 80, 3, 2, "b", "7709364346", "Некорректное значение таймера соединения с ОФД"},
-        {"blank site", "a", 80, 3, 3, " ", "7709364346", "Некорректное значение адреса сайта ОФД"},
-        {"11-digit INN", "a", 80, 3, 3, "b", "77093643461", "Некорректное значение ИНН ОФД"},
+        {"valid", "ofd.example", 7777, 300, 60, "check.example", "7700654322", nullptr},
+        {"limits that pass", "a", 65535, 32767, 3, "b", "770012345606", nullptr},
+        {"port 1", "a", 1, 3, 32767, "b", "7700654322", nullptr},
+        {"blank address", "  ", 7777, 300, 60, "check.example", "7700654322", "Некорректное значение адреса ОФД"},
+        {"port 0", "a", 0, 300, 60, "b", "7700654322", "Некорректное значение порта ОФД"},
+        {"port 0.9", "a", 0.9, 300, 60, "b", "7700654322", "Некорректное значение порта ОФД"},
+        {"port 65536", "a", 65536, 300, 60, "b", "7700654322", "Некорректное значение порта ОФД"},
+        {"poll 2.99", "a", 80, 2.99, 60, "b", "7700654322", "Некорректное значение таймера опроса ФН"},
+        {"poll 32768", "a", 80, 32768, 60, "b", "7700654322", "Некорректное значение таймера опроса ФН"},
+        {"connection 2", "a", 80, 3, 2, "b", "7700654322", "Некорректное значение таймера соединения с ОФД"},
+        {"blank site", "a", 80, 3, 3, " ", "7700654322", "Некорректное значение адреса сайта ОФД"},
+        {"11-digit INN", "a", 80, 3, 3, "b", "77006543221", "Некорректное значение ИНН ОФД"},
     };
     for (const auto& c : cases) {
         OfdPageValues v;
@@ -602,7 +602,7 @@ TEST_F(WizardPages, OfdPageWritesWholeNumbersAndTrimmedTexts) {
     p.uiOfdPort->setText(QStringLiteral("80.9"));
     p.uiTimerQ->setText(QStringLiteral("3"));
     p.uiTimerC->setText(QStringLiteral("32767"));
-    p.uiOFDInn->setText(QStringLiteral(" 123456789012 "));
+    p.uiOFDInn->setText(QStringLiteral(" 770012345606 "));
     p.uiOfdSaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
     const std::vector<uint8_t> b = sim.block(kOfdBlock);
@@ -610,7 +610,7 @@ TEST_F(WizardPages, OfdPageWritesWholeNumbersAndTrimmedTexts) {
     EXPECT_EQ(b[64] | b[65] << 8, 80);
     EXPECT_EQ(b[66] | b[67] << 8, 32767);
     EXPECT_EQ(b[68] | b[69] << 8, 3);
-    const uint8_t inn[6] = {0x12, 0x34, 0x56, 0x78, 0x90, 0x12};
+    const uint8_t inn[6] = {0x77, 0x00, 0x12, 0x34, 0x56, 0x06};
     EXPECT_EQ(0, std::memcmp(b.data() + 134, inn, 6));
     // Bytes past the operator's 140 stay the terminal's.
     EXPECT_EQ(b[200], 0xFF);
@@ -660,7 +660,7 @@ TEST_F(RegisterPage, ShowsTheSixteenRecords) {
     EXPECT_EQ(Cell(p, 0, "REC_TYPE"), U("Регистрация"));
     EXPECT_EQ(Cell(p, 0, "DATE_TIME"), QStringLiteral("15.03.2021 10:30"));
     EXPECT_EQ(Cell(p, 0, "KKTREG"), QStringLiteral("0004567890012345"));
-    EXPECT_EQ(Cell(p, 0, "ORGINN"), QStringLiteral("7727563778"));
+    EXPECT_EQ(Cell(p, 0, "ORGINN"), QStringLiteral("7700123459"));
     EXPECT_EQ(Cell(p, 0, "FDREG"), QStringLiteral("9999078900012345"));
     EXPECT_EQ(Cell(p, 2, "REC_TYPE"), U("Неизв."));
     EXPECT_EQ(Cell(p, 2, "DATE_TIME"), QStringLiteral("30.12.1899 00:00"));

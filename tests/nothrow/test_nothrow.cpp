@@ -1,7 +1,7 @@
 // No exception crosses the C interface: every family of exports is run with
 // each of its allocations failing in turn (and all after it), and must return
-// its documented failure value instead of throwing; the same call then
-// succeeds again on the same connection or handle.
+// the failure value qz_vostrel.h gives for it instead of throwing; the same
+// call then succeeds again on the same connection or handle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,7 +111,7 @@ Outcome readOrgInfo(DeviceHandle h) {
 }
 
 Outcome writeOfd(DeviceHandle h) {
-    char address[] = "127.0.0.1", site[] = "example.org", inn[] = "7700000000";
+    char address[] = "127.0.0.1", site[] = "example.org", inn[] = "7700654322";
     _VostrelOFD ofd{address, 7777, 60, 60, site, inn};
     return qz_vostrel_write_ofd(h, &ofd);
 }

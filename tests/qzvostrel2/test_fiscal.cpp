@@ -24,7 +24,7 @@ protected:
 
     std::string empty;
     std::string kkt = "0000000001012345";
-    std::string inn = "7701234567";
+    std::string inn = "7700246813";
     std::string fd = "9999078900001234";
     _VostrelFiscal rec[16];
 };

@@ -343,7 +343,7 @@ TEST_F(GoodsTest, RoundTripOf1999Records) {
     // Windows-1251 letters of various lengths; prices in kopecks.
     const char* words[] = {"\xD5\xEB\xE5\xE1",          // Хлеб
                            "\xCC\xEE\xEB\xEE\xEA\xEE",  // Молоко
-                           "\xD1\xFB\xF0 \xAB\xD0\xEE\xF1\xF1\xE8\xE9\xF1\xEA\xE8\xE9\xBB",
+                           "\xD1\xFB\xF0 \xAB\xEF\xEE\xEB\xF3\xF2\xE2\xB8\xF0\xE4\xFB\xE9\xBB",
                            "\xB8\xEB\xEA\xE0 \xB9"};  // ёлка №
     std::vector<Goods> in;
     in.reserve(1999);
@@ -396,9 +396,9 @@ TEST_F(GoodsTest, DemoCatalogueReadsBack) {
     ASSERT_EQ(qz_vostrel_read_goods(h, recs.data(), 0, 60), 0);
     EXPECT_EQ(sim.read(slotOffset(0), kRecord), Bytes(kRecord, 0));
     EXPECT_EQ(recs[0].number, 0);
-    // Хлеб «Бородинский» ..., EAN-13 with its check digit.
+    // Хлеб ржано-пшеничный ..., EAN-13 with its check digit.
     EXPECT_EQ(recs[1].number, 1);
-    EXPECT_EQ(std::string(out[1].name).substr(0, 6), "\xD5\xEB\xE5\xE1 \xAB");
+    EXPECT_EQ(std::string(out[1].name).substr(0, 6), "\xD5\xEB\xE5\xE1 \xF0");
     EXPECT_STREQ(out[1].barcode, "4601234567893");
     EXPECT_DOUBLE_EQ(recs[1].price, 54.5);
     int empty = 0, priced12345 = 0;

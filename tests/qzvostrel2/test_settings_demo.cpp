@@ -66,14 +66,14 @@ TEST_F(DemoSettings, TablesDecode) {
     _VostrelOFD ofd{a.get(), 0, 0, 0, s.get(), i.get()};
     ASSERT_EQ(qz_vostrel_read_ofd(h, &ofd), 0);
     EXPECT_EQ(ofd.port, 7777);
-    EXPECT_STREQ(i.get(), "7709364346");
+    EXPECT_STREQ(i.get(), "7700654322");
 
     Buffer kk[16], in[16], fd[16];
     _VostrelFiscal f[16];
     for (int k = 0; k < 16; ++k) f[k] = {0, 0, 0, 0, 0, 0, kk[k].get(), in[k].get(), fd[k].get(), 0, 0, 0};
     ASSERT_EQ(qz_vostrel_read_fiscal(h, f), 0);
     EXPECT_EQ(f[0].opcode, 193);
-    EXPECT_EQ(in[0].upTo(11), "7727563778x");
+    EXPECT_EQ(in[0].upTo(11), "7700123459x");
     EXPECT_EQ(f[2].opcode, 255);
     const Bytes r1 = bytes(kFiscalFirst, 64, 64);
     uint8_t x = 0;

@@ -19,7 +19,7 @@ protected:
 // --- organisation data -----------------------------------------------------------
 
 TEST_F(Texts, OrgNameOf110CharactersIsStoredWithNulAt126AndBlockCleared) {
-    std::string inn = "7701234567";
+    std::string inn = "7700246813";
     std::string name(110, '\xc0');  // "А" x 110
     std::string address = "\xe3. \xcc\xee\xf1\xea\xe2\xe0\n\xf3\xeb. \xd2\xe2\xe5\xf0\xf1\xea\xe0\xff, 1";
     OrgInfoRecord org{inn.data(), name.data(), address.data()};
@@ -53,14 +53,14 @@ TEST_F(Texts, OverlongOrgTextsAreRefusedBeforeAnyExchange) {
 
 TEST_F(Texts, OrgReadCopiesWholeFieldsRaw) {
     Bytes b(256, 0);
-    std::memcpy(b.data(), "500100732259", 12);
+    std::memcpy(b.data(), "770098765448", 12);
     std::memcpy(b.data() + 16, "OOO \"Romashka\"", 14);
     std::memset(b.data() + 136, 'A', 111);  // no NUL in the field
     put(kOrgInfo, 0, b);
     Buffer inn, name, address;
     OrgInfoRecord org{inn.get(), name.get(), address.get()};
     ASSERT_EQ(qz_vostrel_read_orginfo(h, &org), 0);
-    EXPECT_EQ(inn.upTo(14), std::string("500100732259\0x", 14));
+    EXPECT_EQ(inn.upTo(14), std::string("770098765448\0x", 14));
     EXPECT_EQ(name.upTo(112), std::string("OOO \"Romashka\"") + std::string(97, '\0') + "x");
     EXPECT_EQ(address.upTo(112), std::string(111, 'A') + "x");
 }
@@ -104,9 +104,9 @@ TEST_F(Texts, HeaderAndFooterMoveTheirBlocksRaw) {
 
 class Ofd : public Texts {
 protected:
-    std::string address = "ofd.example.ru";
-    std::string site = "nalog.ru";
-    std::string inn = "7704211201";
+    std::string address = "ofd.example";
+    std::string site = "check.example";
+    std::string inn = "7700112231";
     _VostrelOFD rec() { return {address.data(), 21101, 60, 300, site.data(), inn.data()}; }
 };
 
@@ -124,7 +124,7 @@ TEST_F(Ofd, WriteStoresTheImageAndKeepsBytes140To255) {
     want[69] = 300 >> 8;
     std::memcpy(want.data() + 70, site.data(), site.size());
     // 10 digits: one fill byte, then five digit pairs.
-    const Bytes packed = {0xFF, 0x77, 0x04, 0x21, 0x12, 0x01};
+    const Bytes packed = {0xFF, 0x77, 0x00, 0x11, 0x22, 0x31};
     std::copy(packed.begin(), packed.end(), want.begin() + 134);
     EXPECT_EQ(bytes(kOfd, 0, 140), want);
     EXPECT_EQ(bytes(kOfd, 140, 116), tail);
@@ -137,7 +137,7 @@ TEST_F(Ofd, WriteStoresTheImageAndKeepsBytes140To255) {
     EXPECT_EQ(out.timerC, 60);
     EXPECT_EQ(out.timerQ, 300);
     EXPECT_EQ(s.upTo(65), site + std::string(64 - site.size(), '\0') + "x");
-    EXPECT_EQ(i.upTo(12), std::string("7704211201\0x", 12));
+    EXPECT_EQ(i.upTo(12), std::string("7700112231\0x", 12));
 }
 
 TEST_F(Ofd, AddressOf63CharactersIsAcceptedAnd64Refused) {

@@ -209,8 +209,8 @@ bool RenderWizard(const QDir& out) {
     r.year = 21;
     r.hour = 10;
     r.minute = 30;
-    r.kktReg = "0004567890037161";
-    r.orgInn = "7727563778";
+    r.kktReg = "0004567890033887";
+    r.orgInn = "7700123459";
     r.fdReg = "9999078900012345";
     r.taxCodes = 1;
     r.workMode = 4;

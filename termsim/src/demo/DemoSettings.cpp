@@ -80,7 +80,7 @@ void systemBlock(Simulator& sim) {
 
 void orgInfo(Simulator& sim) {
     Block b(kBlockSize, 0);
-    putText(b, 0, "7727563778");
+    putText(b, 0, "7700123459");
     putText(b, 16, toCp1251("ООО «Ромашка»\nмагазин «У дома»"));
     putText(b, 136, toCp1251("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
     store(sim, kOrgInfo, b);
@@ -185,12 +185,12 @@ void receiptTexts(Simulator& sim) {
 void operatorSettings(Simulator& sim) {
     Block b(kBlockSize, 0xFF);  // bytes 140..255 belong to the terminal
     std::memset(b.data(), 0, 140);
-    putText(b, 0, "k-server.1-ofd.ru");
+    putText(b, 0, "kkt.ofd.example");
     qz::put_u16(b.data() + 64, 7777);
     qz::put_u16(b.data() + 66, 60);   // connection to the operator, seconds
     qz::put_u16(b.data() + 68, 300);  // fiscal storage poll, seconds
-    putText(b, 70, "www.nalog.gov.ru");
-    packDigits("7709364346", b.data() + 134, 6);
+    putText(b, 70, "check.ofd.example");
+    packDigits("7700654322", b.data() + 134, 6);
     store(sim, kOfd, b);
 }
 
@@ -203,8 +203,8 @@ void registrations(Simulator& sim) {
         uint8_t taxCodes, workMode, closed;
     };
     const Reg regs[] = {
-        {15, 3, 21, 10, 30, "0004567890012345", "7727563778", "9999078900012345", 0x01, 0x00, 1},
-        {2, 9, 22, 9, 5, "0004567890012345", "7727563778", "9999078902004567", 0x03, 0x00, 0},
+        {15, 3, 21, 10, 30, "0004567890012345", "7700123459", "9999078900012345", 0x01, 0x00, 1},
+        {2, 9, 22, 9, 5, "0004567890012345", "7700123459", "9999078902004567", 0x03, 0x00, 0},
     };
     Block b(4 * kBlockSize, 0xFF);
     for (size_t k = 0; k < sizeof regs / sizeof regs[0]; ++k) {
