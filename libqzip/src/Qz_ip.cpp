@@ -24,10 +24,14 @@ constexpr uint16_t kMagic = 0xBEEF;
 // Largest legal single-frame read: a read reply of every memory block.
 constexpr uint32_t kReplyBufferSize = 16 + 4096 * 256;
 
-// The receive timeout is the kernel's coarse timer (one tick, up to 10 ms):
-// it is kept at least this far below the time left, and the last moments of
-// an exchange are waited for with poll, whose timer is finer.
-constexpr std::chrono::milliseconds kTimerSlack{10};
+// The receive timeout runs on the kernel's coarse timer wheel, which fires
+// late: by up to about 32 ms below 2 s, and beyond that by up to an eighth of
+// the timeout (a quarter second at 2-16 s). So it ends this far before the
+// time left runs out, and poll, whose timer keeps to the millisecond, waits
+// for the rest.
+Clock::duration timerSlack(Clock::duration left) {
+  return std::max<Clock::duration>(std::chrono::milliseconds(50), left / 6);
+}
 
 struct IpConnection {
   std::string host;
@@ -100,9 +104,13 @@ struct IpConnection {
       const auto left = deadline - Clock::now();
       if (left <= Clock::duration::zero()) break;
       int flags = MSG_DONTWAIT;
-      if (left > 2 * kTimerSlack) {
-        if (recvTimeout.count() == 0 || recvTimeout + kTimerSlack > left) {
-          const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(left - kTimerSlack);
+      const auto slack = timerSlack(left);
+      if (left > 2 * slack) {
+        if (recvTimeout.count() == 0 || recvTimeout + slack > left) {
+          // A millisecond under the bound, so that the next exchange with
+          // the same timeout, begun microseconds later, still finds it short enough.
+          const auto bound =
+              std::chrono::duration_cast<std::chrono::milliseconds>(left - slack) - std::chrono::milliseconds(1);
           if (!setReceiveTimeout(fd, bound)) break;
           recvTimeout = bound;
         }
@@ -116,7 +124,8 @@ struct IpConnection {
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The timeout was set for a shorter exchange; set it afresh.
+        // The timeout ran out: it is set afresh for the time left, or poll
+        // waits for the last of it.
         recvTimeout = std::chrono::milliseconds(0);
       } else {
         break;  // end of stream or a socket error

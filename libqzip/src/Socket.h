@@ -23,7 +23,7 @@ enum : int32_t {
   ERR_IP_NO_MEMORY = -7,  // memory ran out
 };
 
-// Milliseconds left until the deadline, 0 once it has passed.
+// Milliseconds left until the deadline, rounded up; 0 once it has passed.
 int remainingMs(Clock::time_point deadline);
 
 void closeSocket(int fd);

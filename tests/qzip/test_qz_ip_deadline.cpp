@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ListenerPeer.h"
@@ -82,6 +84,43 @@ TEST(IpDeadline, RefusedReconnectFailsAtOnce) {
   EXPECT_LT(o.ms, kWellBelowConnectTimeoutMs);
   EXPECT_EQ(qz_ip_getlasterror(h), -4) << "the reconnect was refused";
   qz_ip_close(h);
+}
+
+// A silent terminal: an exchange gives up at its timeout, not a timer tick
+// after it (nine tries of a silent block read must not add up to more than
+// nine timeouts). The kernel wakes a socket's receive timeout late, by up to a
+// tick or two below 2 s and by up to a quarter second beyond; where that lands
+// depends on when the wait began, so several exchanges run side by side,
+// started 37 ms apart (out of step with either granularity), and their median
+// is judged: one late wake-up of a loaded machine does not fail the test.
+TEST(IpDeadline, SilentTerminalExchangeEndsAtItsTimeout) {
+  struct Case {
+    const char* what;
+    uint32_t timeout;
+    double ms;
+  };
+  constexpr int kExchanges = 7;
+  constexpr double kMarginMs = 10;
+  for (const Case& c : {Case{"the default", 0, 2000}, Case{"longer than two seconds", 2500, 2500}}) {
+    SCOPED_TRACE(c.what);
+    Listener terminal(kExchanges);  // the kernel completes the connects; nobody ever answers
+    std::vector<double> overshoot(kExchanges);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kExchanges; ++k) {
+      threads.emplace_back([&, k] {
+        IpHandle h = qz_ip_open("127.0.0.1", terminal.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * k));
+        const Outcome o = timedExchange(h, c.timeout);
+        EXPECT_EQ(o.received, 0u);
+        overshoot[k] = o.ms - c.ms;
+        qz_ip_close(h);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    std::sort(overshoot.begin(), overshoot.end());
+    EXPECT_GE(overshoot.front(), 0) << "an exchange gave up before its timeout";
+    EXPECT_LE(overshoot[kExchanges / 2], kMarginMs) << "median ms past the timeout";
+  }
 }
 
 // One connection carries exchanges with different timeouts: each waits for
