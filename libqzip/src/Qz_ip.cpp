@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "Socket.h"
 #include "qzip.h"
@@ -34,7 +33,7 @@ Clock::duration timerSlack(Clock::duration left) {
 }
 
 struct IpConnection {
-  std::string host;
+  std::unique_ptr<char[]> host;
   uint16_t port = 0;
   int fd = kNoSocket;
   int32_t lastError = ERR_IP_NOT_CONNECTED;
@@ -47,7 +46,7 @@ struct IpConnection {
   void connect(Clock::time_point deadline) {
     drop();
     deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
-    fd = connectTcp(host, port, deadline, &lastError);
+    fd = connectTcp(host.get(), port, deadline, &lastError);
     // The socket blocks from now on, so a reply is waited for inside recv
     // itself (bounded by the receive timeout); every other call on it is
     // made non-blocking one by one.
@@ -190,10 +189,18 @@ IpConnection* cast(IpHandle h) { return static_cast<IpConnection*>(h); }
 QZ_EXTERN_C_BEGIN
 
 // No exception leaves an export: memory running out is the call's failure.
+// The connection and its host text come from the nothrow new, so that even
+// with memory gone so far that no std::bad_alloc could be made, open fails
+// with a null handle instead of ending the process.
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) {
   try {
-    std::unique_ptr<IpConnection> c(new IpConnection);
-    c->host = host ? host : "";
+    std::unique_ptr<IpConnection> c(new (std::nothrow) IpConnection);
+    if (!c) return nullptr;
+    const size_t length = host ? std::strlen(host) : 0;
+    c->host.reset(new (std::nothrow) char[length + 1]);
+    if (!c->host) return nullptr;
+    if (length) std::memcpy(c->host.get(), host, length);
+    c->host[length] = '\0';
     c->port = port;
     c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
     return c.release();

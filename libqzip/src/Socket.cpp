@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qzip {
@@ -56,15 +57,16 @@ static int waitFor(int fd, short events, Clock::time_point deadline) {
 int waitReadable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLIN, deadline); }
 int waitWritable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLOUT, deadline); }
 
-int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error) {
+int connectTcp(const char* host, uint16_t port, Clock::time_point deadline, int32_t* error) {
   addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* list = nullptr;
-  const std::string service = std::to_string(port);
-  if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list) {
+  char service[8];
+  std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(port));
+  if (!host || !*host || ::getaddrinfo(host, service, &hints, &list) != 0 || !list) {
     *error = ERR_IP_RESOLVE;
     return kNoSocket;
   }
