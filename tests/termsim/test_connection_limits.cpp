@@ -2,6 +2,7 @@
 // connection cap the one idle longest makes room for a new client.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,6 +41,36 @@ TEST(SimConnections, IdleConnectionIsClosedWhileABusyOneStays) {
     EXPECT_TRUE(served(busy));
     Client again(sim.port());
     EXPECT_TRUE(served(again)) << "a client that comes back is served";
+    sim.stop();
+}
+
+// The idle time counts from the last complete request, not from the last
+// byte: a client trickling a request a byte at a time, each byte well inside
+// the idle time, loses the connection once the idle time has passed, long
+// before its request could be complete.
+TEST(SimConnections, TricklingClientIsClosedOnceTheIdleTimeHasPassed) {
+    termsim::Simulator sim;
+    constexpr int kIdleMs = 400;
+    sim.setConnectionLimits(64, kIdleMs);
+    ASSERT_NE(sim.start(), 0);
+    Client trickler(sim.port());
+    ASSERT_TRUE(served(trickler));
+    // A block write: 282 bytes, over a minute at a byte every idle time / 4.
+    const std::vector<uint8_t> request = frame(0xC3, {100, 1}, std::vector<uint8_t>(256, 0x55));
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    size_t sent = 0;
+    // Trickling stops after five idle times; the connection must be gone by then.
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5 * kIdleMs)) {
+        if (sent < request.size()) trickler.send({request[sent++]});
+        closed = trickler.receive(kIdleMs / 4).closed;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(closed) << sent << " bytes trickled in " << 5 * kIdleMs << " ms and the connection stayed";
+    EXPECT_GE(elapsed, std::chrono::milliseconds(kIdleMs / 2)) << "closed long before the idle time had passed";
+    EXPECT_EQ(sim.countRequests(0xC3), 0u);
+    Client again(sim.port());
+    EXPECT_TRUE(served(again));
     sim.stop();
 }
 
