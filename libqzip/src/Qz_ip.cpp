@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Socket.h"
+#include "qz_no_throw.h"
 #include "qzip.h"
 
 using namespace qzip;
@@ -184,6 +185,23 @@ struct IpConnection {
 
 IpConnection* cast(IpHandle h) { return static_cast<IpConnection*>(h); }
 
+// Drops the connection when an exchange ends by unwinding (a cancelled thread
+// leaving its wait, or an exception): the reply it still owes must not answer
+// a later request, as after a timeout.
+class ExchangeGuard {
+ public:
+  explicit ExchangeGuard(IpConnection& c) : c_(&c) {}
+  ExchangeGuard(const ExchangeGuard&) = delete;
+  ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+  ~ExchangeGuard() {
+    if (c_) c_->drop();
+  }
+  void finished() { c_ = nullptr; }
+
+ private:
+  IpConnection* c_;
+};
+
 }  // namespace
 
 QZ_EXTERN_C_BEGIN
@@ -192,22 +210,22 @@ QZ_EXTERN_C_BEGIN
 // The connection and its host text come from the nothrow new, so that even
 // with memory gone so far that no std::bad_alloc could be made, open fails
 // with a null handle instead of ending the process.
-QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) {
-  try {
-    std::unique_ptr<IpConnection> c(new (std::nothrow) IpConnection);
-    if (!c) return nullptr;
-    const size_t length = host ? std::strlen(host) : 0;
-    c->host.reset(new (std::nothrow) char[length + 1]);
-    if (!c->host) return nullptr;
-    if (length) std::memcpy(c->host.get(), host, length);
-    c->host[length] = '\0';
-    c->port = port;
-    c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
-    return c.release();
-  } catch (...) {
-    return nullptr;
-  }
+// A thread cancelled while it waits in an export unwinds through it: that
+// unwinding is let through (QZ_NO_THROW), and what the call held is released
+// on the way.
+QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) try {
+  std::unique_ptr<IpConnection> c(new (std::nothrow) IpConnection);
+  if (!c) return nullptr;
+  const size_t length = host ? std::strlen(host) : 0;
+  c->host.reset(new (std::nothrow) char[length + 1]);
+  if (!c->host) return nullptr;
+  if (length) std::memcpy(c->host.get(), host, length);
+  c->host[length] = '\0';
+  c->port = port;
+  c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
+  return c.release();
 }
+QZ_NO_THROW(nullptr)
 
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle) {
   const IpConnection* c = cast(handle);
@@ -221,11 +239,16 @@ QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t
   IpConnection* c = cast(handle);
   if (!c || !request || requestLength == 0 || !reply || replySize == 0) return 0;
   try {
-    return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply), replySize,
-                       timeout);
-  } catch (...) {
-    // Only a reconnect allocates; the exchange counts as unanswered.
-    c->drop();
+    ExchangeGuard guard(*c);
+    const uint32_t n = c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply),
+                                   replySize, timeout);
+    guard.finished();
+    return n;
+  }
+  QZ_PASS_FORCED_UNWIND
+  catch (...) {
+    // Nothing in an exchange allocates with the throwing new; should anything
+    // throw all the same, the exchange counts as unanswered.
     c->lastError = ERR_IP_NO_MEMORY;
     return 0;
   }
