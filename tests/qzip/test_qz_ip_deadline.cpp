@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ListenerPeer.h"
+#include "LoopbackPeer.h"
 #include "qzip.h"
 
 namespace {
@@ -25,9 +26,9 @@ struct Outcome {
   double ms;
 };
 
-Outcome timedExchange(IpHandle h, uint32_t timeout, uint8_t id = 0) {
+Outcome timedExchange(IpHandle h, uint32_t timeout, uint8_t id = 0, uint32_t replySize = 0) {
   const std::vector<uint8_t> req = request(id);
-  std::vector<uint8_t> reply(qz_ip_getbuffersize(h));
+  std::vector<uint8_t> reply(replySize ? replySize : qz_ip_getbuffersize(h));
   const auto start = Clock::now();
   const uint32_t n = qz_ip_sendrecv(h, req.data(), static_cast<uint32_t>(req.size()), reply.data(),
                                     static_cast<uint32_t>(reply.size()), timeout);
@@ -120,6 +121,29 @@ TEST(IpDeadline, SilentTerminalExchangeEndsAtItsTimeout) {
     std::sort(overshoot.begin(), overshoot.end());
     EXPECT_GE(overshoot.front(), 0) << "an exchange gave up before its timeout";
     EXPECT_LE(overshoot[kExchanges / 2], kMarginMs) << "median ms past the timeout";
+  }
+}
+
+// The deadline covers the body too: a head that comes late, after 300 ms,
+// and a body that never comes end a 500 ms exchange at 500 ms, not a timeout
+// after the head. With a buffer for any frame head and body are read
+// together, with a smaller one the head comes first: both ways.
+TEST(IpDeadline, BodyThatNeverComesEndsTheExchangeAtItsTimeout) {
+  const std::vector<uint8_t> frame = request(1);
+  const std::vector<uint8_t> head(frame.begin(), frame.begin() + 10);  // announces 6 more bytes
+  testsupport::LoopbackPeer terminal([&head](const std::vector<uint8_t>&, int) {
+    return testsupport::Answer{head, 300};
+  });
+  constexpr uint32_t kTimeout = 500;
+  constexpr double kGenerousMarginMs = 150;  // far below the 300 ms a deadline restarted at the head would add
+  for (uint32_t size : {0u, 64u}) {
+    SCOPED_TRACE(size ? "head first" : "head and body together");
+    IpHandle h = qz_ip_open("127.0.0.1", terminal.port());
+    const Outcome o = timedExchange(h, kTimeout, 1, size);
+    EXPECT_EQ(o.received, 10u) << "the head is handed over as it came";
+    EXPECT_GE(o.ms, kTimeout);
+    EXPECT_LT(o.ms, kTimeout + kGenerousMarginMs);
+    qz_ip_close(h);
   }
 }
 
