@@ -24,11 +24,22 @@ bool closedByPeer(Client& c) {
     return r.closed && r.bytes.empty();
 }
 
-TEST(SimConnections, IdleConnectionIsClosedWhileABusyOneStays) {
+class SimConnections : public ::testing::Test {
+protected:
+    // A short idle time, so that the rule shows within a test.
+    static constexpr int kIdleMs = 400;
     termsim::Simulator sim;
-    constexpr uint32_t kIdleMs = 400;
-    sim.setConnectionLimits(64, kIdleMs);
-    ASSERT_NE(sim.start(), 0);
+
+    void TearDown() override { sim.stop(); }
+    // Starts the simulator with the short idle time and the default cap.
+    bool startWithShortIdleTime() {
+        sim.setConnectionLimits(64, kIdleMs);
+        return sim.start() != 0;
+    }
+};
+
+TEST_F(SimConnections, IdleConnectionIsClosedWhileABusyOneStays) {
+    ASSERT_TRUE(startWithShortIdleTime());
     Client idle(sim.port());
     Client busy(sim.port());
     ASSERT_TRUE(served(idle));
@@ -41,18 +52,14 @@ TEST(SimConnections, IdleConnectionIsClosedWhileABusyOneStays) {
     EXPECT_TRUE(served(busy));
     Client again(sim.port());
     EXPECT_TRUE(served(again)) << "a client that comes back is served";
-    sim.stop();
 }
 
 // The idle time counts from the last complete request, not from the last
 // byte: a client trickling a request a byte at a time, each byte well inside
 // the idle time, loses the connection once the idle time has passed, long
 // before its request could be complete.
-TEST(SimConnections, TricklingClientIsClosedOnceTheIdleTimeHasPassed) {
-    termsim::Simulator sim;
-    constexpr int kIdleMs = 400;
-    sim.setConnectionLimits(64, kIdleMs);
-    ASSERT_NE(sim.start(), 0);
+TEST_F(SimConnections, TricklingClientIsClosedOnceTheIdleTimeHasPassed) {
+    ASSERT_TRUE(startWithShortIdleTime());
     Client trickler(sim.port());
     ASSERT_TRUE(served(trickler));
     // A block write: 282 bytes, over a minute at a byte every idle time / 4.
@@ -71,11 +78,9 @@ TEST(SimConnections, TricklingClientIsClosedOnceTheIdleTimeHasPassed) {
     EXPECT_EQ(sim.countRequests(0xC3), 0u);
     Client again(sim.port());
     EXPECT_TRUE(served(again));
-    sim.stop();
 }
 
-TEST(SimConnections, AtTheCapTheConnectionIdleLongestMakesRoom) {
-    termsim::Simulator sim;
+TEST_F(SimConnections, AtTheCapTheConnectionIdleLongestMakesRoom) {
     ASSERT_NE(sim.start(), 0);
     constexpr int kCap = 64;  // the default
     std::vector<std::unique_ptr<Client>> clients;
@@ -96,7 +101,6 @@ TEST(SimConnections, AtTheCapTheConnectionIdleLongestMakesRoom) {
     EXPECT_TRUE(served(second));
     EXPECT_TRUE(closedByPeer(*clients[3]));
     EXPECT_TRUE(served(newcomer));
-    sim.stop();
 }
 
 }  // namespace
