@@ -211,8 +211,8 @@ QZ_EXTERN_C_BEGIN
 // with memory gone so far that no std::bad_alloc could be made, open fails
 // with a null handle instead of ending the process.
 // A thread cancelled while it waits in an export unwinds through it: that
-// unwinding is let through (QZ_NO_THROW), and what the call held is released
-// on the way.
+// unwinding is let through (QZ_NO_THROW, QZ_RETHROW_FORCED_UNWIND), and what
+// the call held is released on the way.
 QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) try {
   std::unique_ptr<IpConnection> c(new (std::nothrow) IpConnection);
   if (!c) return nullptr;
@@ -244,9 +244,8 @@ QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t
                                    replySize, timeout);
     guard.finished();
     return n;
-  }
-  QZ_PASS_FORCED_UNWIND
-  catch (...) {
+  } catch (...) {
+    QZ_RETHROW_FORCED_UNWIND;
     // Nothing in an exchange allocates with the throwing new; should anything
     // throw all the same, the exchange counts as unanswered.
     c->lastError = ERR_IP_NO_MEMORY;
