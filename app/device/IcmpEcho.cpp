@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -51,8 +52,13 @@ QString& PingProgramOverride() {
     return path;
 }
 
-// The program counts its wait in whole seconds.
-int WaitSeconds(int timeoutMs) { return qMax(1, (timeoutMs + 999) / 1000); }
+// The program counts its wait in whole seconds, rounded up here, and takes at
+// most INT_MAX / 1000 of them (it refuses the echo for more).
+int WaitSeconds(int timeoutMs) {
+    constexpr int kLongest = std::numeric_limits<int>::max() / 1000;
+    if (timeoutMs <= 1000) return 1;
+    return qMin(kLongest, timeoutMs / 1000 + (timeoutMs % 1000 != 0 ? 1 : 0));
+}
 
 int OpenIcmpSocket(int type) {
     if (SocketOpener()) return SocketOpener()(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -86,7 +92,8 @@ bool PingProgramEcho(const in_addr& target, int dataSize, int timeoutMs) {
     ping.start();
     if (!ping.waitForStarted(timeoutMs)) return false;
     // A program that outlives its own deadline by far is stopped: no answer.
-    if (!ping.waitForFinished(WaitSeconds(timeoutMs) * 1000 + 1000)) {
+    const qint64 allowedMs = qint64(WaitSeconds(timeoutMs)) * 1000 + 1000;
+    if (!ping.waitForFinished(int(qMin<qint64>(allowedMs, std::numeric_limits<int>::max())))) {
         ping.kill();
         ping.waitForFinished(1000);
         return false;

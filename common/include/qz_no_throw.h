@@ -14,24 +14,23 @@
 #error "qz_no_throw.h is for the libraries' C++ sources"
 #endif
 
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#define QZ_PASS_FORCED_UNWIND       \
-    catch (abi::__forced_unwind&) { \
-        throw;                      \
-    }
-#else
-#define QZ_PASS_FORCED_UNWIND
-#endif
+#include <exception>
 
-#define QZ_NO_THROW(failure) \
-    QZ_PASS_FORCED_UNWIND    \
-    catch (...) {            \
-        return failure;      \
+// Inside a catch (...): lets the unwinding of a cancelled thread go on. It is
+// no C++ exception (no std::exception_ptr can hold it), which tells it apart.
+// (A handler for abi::__forced_unwind& would bind a reference to a null
+// object, which the undefined-behaviour sanitizer reports.)
+#define QZ_RETHROW_FORCED_UNWIND \
+    if (!std::current_exception()) throw
+
+#define QZ_NO_THROW(failure)      \
+    catch (...) {                 \
+        QZ_RETHROW_FORCED_UNWIND; \
+        return failure;           \
     }
 
 // For an export without a result.
-#define QZ_NO_THROW_VOID  \
-    QZ_PASS_FORCED_UNWIND \
-    catch (...) {         \
+#define QZ_NO_THROW_VOID          \
+    catch (...) {                 \
+        QZ_RETHROW_FORCED_UNWIND; \
     }

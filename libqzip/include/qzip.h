@@ -15,7 +15,10 @@ QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port);
 // State of the latest connect: 0 = connected; otherwise a negative error of the layer: -1 no handle,
 // -2 host not resolved, -3 no socket, -4 refused, -5 connect timed out,
 // -6 not connected, -7 memory ran out. No call lets an exception out: memory
-// running out is that call's failure (a null handle, 0, or -7).
+// running out is that call's failure (a null handle, 0, or -7). A thread
+// cancelled while it waits in a call (connect, exchange, receive) unwinds
+// through it as a cancelled thread should; an exchange cut short that way
+// leaves its connection to be made afresh, as a timeout does.
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle);
 // Size of the reply buffer a caller should provide (largest legal single-frame read).
 QZ_EXPORT uint32_t qz_ip_getbuffersize(IpHandle handle);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "Socket.h"
+#include "qz_no_throw.h"
 #include "qzip.h"
 
 using namespace qzip;
@@ -24,13 +24,17 @@ constexpr uint16_t kMagic = 0xBEEF;
 // Largest legal single-frame read: a read reply of every memory block.
 constexpr uint32_t kReplyBufferSize = 16 + 4096 * 256;
 
-// The receive timeout is the kernel's coarse timer (one tick, up to 10 ms):
-// it is kept at least this far below the time left, and the last moments of
-// an exchange are waited for with poll, whose timer is finer.
-constexpr std::chrono::milliseconds kTimerSlack{10};
+// The receive timeout runs on the kernel's coarse timer wheel, which fires
+// late: by up to about 32 ms below 2 s, and beyond that by up to an eighth of
+// the timeout (a quarter second at 2-16 s). So it ends this far before the
+// time left runs out, and poll, whose timer keeps to the millisecond, waits
+// for the rest.
+Clock::duration timerSlack(Clock::duration left) {
+  return std::max<Clock::duration>(std::chrono::milliseconds(50), left / 6);
+}
 
 struct IpConnection {
-  std::string host;
+  std::unique_ptr<char[]> host;
   uint16_t port = 0;
   int fd = kNoSocket;
   int32_t lastError = ERR_IP_NOT_CONNECTED;
@@ -43,7 +47,7 @@ struct IpConnection {
   void connect(Clock::time_point deadline) {
     drop();
     deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
-    fd = connectTcp(host, port, deadline, &lastError);
+    fd = connectTcp(host.get(), port, deadline, &lastError);
     // The socket blocks from now on, so a reply is waited for inside recv
     // itself (bounded by the receive timeout); every other call on it is
     // made non-blocking one by one.
@@ -100,9 +104,13 @@ struct IpConnection {
       const auto left = deadline - Clock::now();
       if (left <= Clock::duration::zero()) break;
       int flags = MSG_DONTWAIT;
-      if (left > 2 * kTimerSlack) {
-        if (recvTimeout.count() == 0 || recvTimeout + kTimerSlack > left) {
-          const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(left - kTimerSlack);
+      const auto slack = timerSlack(left);
+      if (left > 2 * slack) {
+        if (recvTimeout.count() == 0 || recvTimeout + slack > left) {
+          // A millisecond under the bound, so that the next exchange with
+          // the same timeout, begun microseconds later, still finds it short enough.
+          const auto bound =
+              std::chrono::duration_cast<std::chrono::milliseconds>(left - slack) - std::chrono::milliseconds(1);
           if (!setReceiveTimeout(fd, bound)) break;
           recvTimeout = bound;
         }
@@ -116,7 +124,8 @@ struct IpConnection {
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // The timeout was set for a shorter exchange; set it afresh.
+        // The timeout ran out: it is set afresh for the time left, or poll
+        // waits for the last of it.
         recvTimeout = std::chrono::milliseconds(0);
       } else {
         break;  // end of stream or a socket error
@@ -176,22 +185,47 @@ struct IpConnection {
 
 IpConnection* cast(IpHandle h) { return static_cast<IpConnection*>(h); }
 
+// Drops the connection when an exchange ends by unwinding (a cancelled thread
+// leaving its wait, or an exception): the reply it still owes must not answer
+// a later request, as after a timeout.
+class ExchangeGuard {
+ public:
+  explicit ExchangeGuard(IpConnection& c) : c_(&c) {}
+  ExchangeGuard(const ExchangeGuard&) = delete;
+  ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+  ~ExchangeGuard() {
+    if (c_) c_->drop();
+  }
+  void finished() { c_ = nullptr; }
+
+ private:
+  IpConnection* c_;
+};
+
 }  // namespace
 
 QZ_EXTERN_C_BEGIN
 
 // No exception leaves an export: memory running out is the call's failure.
-QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) {
-  try {
-    std::unique_ptr<IpConnection> c(new IpConnection);
-    c->host = host ? host : "";
-    c->port = port;
-    c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
-    return c.release();
-  } catch (...) {
-    return nullptr;
-  }
+// The connection and its host text come from the nothrow new, so that even
+// with memory gone so far that no std::bad_alloc could be made, open fails
+// with a null handle instead of ending the process.
+// A thread cancelled while it waits in an export unwinds through it: that
+// unwinding is let through (QZ_NO_THROW, QZ_RETHROW_FORCED_UNWIND), and what
+// the call held is released on the way.
+QZ_EXPORT IpHandle qz_ip_open(const char* host, uint16_t port) try {
+  std::unique_ptr<IpConnection> c(new (std::nothrow) IpConnection);
+  if (!c) return nullptr;
+  const size_t length = host ? std::strlen(host) : 0;
+  c->host.reset(new (std::nothrow) char[length + 1]);
+  if (!c->host) return nullptr;
+  if (length) std::memcpy(c->host.get(), host, length);
+  c->host[length] = '\0';
+  c->port = port;
+  c->connect(Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs));
+  return c.release();
 }
+QZ_NO_THROW(nullptr)
 
 QZ_EXPORT int32_t qz_ip_getlasterror(IpHandle handle) {
   const IpConnection* c = cast(handle);
@@ -205,11 +239,15 @@ QZ_EXPORT uint32_t qz_ip_sendrecv(IpHandle handle, const void* request, uint32_t
   IpConnection* c = cast(handle);
   if (!c || !request || requestLength == 0 || !reply || replySize == 0) return 0;
   try {
-    return c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply), replySize,
-                       timeout);
+    ExchangeGuard guard(*c);
+    const uint32_t n = c->exchange(static_cast<const uint8_t*>(request), requestLength, static_cast<uint8_t*>(reply),
+                                   replySize, timeout);
+    guard.finished();
+    return n;
   } catch (...) {
-    // Only a reconnect allocates; the exchange counts as unanswered.
-    c->drop();
+    QZ_RETHROW_FORCED_UNWIND;
+    // Nothing in an exchange allocates with the throwing new; should anything
+    // throw all the same, the exchange counts as unanswered.
     c->lastError = ERR_IP_NO_MEMORY;
     return 0;
   }

@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "Socket.h"
+#include "qz_no_throw.h"
 #include "qzip.h"
 
 using namespace qzip;
@@ -60,6 +62,7 @@ QZ_EXPORT int32_t qz_udp_getlasterror(UdpHandle handle) {
 }
 
 // No exception leaves an export: memory running out is the call's failure.
+// Only the unwinding of a thread cancelled in a wait goes on through.
 QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t port, const void* data,
                                 uint32_t length) try {
   UdpSocket* s = cast(handle);
@@ -74,12 +77,11 @@ QZ_EXPORT int32_t qz_udp_sendto(UdpHandle handle, const char* host, uint16_t por
   addrinfo* list = nullptr;
   const std::string service = std::to_string(port);
   if (::getaddrinfo(host, service.c_str(), &hints, &list) != 0 || !list) return ERR_IP_RESOLVE;
+  const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(list, ::freeaddrinfo);
   const ssize_t r = ::sendto(s->fd, data, length, MSG_NOSIGNAL, list->ai_addr, list->ai_addrlen);
-  ::freeaddrinfo(list);
   return r < 0 ? ERR_IP_SOCKET : static_cast<int32_t>(r);
-} catch (...) {
-  return ERR_IP_NO_MEMORY;
 }
+QZ_NO_THROW(ERR_IP_NO_MEMORY)
 
 QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) try {
   UdpSocket* s = cast(handle);
@@ -109,9 +111,8 @@ QZ_EXPORT int32_t qz_udp_recv(UdpHandle handle, void* buffer, uint32_t size) try
     out[used++] = '\n';
   }
   return static_cast<int32_t>(used);
-} catch (...) {
-  return ERR_IP_NO_MEMORY;  // nothing was taken from the queue
 }
+QZ_NO_THROW(ERR_IP_NO_MEMORY)  // nothing was taken from the queue
 
 QZ_EXPORT int32_t qz_udp_close(UdpHandle handle) {
   UdpSocket* s = cast(handle);

@@ -4,7 +4,6 @@
 #include <stdint.h>
 
 #include <chrono>
-#include <string>
 
 namespace qzip {
 
@@ -23,7 +22,7 @@ enum : int32_t {
   ERR_IP_NO_MEMORY = -7,  // memory ran out
 };
 
-// Milliseconds left until the deadline, 0 once it has passed.
+// Milliseconds left until the deadline, rounded up; 0 once it has passed.
 int remainingMs(Clock::time_point deadline);
 
 void closeSocket(int fd);
@@ -40,6 +39,6 @@ int waitWritable(int fd, Clock::time_point deadline);
 // Resolves host (numeric or a name) and connects by the deadline; returns the
 // connected non-blocking socket or kNoSocket with *error set. A refusal fails
 // at once; only a peer that does not answer uses up the time.
-int connectTcp(const std::string& host, uint16_t port, Clock::time_point deadline, int32_t* error);
+int connectTcp(const char* host, uint16_t port, Clock::time_point deadline, int32_t* error);
 
 }  // namespace qzip

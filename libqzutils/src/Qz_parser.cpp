@@ -2,6 +2,7 @@
 // values are the exact bytes of the input; lookups compare byte for byte.
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,12 +28,15 @@ QZ_EXTERN_C_BEGIN
 
 QZ_EXPORT ParserHandle qz_parser_open(const char* text, const char* pairSeps, const char* kvSeps) try {
   if (!text || !*text) return nullptr;
+  // The handle first, from the nothrow new: with no memory at all the open
+  // fails without an exception, for which there might be no room either.
+  std::unique_ptr<Parser> p(new (std::nothrow) Parser);
+  if (!p) return nullptr;
   // A missing separator set behaves like an empty one.
   const std::string pairSet = pairSeps ? pairSeps : "";
   const std::string kvSet = kvSeps ? kvSeps : "";
   const std::string input = text;
 
-  auto p = std::make_unique<Parser>();
   size_t i = 0;
   for (;;) {
     const size_t c = pairSet.empty() ? std::string::npos : input.find_first_of(pairSet, i);

@@ -15,10 +15,11 @@
 //   library cannot hold, and the emulation calls return it too;
 //   qz_vostrel_get_version_sw returns 0; qz_vostrel_open still returns a
 //   handle, whose qz_vostrel_getlasterror is ERR_RANGE and which close ignores.
-// - Writes and erases through a memory-map region never touch block 0 (the map)
-//   nor, unless they go through it, the registration region: a damaged map
-//   makes such a call return ERR_RANGE before any frame. Reads are not limited;
-//   qz_vostrel_check_mdr writes block 0 on purpose.
+// - Writes and erases through a memory-map region never touch block 0 (the map),
+//   nor a block past the memory's last (4095), nor, unless they go through it,
+//   the registration region, and none go through a region that runs past the
+//   memory: a damaged map makes such a call return ERR_RANGE before any frame.
+//   Reads are not limited; qz_vostrel_check_mdr writes block 0 on purpose.
 #include <stdint.h>
 
 #include "Vostrel_types.h"

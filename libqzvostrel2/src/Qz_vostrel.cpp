@@ -1,7 +1,7 @@
 // Connection exports: open, close, the error query and the two version queries.
 #include <algorithm>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "Device.h"
@@ -55,6 +55,31 @@ Device& unopened_device() {
     return device;
 }
 
+// A connection on its way through open. Whatever ends open before it hands
+// the device out (a failed step's exception, the unwinding of a cancelled
+// thread) unregisters and frees the device and closes the transport.
+class PendingOpen {
+public:
+    IpHandle ip = nullptr;
+    Device* device = nullptr;
+
+    PendingOpen() = default;
+    PendingOpen(const PendingOpen&) = delete;
+    PendingOpen& operator=(const PendingOpen&) = delete;
+    ~PendingOpen() {
+        if (device) registry_remove(device);
+        delete device;
+        if (ip) qz_ip_close(ip);
+    }
+
+    Device* release() {
+        Device* d = device;
+        device = nullptr;
+        ip = nullptr;
+        return d;
+    }
+};
+
 // The steps of open on a connected device: memory map, version, window. Out of
 // memory on the way fails the open like a failed step.
 int run_open_steps(Device& device) try {
@@ -72,18 +97,18 @@ QZ_NO_THROW(device.lastError = ERR_NO_MEMORY)
 using vostrel::Device;
 
 DeviceHandle qz_vostrel_open(const char* host, uint16_t port) try {
-    IpHandle ip = qz_ip_open(host, port);
-    std::unique_ptr<Device> device;
-    try {
-        device = std::make_unique<Device>(ip);
-        // Registered before the steps, which cannot fail by an exception.
-        vostrel::registry_add(device.get());
-    } catch (...) {
-        qz_ip_close(ip);
-        throw;
-    }
-    vostrel::run_open_steps(*device);
-    return device.release();
+    // The handles come from the nothrow new (the transport's too): with memory
+    // gone so far that no std::bad_alloc could be made, open still gives the
+    // placeholder instead of ending the process. A null transport means just that.
+    vostrel::PendingOpen open;
+    open.ip = qz_ip_open(host, port);
+    if (!open.ip) return &vostrel::unopened_device();
+    open.device = new (std::nothrow) Device(open.ip);
+    if (!open.device) return &vostrel::unopened_device();
+    // Registered before the steps, which cannot fail by an exception.
+    vostrel::registry_add(open.device);
+    vostrel::run_open_steps(*open.device);
+    return open.release();
 }
 QZ_NO_THROW(&vostrel::unopened_device())
 

@@ -6,7 +6,13 @@ namespace vostrel {
 
 int check_region_write(const Device& device, RegionId through, uint32_t first, uint32_t count) {
     if (count == 0) return 0;
-    if (first == 0) return ERR_RANGE;
+    if (first == 0 || uint64_t(first) + count > MAX_BLOCKS) return ERR_RANGE;
+    // A region that runs past the memory's last block is no region of this
+    // terminal's: where its map entry went wrong is not known, so nothing is
+    // written through it. Added in 32 bits, so one that would come round past
+    // block 65535 counts too.
+    const Region& own = device.region(through);
+    if (uint32_t(own.first) + own.count > MAX_BLOCKS) return ERR_RANGE;
     const Region& fiscal = device.region(REGION_FISCAL);
     if (through == REGION_FISCAL || fiscal.count == 0) return 0;
     const uint64_t end = uint64_t(first) + count;

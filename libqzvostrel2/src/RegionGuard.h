@@ -1,17 +1,20 @@
 #pragma once
 // Writes and erases through a memory-map region never reach block 0 (the map
-// itself) nor, from any region but their own, the registration records. The
-// regions come from the terminal as they are, so a damaged map must not turn
-// a goods upload into an erase of the map or of the fiscal data. Reads are not
-// limited, and the map writer, which writes block 0 on purpose, goes round.
+// itself), nor blocks past the memory's last (MAX_BLOCKS - 1), nor, from any
+// region but their own, the registration records; and none go through a
+// region that runs past the memory. The regions come from the terminal as
+// they are, so a damaged map must not turn a goods upload into an erase of the
+// map or of the fiscal data. Reads are not limited, and the map writer, which
+// writes block 0 on purpose, goes round.
 #include <cstdint>
 
 #include "Device.h"
 
 namespace vostrel {
 
-// ERR_RANGE when blocks [first, first + count) hold block 0, or when they meet
-// the registration region and `through` is another region; else 0.
+// ERR_RANGE when blocks [first, first + count) hold block 0 or reach past the
+// memory, when the region `through` reaches past the memory, or when the
+// blocks meet the registration region and `through` is another region; else 0.
 int check_region_write(const Device& device, RegionId through, uint32_t first, uint32_t count);
 
 // Device's region writes behind that check, made on the blocks the write

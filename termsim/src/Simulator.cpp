@@ -118,7 +118,7 @@ struct Simulator::Impl {
     void serve(int id, int fd, std::atomic<int64_t>* lastRequest);
     void makeRoom();
     void reapFinished();
-    bool readExact(int fd, uint8_t* p, size_t n, bool frameStarted);
+    bool readExact(int fd, uint8_t* p, size_t n, bool frameStarted, std::chrono::steady_clock::time_point idleEnd);
     bool waitStop(uint32_t ms);
     // Carries out a request; false when no reply should go out at all.
     bool execute(const Request& r, std::vector<uint8_t>& reply);
@@ -249,12 +249,20 @@ bool Simulator::Impl::waitStop(uint32_t ms) {
     return ::poll(&p, 1, int(std::min<uint32_t>(ms, 600000))) > 0;
 }
 
-bool Simulator::Impl::readExact(int fd, uint8_t* p, size_t n, bool frameStarted) {
+// Reads n bytes, all of them by idleEnd (the connection's time for a whole
+// request: bytes that keep coming do not stretch it). Within a frame the
+// bytes must also come without a long stall.
+bool Simulator::Impl::readExact(int fd, uint8_t* p, size_t n, bool frameStarted,
+                                std::chrono::steady_clock::time_point idleEnd) {
     size_t got = 0;
     while (got < n) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const bool started = frameStarted || got > 0;
-        int rc = ::poll(fds, 2, started ? kMidFrameTimeoutMs : int(std::min<uint32_t>(idleTimeoutMs, 600000000)));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleEnd - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        int wait = int(std::min<int64_t>(left.count(), 600000000));
+        if (started) wait = std::min(wait, kMidFrameTimeoutMs);
+        int rc = ::poll(fds, 2, wait);
         if (rc < 0 && errno == EINTR) continue;
         if (rc <= 0 || (fds[1].revents & POLLIN)) return false;
         ssize_t k = ::recv(fd, p + got, n - got, 0);
@@ -268,15 +276,18 @@ bool Simulator::Impl::readExact(int fd, uint8_t* p, size_t n, bool frameStarted)
 void Simulator::Impl::serve(int id, int fd, std::atomic<int64_t>* lastRequest) {
     std::vector<uint8_t> body;
     for (;;) {
+        // The idle time runs from the end of the last complete request (its
+        // reply sent) until the next one is complete.
+        const auto idleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleTimeoutMs.load());
         uint8_t head[kHeadSize];
-        if (!readExact(fd, head, kHeadSize, false)) break;
+        if (!readExact(fd, head, kHeadSize, false, idleEnd)) break;
         // Anything that is not a plausible frame ends the connection: there is
         // no way to find the next frame boundary in a stream of garbage.
         if (qz::get_u16(head) != kFrameMagic) break;
         const uint32_t len = qz::get_u32(head + 2);
         if (len < 2 || len > kMaxRequestBody) break;
         body.resize(len);
-        if (!readExact(fd, body.data(), len, true)) break;
+        if (!readExact(fd, body.data(), len, true, idleEnd)) break;
         if (qz_crc32(body.data(), int32_t(len)) != qz::get_u32(head + 6)) break;
         const uint32_t argc = body[1];
         if (2 + 4 * argc > len) break;

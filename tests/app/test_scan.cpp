@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "device/IcmpEcho.h"
 
@@ -217,6 +218,28 @@ TEST_F(PingProgramFallback, OneEchoWithTheTimeoutAndTheAddressLast) {
     EXPECT_TRUE(Echo("127.0.0.1"));
     EXPECT_EQ(socketCalls, 2);  // the datagram socket, then the raw one
     EXPECT_EQ(Arguments(), QStringList({"-n", "-q", "-c", "1", "-W", "2", "-s", "32", "--", "127.0.0.1"}));
+}
+
+// The program counts its wait in whole seconds: the timeout is rounded up to
+// them, at least one, and at most the most the program takes (INT_MAX / 1000
+// s; it refuses the whole echo for more).
+TEST_F(PingProgramFallback, WaitIsTheTimeoutRoundedUpToWholeSeconds) {
+    FakePing("exit 0");
+    const struct {
+        int timeoutMs;
+        const char* seconds;
+    } cases[] = {
+        {999, "1"}, {1000, "1"}, {1001, "2"}, {1500, "2"}, {59999, "60"}, {INT_MAX, "2147483"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        QFile::remove(dir.filePath(QStringLiteral("ping.args")));
+        EXPECT_TRUE(platform::IcmpEcho("127.0.0.1", QByteArray(32, 'x'), c.timeoutMs));
+        const QStringList arguments = Arguments();
+        const int at = int(arguments.indexOf(QStringLiteral("-W")));
+        ASSERT_GE(at, 0) << "the program did not run";
+        EXPECT_EQ(arguments.value(at + 1).toStdString(), c.seconds);
+    }
 }
 
 TEST_F(PingProgramFallback, NoAnswerOrNoProgramIsFalse) {

@@ -13,6 +13,7 @@ namespace {
 thread_local long gCount = 0;
 thread_local long gFailFrom = -1;
 thread_local bool gFailed = false;
+thread_local bool gThrew = false;
 
 // Null when this allocation is to fail.
 void* allocate(std::size_t size) noexcept {
@@ -26,7 +27,10 @@ void* allocate(std::size_t size) noexcept {
 
 void* allocate_or_throw(std::size_t size) {
     void* p = allocate(size);
-    if (!p) throw std::bad_alloc();
+    if (!p) {
+        gThrew = true;
+        throw std::bad_alloc();
+    }
     return p;
 }
 
@@ -38,9 +42,12 @@ void arm(long after) {
     gCount = 0;
     gFailFrom = after;
     gFailed = false;
+    gThrew = false;
 }
 
 bool failed() { return gFailed; }
+
+bool threw() { return gThrew; }
 
 }  // namespace failing_new
 

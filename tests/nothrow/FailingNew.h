@@ -11,6 +11,9 @@ long allocations();
 void arm(long after);
 // Whether an allocation failed since the last arm().
 bool failed();
+// Whether one of them was a throwing new, so that a std::bad_alloc had to be
+// made at a time memory was gone.
+bool threw();
 
 // Armed for one scope.
 struct Armed {

@@ -2,16 +2,23 @@
 // each of its allocations failing in turn (and all after it), and must return
 // the failure value qz_vostrel.h gives for it instead of throwing; the same
 // call then succeeds again on the same connection or handle.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "FailingNew.h"
 #include "qz_vostrel.h"
+#include "qzip.h"
 #include "qzutils.h"
 #include "termsim/Simulator.h"
 
@@ -257,6 +264,95 @@ TEST(VostrelOpen, RunningOutOfMemoryGivesAHandleWithTheFailureValue) {
                           },
                           ERR_RANGE, 0};
     expectFailureValueAtEveryAllocation(open, nullptr);
+    sim.stop();
+}
+
+// --- the opens, with no memory at all --------------------------------------------------
+
+// Memory so short that not even the std::bad_alloc of a failed new finds
+// room (the process would end in std::terminate): every open takes its
+// handle with the nothrow new, so its first allocation failing gives the
+// failure value without any exception.
+TEST(OpensWithoutAnyMemory, GiveTheFailureValueWithoutAnException) {
+    termsim::Simulator sim;
+    ASSERT_NE(sim.start(), 0);
+    const uint16_t port = sim.port();
+    const struct {
+        const char* what;
+        std::function<bool()> failedAsDocumented;  // opens, checks, closes
+    } cases[] = {
+        {"qz_ip_open", [port] { return qz_ip_open("127.0.0.1", port) == nullptr; }},
+        {"qz_udp_open", [] { return qz_udp_open(0) == nullptr; }},
+        {"qz_vostrel_open",
+         [port] {
+             DeviceHandle h = qz_vostrel_open("127.0.0.1", port);
+             const bool placeholder = h && qz_vostrel_getlasterror(h) == ERR_RANGE;
+             qz_vostrel_close(h);
+             return placeholder;
+         }},
+        {"qz_buf_open", [] { return qz_buf_open(Bounded, 64) == nullptr; }},
+        {"qz_parser_open",
+         [] { return qz_parser_open("first key=a value long enough for the heap;b=2;c", ";", "=") == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        bool documented = false;
+        bool threw = false;
+        {
+            failing_new::Armed nothing(0);
+            documented = c.failedAsDocumented();
+            threw = failing_new::threw();
+        }
+        EXPECT_TRUE(documented) << c.what;
+        EXPECT_FALSE(threw) << c.what << " needed an exception";
+    }
+    sim.stop();
+}
+
+// The same for real: a child process under an address-space limit, its heap
+// used up to the last small chunk, opens a connection and must end normally.
+// (AddressSanitizer reserves its shadow memory up front and keeps its own
+// heap, so it cannot run under such a limit.)
+TEST(OpensWithoutAnyMemory, VostrelOpenUnderAnAddressSpaceLimitEndsNormally) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
+    termsim::Simulator sim;
+    ASSERT_NE(sim.start(), 0);
+    const uint16_t port = sim.port();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+        const rlimit as{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
+        // Large blocks first, then every small size class, so that no free
+        // chunk is left for the open to take; again until nothing more comes,
+        // since a failed malloc moves on to the next arena (the simulator's
+        // threads left some behind).
+        void* volatile kept = nullptr;  // the blocks are kept; the compiler must not drop the calls
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t size = size_t(1) << 24; size > 1024; size /= 2) {
+                while ((kept = std::malloc(size))) more = true;
+            }
+            for (size_t size = 1024; size > 0; size -= 8) {
+                while ((kept = std::malloc(size))) more = true;
+            }
+        }
+        DeviceHandle h = qz_vostrel_open("127.0.0.1", port);
+        const int32_t rc = qz_vostrel_getlasterror(h);
+        qz_vostrel_close(h);
+        ::_exit(h == nullptr ? 4 : rc == ERR_RANGE ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit set, 4: a null handle, 5: another error than no memory";
     sim.stop();
 }
 

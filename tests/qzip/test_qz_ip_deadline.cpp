@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ListenerPeer.h"
+#include "LoopbackPeer.h"
 #include "qzip.h"
 
 namespace {
@@ -23,9 +26,9 @@ struct Outcome {
   double ms;
 };
 
-Outcome timedExchange(IpHandle h, uint32_t timeout, uint8_t id = 0) {
+Outcome timedExchange(IpHandle h, uint32_t timeout, uint8_t id = 0, uint32_t replySize = 0) {
   const std::vector<uint8_t> req = request(id);
-  std::vector<uint8_t> reply(qz_ip_getbuffersize(h));
+  std::vector<uint8_t> reply(replySize ? replySize : qz_ip_getbuffersize(h));
   const auto start = Clock::now();
   const uint32_t n = qz_ip_sendrecv(h, req.data(), static_cast<uint32_t>(req.size()), reply.data(),
                                     static_cast<uint32_t>(reply.size()), timeout);
@@ -82,6 +85,66 @@ TEST(IpDeadline, RefusedReconnectFailsAtOnce) {
   EXPECT_LT(o.ms, kWellBelowConnectTimeoutMs);
   EXPECT_EQ(qz_ip_getlasterror(h), -4) << "the reconnect was refused";
   qz_ip_close(h);
+}
+
+// A silent terminal: an exchange gives up at its timeout, not a timer tick
+// after it (nine tries of a silent block read must not add up to more than
+// nine timeouts). The kernel wakes a socket's receive timeout late, by up to a
+// tick or two below 2 s and by up to a quarter second beyond; where that lands
+// depends on when the wait began, so several exchanges run side by side,
+// started 37 ms apart (out of step with either granularity), and their median
+// is judged: one late wake-up of a loaded machine does not fail the test.
+TEST(IpDeadline, SilentTerminalExchangeEndsAtItsTimeout) {
+  struct Case {
+    const char* what;
+    uint32_t timeout;
+    double ms;
+  };
+  constexpr int kExchanges = 7;
+  constexpr double kMarginMs = 10;
+  for (const Case& c : {Case{"the default", 0, 2000}, Case{"longer than two seconds", 2500, 2500}}) {
+    SCOPED_TRACE(c.what);
+    Listener terminal(kExchanges);  // the kernel completes the connects; nobody ever answers
+    std::vector<double> overshoot(kExchanges);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kExchanges; ++k) {
+      threads.emplace_back([&, k] {
+        IpHandle h = qz_ip_open("127.0.0.1", terminal.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * k));
+        const Outcome o = timedExchange(h, c.timeout);
+        EXPECT_EQ(o.received, 0u);
+        overshoot[k] = o.ms - c.ms;
+        qz_ip_close(h);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    std::sort(overshoot.begin(), overshoot.end());
+    EXPECT_GE(overshoot.front(), 0) << "an exchange gave up before its timeout";
+    EXPECT_LE(overshoot[kExchanges / 2], kMarginMs) << "median ms past the timeout";
+  }
+}
+
+// The deadline covers the body too: a head that comes late, after 300 ms,
+// and a body that never comes end a 500 ms exchange at 500 ms, not a timeout
+// after the head. With a buffer for any frame head and body are read
+// together, with a smaller one the head comes first: both ways.
+TEST(IpDeadline, BodyThatNeverComesEndsTheExchangeAtItsTimeout) {
+  const std::vector<uint8_t> frame = request(1);
+  const std::vector<uint8_t> head(frame.begin(), frame.begin() + 10);  // announces 6 more bytes
+  testsupport::LoopbackPeer terminal([&head](const std::vector<uint8_t>&, int) {
+    return testsupport::Answer{head, 300};
+  });
+  constexpr uint32_t kTimeout = 500;
+  constexpr double kGenerousMarginMs = 150;  // far below the 300 ms a deadline restarted at the head would add
+  for (uint32_t size : {0u, 64u}) {
+    SCOPED_TRACE(size ? "head first" : "head and body together");
+    IpHandle h = qz_ip_open("127.0.0.1", terminal.port());
+    const Outcome o = timedExchange(h, kTimeout, 1, size);
+    EXPECT_EQ(o.received, 10u) << "the head is handed over as it came";
+    EXPECT_GE(o.ms, kTimeout);
+    EXPECT_LT(o.ms, kTimeout + kGenerousMarginMs);
+    qz_ip_close(h);
+  }
 }
 
 // One connection carries exchanges with different timeouts: each waits for

@@ -1,13 +1,15 @@
 // Opening a connection: memory map, version query, supported window, errors,
-// and many threads opening and closing at once.
+// many threads opening and closing at once, and a thread cancelled in open.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "CancelInChild.h"
 #include "CaseName.h"
 #include "Device.h"
+#include "ListenerPeer.h"
 #include "SessionRegistry.h"
 #include "SimFixture.h"
 #include "qz_vostrel.h"
@@ -178,6 +180,22 @@ TEST_F(Connection, CloseRemovesFromRegistryAndASecondCloseIsHarmless) {
     EXPECT_EQ(registry_size(), before);
     qz_vostrel_close(other);  // already gone: must not free it again
     EXPECT_EQ(registry_size(), before);
+}
+
+// A thread cancelled while open waits for a terminal that never answers
+// ends as a cancelled thread should: its unwinding passes through the
+// library's and the transport's catch-alls (swallowing it would end the
+// process), and the connection it was opening is unregistered on the way.
+TEST(ConnectionCancelled, ThreadCancelledInsideOpenEndsCleanly) {
+    loopback::Listener terminal;  // the kernel completes the connect; nobody ever answers
+    const uint16_t port = terminal.port();
+    const size_t before = registry_size();
+    EXPECT_EQ(testsupport::cancelInChild(
+                  [port] {
+                      for (;;) qz_vostrel_close(qz_vostrel_open("127.0.0.1", port));
+                  },
+                  300, [before] { return registry_size() == before; }),
+              "cancelled");
 }
 
 TEST_F(Connection, ManyThreadsOpenAndCloseAtOnce) {

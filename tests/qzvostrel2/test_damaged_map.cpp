@@ -1,7 +1,10 @@
-// A memory map whose regions lie on block 0 or on the registration records:
+// A memory map whose regions lie on block 0 or on the registration records,
+// or run past the memory's last block (4095) or round past block 65535:
 // writes and erases through such a region are refused before any frame, so
-// neither the map nor the fiscal data can be destroyed through it. Writes
-// that miss both still go through, and reads are not limited.
+// neither the map nor the fiscal data can be destroyed through it, and no
+// frame names a block the memory does not have. Writes that miss block 0
+// and the fiscal records of a region inside the memory still go through,
+// and reads are not limited.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,7 +65,8 @@ struct DamagedMapCase {
     uint16_t first;
     uint16_t count;
     Call call;
-    int32_t result;  // ERR_RANGE: refused before any frame
+    int32_t result;                       // ERR_RANGE: refused before any frame
+    uint16_t fiscalFirst = kFiscalFirst;  // where the fiscal region (4 blocks) starts, unless it is the one moved
 };
 
 void PrintTo(const DamagedMapCase& c, std::ostream* os) { *os << c.name; }
@@ -84,6 +88,23 @@ const DamagedMapCase kCases[] = {
     {"SettingsAtBlockZero_SystemBlock", kSettings, 0, 10, kWriteLimits, ERR_RANGE},
     {"SettingsAtBlockZero_OrgInfoOnFiscal", kSettings, 0, 10, kWriteOrgInfo, ERR_RANGE},
     {"SettingsWrappingToBlockZero_Depts", kSettings, 65532, 10, kWriteDepts, ERR_RANGE},
+    // Goods 5-20 and fiscal 10-13: records 9 and 10 lie on blocks 9 and 10.
+    {"GoodsBeforeFiscal_WriteFromAnOddRecordOntoIt", kGoods, 5, 16, writeGoodsAt(9), ERR_RANGE, 10},
+    {"GoodsBeforeFiscal_WriteTheRecordsBeforeIt", kGoods, 5, 16, writeGoodsAt(7), 0, 10},
+    // The memory has blocks 0-4095; a region that runs past them is refused
+    // whole, as is one that would come round past block 65535.
+    {"GoodsPastTheMemory_Erase", kGoods, 4090, 100, kEraseGoods, ERR_RANGE},
+    {"GoodsPastTheMemory_WriteFirstRecords", kGoods, 4090, 100, writeGoodsAt(0), ERR_RANGE},
+    {"GoodsPastTheMemory_WriteRecordsPastTheLastBlock", kGoods, 4090, 100, writeGoodsAt(20), ERR_RANGE},
+    {"GoodsWrappingPast65535_Erase", kGoods, 0xFFF0, 100, kEraseGoods, ERR_RANGE},
+    {"GoodsWrappingPast65535_WriteRecordsAfterTheWrap", kGoods, 0xFFF0, 100, writeGoodsAt(40), ERR_RANGE},
+    {"GoodsBeyondTheMemory_WriteFirstRecords", kGoods, 5000, 10, writeGoodsAt(0), ERR_RANGE},
+    {"GoodsUpToTheLastBlock_Erase", kGoods, 3996, 100, kEraseGoods, 0},
+    {"GoodsUpToTheLastBlock_WriteTheLastRecords", kGoods, 3996, 100, writeGoodsAt(198), 0},
+    {"FiscalPastTheMemory_WriteItself", kFiscal, 4094, 4, kWriteFiscal, ERR_RANGE},
+    {"SettingsPastTheMemory_DeptsInsideIt", kSettings, 4090, 10, kWriteDepts, ERR_RANGE},
+    {"SettingsPastTheMemory_Header", kSettings, 4090, 10, kWriteHeader, ERR_RANGE},
+    {"SettingsPastTheMemory_SystemBlock", kSettings, 4090, 10, kWriteLimits, ERR_RANGE},
 };
 
 class DamagedMapSim : public SimFixture {
@@ -98,11 +119,12 @@ class DamagedMap : public DamagedMapSim, public ::testing::WithParamInterface<Da
 
 TEST_P(DamagedMap, WritesNeverReachTheMapOrTheFiscalRecords) {
     const DamagedMapCase& c = GetParam();
+    if (c.fiscalFirst != kFiscalFirst) moveRegion(kFiscal, c.fiscalFirst, 4);
     moveRegion(c.entry, c.first, c.count);
     ASSERT_NE(open(), nullptr);
     ASSERT_EQ(qz_vostrel_getlasterror(h), 0);
     const Bytes map = sim.block(0);
-    const Bytes fiscal = sim.read(kFiscalFirst * 256, 4 * 256);
+    const Bytes fiscal = sim.read(c.fiscalFirst * 256, 4 * 256);
     sim.clearRequests();
 
     Tables tables;
@@ -114,7 +136,7 @@ TEST_P(DamagedMap, WritesNeverReachTheMapOrTheFiscalRecords) {
     }
     EXPECT_EQ(sim.block(0), map);
     if (c.entry != kFiscal) {
-        EXPECT_EQ(sim.read(kFiscalFirst * 256, 4 * 256), fiscal);
+        EXPECT_EQ(sim.read(c.fiscalFirst * 256, 4 * 256), fiscal);
     }
 }
 
@@ -124,15 +146,18 @@ INSTANTIATE_TEST_SUITE_P(Maps, DamagedMap, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(DamagedMapSim, ReadsThroughTheSameRegionsAreNotLimited) {
-    moveRegion(kGoods, 0, 1000);
-    ASSERT_NE(open(), nullptr);
-    sim.clearRequests();
-    char code[6] = {}, name[85] = {}, barcode[15] = {};
-    GoodsRecord records[2]{};
-    for (auto& r : records) r = {0, code, name, barcode, 0, 0.0};
-    EXPECT_EQ(qz_vostrel_read_goods(h, records, 0, 2), 0);
-    ASSERT_EQ(sim.requests().size(), 1u);
-    EXPECT_EQ(sim.requests()[0].args, (std::vector<uint32_t>{0, 1}));
+    for (const uint16_t first : {0, 4090}) {
+        SCOPED_TRACE(first);
+        moveRegion(kGoods, first, first == 0 ? 1000 : 100);
+        ASSERT_NE(open(), nullptr);
+        sim.clearRequests();
+        char code[6] = {}, name[85] = {}, barcode[15] = {};
+        GoodsRecord records[2]{};
+        for (auto& r : records) r = {0, code, name, barcode, 0, 0.0};
+        EXPECT_EQ(qz_vostrel_read_goods(h, records, 0, 2), 0);
+        ASSERT_EQ(sim.requests().size(), 1u);
+        EXPECT_EQ(sim.requests()[0].args, (std::vector<uint32_t>{first, 1}));
+    }
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ public:
     void stop();
     uint16_t port() const;
     // At most maxConnections at once (default 64): one more makes the
-    // connection idle longest go. A connection that sends no request for
-    // idleTimeoutMs (default 60000) is closed. Applies to waits begun later.
+    // connection idle longest go. A connection that completes no request
+    // within idleTimeoutMs (default 60000) of its last one is closed, however
+    // many bytes it sends meanwhile. Applies to waits begun later.
     void setConnectionLimits(int maxConnections, uint32_t idleTimeoutMs);
 
     // --- memory (byte offsets: block * 256 + byte) ------------------------
