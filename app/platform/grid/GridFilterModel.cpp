@@ -40,8 +40,9 @@ bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) 
         return false;
     FTree = root.isGroup ? root : GridFilterNode::Group(GridFilterGroup::And, {root});
     FPredicate = root.IsEmpty() ? GridRowPredicate() : std::move(predicate);
-    // A filter just chosen is meant to show.
+    // A filter just chosen is meant to show, over every row.
     FEnabled = true;
+    FPinned = QPersistentModelIndex();
     invalidateFilter();
     emit ColumnFiltersChanged();
     return true;
@@ -70,8 +71,25 @@ void GridFilterModel::ClearColumnFilters() {
 void GridFilterModel::SetFilterEnabled(bool enabled) {
     if (FEnabled == enabled) return;
     FEnabled = enabled;
+    FPinned = QPersistentModelIndex();
     invalidateFilter();
     emit ColumnFiltersChanged();
+}
+
+void GridFilterModel::PinRow(const QModelIndex& sourceIndex) {
+    if (sourceIndex.isValid() && FPinned.isValid() && sourceIndex.row() == FPinned.row() &&
+        sourceIndex.parent() == FPinned.parent())
+        return;
+    UnpinRow();
+    FPinned = sourceIndex.isValid() ? sourceIndex.siblingAtColumn(0) : QModelIndex();
+}
+
+void GridFilterModel::UnpinRow() {
+    const QPersistentModelIndex pinned = FPinned;
+    FPinned = QPersistentModelIndex();
+    // Only a row the filter would hide needs the filter run again.
+    if (pinned.isValid() && pinned.model() == sourceModel() && !Passes(pinned.row(), pinned.parent()))
+        invalidateFilter();
 }
 
 QString GridFilterModel::FilterText() const {
@@ -160,10 +178,17 @@ QVector<int> GridFilterModel::HiddenSourceRows() const {
     return rows;
 }
 
-bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+bool GridFilterModel::Passes(int sourceRow, const QModelIndex& sourceParent) const {
     if (FEnabled && FPredicate && !FPredicate(SourceRow(sourceModel(), sourceRow, sourceParent, sortRole())))
         return false;
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (FPinned.isValid() && FPinned.model() == sourceModel() && FPinned.row() == sourceRow &&
+        FPinned.parent() == sourceParent)
+        return true;
+    return Passes(sourceRow, sourceParent);
 }
 
 }  // namespace platform

@@ -217,6 +217,17 @@ void GridGroupModel::CollapseAll() {
     Relayout();
 }
 
+bool GridGroupModel::OpenGroupsOf(int sourceRow) {
+    if (sourceRow < 0 || sourceRow >= FKeys.size()) return false;
+    bool opened = false;
+    QString path;
+    for (const QString& key : FKeys[sourceRow]) {
+        path += PathSeparator + key;
+        opened = FCollapsed.remove(path) || opened;
+    }
+    return opened;
+}
+
 void GridGroupModel::SetGroupFooters(bool on) {
     if (FFooters == on) return;
     FFooters = on;
@@ -261,6 +272,7 @@ void GridGroupModel::Build() {
         ReadKeys(0, rows);
         if (!FLevels.isEmpty())
             std::stable_sort(FOrder.begin(), FOrder.end(), [this](int a, int b) { return Less(a, b); });
+        if (FKeep.isValid() && FKeep.model() == source) OpenGroupsOf(FKeep.row());
     }
     BuildNodes();
 }

@@ -268,7 +268,13 @@ void GridView::FitColumns() {
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
-    // A new model starts ungrouped.
+    // A new model starts ungrouped, and the old one's filter holds no record for the grid any more.
+    if (GridFilterModel* old = FilterModel()) old->UnpinRow();
+    for (const auto& c : std::as_const(FDataWatch)) disconnect(c);
+    FDataWatch.clear();
+    FRemoving = 0;
+    // Before the view's own connections, so the count is up when the current index moves.
+    if (model) WatchRemovals(model, &FDataWatch);
     FDataModel = model;
     if (FGroupModel) {
         FGroupModel->setSourceModel(nullptr);
@@ -489,6 +495,7 @@ void GridView::SetFeatures(int features) {
     FFeatures = features;
     if ((features & Grouping) && !FGroupBox) {
         FGroupModel = new GridGroupModel(this);
+        WatchRemovals(FGroupModel);
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
@@ -731,7 +738,45 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 void GridView::commitData(QWidget* editor) {
     // An editor whose row went away (it is hidden then) has nothing left to store.
     if (editor && editor->isHidden()) return;
+    // The edited record stays in sight while the user is on it: the filter
+    // keeps it and the group it moves to opens. The filter meets it again once
+    // the user moves to another record (RecordLeft); the sort applies at once.
+    const QModelIndex record = DataIndex(FEditing);
+    GridFilterModel* filter = FilterModel();
+    if (filter && record.isValid()) filter->PinRow(filter->mapToSource(record));
+    if (FGroupModel) FGroupModel->KeepShown(record);
     QTableView::commitData(editor);
+    if (FGroupModel) FGroupModel->KeepShown(QModelIndex());
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    RecordLeft();
+}
+
+void GridView::RecordLeft() {
+    // Rows going away move the current index in the middle of their removal:
+    // the filter runs again once the removal is over.
+    if (FRemoving > 0) {
+        QMetaObject::invokeMethod(this, &GridView::RecordLeft, Qt::QueuedConnection);
+        return;
+    }
+    GridFilterModel* filter = FilterModel();
+    if (!filter || !filter->PinnedRow().isValid()) return;
+    const QModelIndex data = DataIndex(currentIndex());
+    if (data.isValid() && data.model() == filter && filter->mapToSource(data).row() == filter->PinnedRow().row())
+        return;
+    // The current index is persistent: it stays on the record the user moved to.
+    filter->UnpinRow();
+}
+
+void GridView::WatchRemovals(QAbstractItemModel* model, QVector<QMetaObject::Connection>* connections) {
+    const QMetaObject::Connection made[] = {
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++FRemoving; }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FRemoving = qMax(0, FRemoving - 1); }),
+    };
+    if (connections)
+        for (const auto& c : made) connections->append(c);
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {

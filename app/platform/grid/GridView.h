@@ -148,6 +148,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget* editor) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +163,10 @@ private:
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
     bool HeaderDragEvent(QEvent* event);
+    // The current record changed: the record left meets the filter again.
+    void RecordLeft();
+    // Counts the changes of a model during which the current index moves by itself.
+    void WatchRemovals(QAbstractItemModel* model, QVector<QMetaObject::Connection>* connections = nullptr);
 
     CellErrorRule FErrorRule;
     std::function<QModelIndex()> FAppendRow;
@@ -175,6 +180,8 @@ private:
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
+    int FRemoving = 0;               // rows of the shown models being removed
+    QVector<QMetaObject::Connection> FDataWatch;
     int FDragColumn = -1;            // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;

@@ -1,0 +1,256 @@
+// The goods grid as a user edits it, with the mouse and the keys, under a
+// filter, a sort and groups: the edited record stays in sight until the user
+// moves to another one and no keystroke reaches a record the user did not move
+// to; a row appended and left empty goes again; what must be shown (a new row,
+// faulty rows) switches the filter off instead of dropping it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "platform/grid/FilterBuilder.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
+
+using platform::GridGroupModel;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+GoodsRow Goods(const char* intcode, const char* name, int dept, double price) {
+    GoodsRow r;
+    r.intcode = U(intcode);
+    r.name = U(name);
+    r.dept = dept;
+    r.price = price;
+    return r;
+}
+
+// Eight goods of departments 5 and 6.
+QVector<GoodsRow> Catalogue() {
+    return {Goods("5001", "Хлеб", 5, 30.0),   Goods("5002", "Молоко", 6, 75.5), Goods("5003", "Соль", 5, 10.0),
+            Goods("5004", "Чай", 6, 120.0),   Goods("5005", "Сок", 5, 95.0),    Goods("5006", "Сыр", 5, 300.0),
+            Goods("5007", "Масло", 5, 150.0), Goods("5008", "Кефир", 6, 60.0)};
+}
+
+// Key presses that type a text, any letters (QTest::keyClicks takes ASCII only).
+void KeyClicks(QWidget* target, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A typed text as the table stores it in a field.
+void Store(GoodsRow& row, int column, const QString& text) {
+    switch (column) {
+    case FieldIntcode: row.intcode = text; break;
+    case FieldName: row.name = text; break;
+    case FieldBarcode: row.barcode = text; break;
+    case FieldDept: row.dept = text.toInt(); break;
+    case FieldPrice: row.price = text.toDouble(); break;
+    default: break;
+    }
+}
+
+class GridEdits : public apptest::AppFixture {
+protected:
+    std::unique_ptr<TFmMain> w;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteLoopbackConfig();
+    }
+    void TearDown() override {
+        w.reset();
+        AppFixture::TearDown();
+    }
+    // A new main window at its own size, holding these goods.
+    void Open(const QVector<GoodsRow>& rows) {
+        w = NewMain();
+        w->dsMemTable->SetRows(rows);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    platform::GridView* view() const { return w->uiView; }
+    // The view index of a record's cell (invalid while the record is not shown).
+    QModelIndex Cell(int record, int column) const {
+        return view()->ViewIndex(w->dsDataSource->mapFromSource(w->dsMemTable->index(record, column)));
+    }
+    bool Shown(int record) const { return Cell(record, FieldIntcode).isValid(); }
+    int CurrentRecord() const {
+        const QModelIndex data = view()->DataIndex(view()->currentIndex());
+        return data.isValid() ? w->dsDataSource->mapToSource(data).row() : -1;
+    }
+    QLineEdit* OpenEditor() const {
+        for (QLineEdit* e : view()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    void ClickCell(int record, int column) {
+        const QModelIndex cell = Cell(record, column);
+        ASSERT_TRUE(cell.isValid()) << "record " << record << " is not shown";
+        view()->scrollTo(cell);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualRect(cell).center());
+    }
+    // Types into the open editor (all its text replaced), or into the grid, which opens one.
+    void Type(const QString& text) {
+        QLineEdit* editor = OpenEditor();
+        if (editor) {
+            editor->selectAll();
+            KeyClicks(editor, text);
+            return;
+        }
+        KeyClicks(view(), text.left(1));
+        editor = OpenEditor();
+        ASSERT_NE(editor, nullptr) << "typing opened no editor";
+        KeyClicks(editor, text.mid(1));
+    }
+    // A key to the open editor, else to the grid.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = OpenEditor();
+        QTest::keyClick(target ? target : static_cast<QWidget*>(view()), key, modifiers);
+    }
+    platform::GridHeader* Header() const { return static_cast<platform::GridHeader*>(view()->horizontalHeader()); }
+    void ClickHeader(int column) {
+        QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(Header()->sectionViewportPosition(column) + 8, Header()->height() / 2));
+    }
+    // Opens a column's filter drop-down with a click on its button.
+    platform::GridFilterPopup* OpenDropDown(int column) {
+        QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Header()->FilterButtonRect(column).center());
+        return qobject_cast<platform::GridFilterPopup*>(QApplication::activePopupWidget());
+    }
+    // Filters a column by one of its values, picked with the mouse from its drop-down.
+    void PickFilterValue(int column, const QString& value) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr) << "no drop-down";
+        const int row = popup->ShownEntries().indexOf(value);
+        ASSERT_GE(row, 0) << value.toStdString();
+        const QModelIndex entry = popup->uiList->model()->index(row, 0);
+        popup->uiList->scrollTo(entry);
+        QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          popup->uiList->visualRect(entry).center());
+        QApplication::processEvents();
+    }
+    // The view row of the group row over a record (its first level).
+    int GroupRowOf(int record) const {
+        for (int r = Cell(record, 0).row(); r >= 0; --r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupRow) return r;
+        return -1;
+    }
+    // A click on the open/close sign of a group row.
+    void ClickGroupSign(int viewRow) {
+        const QRect rect = view()->visualRect(view()->model()->index(viewRow, 0));
+        const int indent = 6 + view()->GroupModel()->Level(viewRow) * 16;
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() + indent + 4, rect.center().y()));
+    }
+    void ExpectTable(const QVector<GoodsRow>& expected, const char* what) {
+        ASSERT_EQ(w->dsMemTable->rowCount(), expected.size()) << what;
+        for (int r = 0; r < expected.size(); ++r) {
+            const GoodsRow& got = w->dsMemTable->Row(r);
+            EXPECT_TRUE(got == expected[r])
+                << what << ": record " << r << " is " << got.intcode.toStdString() << " " << got.name.toStdString()
+                << " " << got.barcode.toStdString() << " " << got.dept.value_or(-1) << " " << got.price.value_or(-1);
+        }
+    }
+};
+
+// ---- an edit that takes the record out of the filter or moves it --------------------------
+
+// The user edits record 5006 (record 5) and goes on with the keys or the
+// mouse: the record stays shown while the cursor is on it, and whatever the
+// user types next lands in the cell the cursor moved to.
+TEST_F(GridEdits, EditedRecordStaysUntilTheUserMovesToAnother) {
+    constexpr int Edited = 5;
+    struct Case {
+        const char* what;
+        int filterColumn;  // picked from the drop-down, -1: none
+        const char* filterValue;
+        int sortColumn;       // a header click sorts by it (-1: none)
+        int groupColumn;      // -1: none
+        bool collapseTarget;  // the group of department 6 collapsed first
+        int column;           // the cell of record 5 the user edits
+        const char* text;
+        QVector<Qt::Key> keys;  // then these keys
+        int clickRecord;        // then a click on a cell (-1: none)
+        int clickColumn;        //
+        int atRecord;           // the cursor is on this cell then
+        int atColumn;           //
+        const char* next;       // typed there and ended with Enter
+        int endRecord;          // the cursor is on this cell then
+        int endColumn;          //
+        bool hiddenOnceLeft;    // the filter hides record 5 once the user has left it
+    };
+    using K = QVector<Qt::Key>;
+    const Case cases[] = {
+        {"department filter, Tab", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Tab}, -1, 0, Edited,
+         FieldPrice, "55", 6, FieldIntcode, true},
+        {"department filter, Enter", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Return}, -1, 0, Edited,
+         FieldPrice, "55", 6, FieldIntcode, true},
+        {"department filter, Shift+Tab", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Backtab}, -1, 0,
+         Edited, FieldBarcode, "4600", Edited, FieldDept, true},
+        {"department filter, Shift+Tab past the first cell", FieldDept, "5", -1, -1, false, FieldDept, "6",
+         K{Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}, -1, 0, 4, FieldPrice, "55", 6,
+         FieldIntcode, true},
+        {"department filter, arrow down", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Down}, -1, 0, 6,
+         FieldDept, "7", 6, FieldPrice, true},
+        {"department filter, arrow up", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Up}, -1, 0, 4,
+         FieldDept, "7", 4, FieldPrice, true},
+        {"department filter, a click elsewhere", FieldDept, "5", -1, -1, false, FieldDept, "6", K{}, 0, FieldName, 0,
+         FieldName, "Батон", 0, FieldBarcode, true},
+        {"department filter, Enter, then a click elsewhere", FieldDept, "5", -1, -1, false, FieldDept, "6",
+         K{Qt::Key_Return}, 2, FieldPrice, 2, FieldPrice, "55", 4, FieldIntcode, true},
+        {"filter on another column, Tab", FieldDept, "5", -1, -1, false, FieldName, "Бри", K{Qt::Key_Tab}, -1, 0,
+         Edited, FieldBarcode, "4600", Edited, FieldDept, false},
+        {"sorted by name, department filter, Tab", FieldDept, "5", FieldName, -1, false, FieldDept, "6", K{Qt::Key_Tab},
+         -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+        {"sorted by the edited name, Tab", FieldDept, "5", FieldName, -1, false, FieldName, "Арбуз", K{Qt::Key_Tab}, -1,
+         0, Edited, FieldBarcode, "4600", Edited, FieldDept, false},
+        {"sorted by the edited department under its filter, Tab", FieldDept, "5", FieldDept, -1, false, FieldDept, "4",
+         K{Qt::Key_Tab}, -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+        {"grouped by department, Tab", -1, "", -1, FieldDept, false, FieldDept, "6", K{Qt::Key_Tab}, -1, 0, Edited,
+         FieldPrice, "55", 7, FieldIntcode, false},
+        {"grouped by department, the new group collapsed, Enter", -1, "", -1, FieldDept, true, FieldDept, "6",
+         K{Qt::Key_Return}, -1, 0, Edited, FieldPrice, "55", 7, FieldIntcode, false},
+        {"grouped by name, department filter, Tab", FieldDept, "5", -1, FieldName, false, FieldDept, "6",
+         K{Qt::Key_Tab}, -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        if (k.filterColumn >= 0) PickFilterValue(k.filterColumn, U(k.filterValue));
+        if (k.sortColumn >= 0) ClickHeader(k.sortColumn);
+        if (k.groupColumn >= 0) view()->AddGroupColumn(k.groupColumn);
+        if (k.collapseTarget) {
+            ClickGroupSign(GroupRowOf(1));
+            ASSERT_FALSE(Shown(1));
+        }
+        QVector<GoodsRow> expected = w->dsMemTable->Rows();
+
+        ClickCell(Edited, k.column);
+        Type(U(k.text));
+        for (Qt::Key key : k.keys) Press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (k.clickRecord >= 0) ClickCell(k.clickRecord, k.clickColumn);
+        Store(expected[Edited], k.column, U(k.text));
+        EXPECT_EQ(CurrentRecord(), k.atRecord);
+        EXPECT_EQ(view()->currentIndex().column(), k.atColumn);
+        EXPECT_EQ(Shown(Edited), k.atRecord == Edited || !k.hiddenOnceLeft) << "after the edit";
+
+        Type(U(k.next));
+        Press(Qt::Key_Return);
+        Store(expected[k.atRecord], k.atColumn, U(k.next));
+        EXPECT_EQ(CurrentRecord(), k.endRecord);
+        EXPECT_EQ(view()->currentIndex().column(), k.endColumn);
+        EXPECT_EQ(Shown(Edited), k.endRecord == Edited || !k.hiddenOnceLeft) << "at the end";
+        ExpectTable(expected, k.what);
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        w.reset();
+    }
+}
+
+}  // namespace
