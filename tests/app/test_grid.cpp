@@ -355,10 +355,11 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
         filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("2")}}, false});
         ASSERT_EQ(w->dsDataSource->rowCount(), 1);
     };
-    // The check finds the hidden row without a name and shows every row again.
+    // The check finds the hidden row without a name and shows it by switching the filter off; the filter stays.
     onlyMilk();
     EXPECT_FALSE(w->ValidateAll());
-    EXPECT_FALSE(filter->HasColumnFilter(FieldDept));
+    EXPECT_TRUE(filter->HasColumnFilter(FieldDept));
+    EXPECT_FALSE(filter->FilterEnabled());
     EXPECT_EQ(w->dsDataSource->rowCount(), 4);
 
     // A passing check keeps the filter.
@@ -369,6 +370,7 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
 
     // A new, empty row would not pass the filter: it is shown and current all the same.
     w->pmAppendClick();
+    EXPECT_FALSE(filter->FilterEnabled());
     EXPECT_EQ(w->dsDataSource->rowCount(), 5);
     EXPECT_EQ(w->dsDataSource->mapToSource(w->uiView->currentIndex()).row(), 4);
 }

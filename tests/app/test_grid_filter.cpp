@@ -150,10 +150,11 @@ TEST_F(GridFilterWidgets, FilterBarShowsTheFilterSwitchesItAndOpensTheBuilder) {
                                               });
     EXPECT_EQ(windows, 1);
 
-    // A failed check drops the whole filter, and the bar goes.
+    // A failed check whose faulty row (no name) the filter shows leaves the filter on.
     EXPECT_FALSE(w->ValidateAll());
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(w->dsDataSource->rowCount(), 4);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->uiEnabled->isChecked());
+    EXPECT_EQ(w->dsDataSource->rowCount(), 2);
 }
 
 // The bar sits under the rows, as the header over them: the last row stays in sight.

@@ -190,12 +190,14 @@ TEST_F(GoodsGroups, EditTabAndEnterInsideGroups) {
     Type("31", Qt::Key_Return);
     EXPECT_EQ(w->dsMemTable->Row(0).price, 31.0);
 
-    // Tab past the last row of the last group appends a row, shown in the empty value's group.
+    // Tab past the last row of the last group appends a row, shown in the empty value's group;
+    // a code typed into it keeps it.
     view()->setCurrentIndex(view()->model()->index(view()->model()->rowCount() - 1, FieldPrice));
     QTest::keyClick(view(), Qt::Key_Tab);
     ASSERT_EQ(w->dsMemTable->rowCount(), 6);
     EXPECT_EQ(Record(view()->currentIndex()), 5);
     EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел :  (1)"));
+    Type("6", Qt::Key_Return);
 
     // A collapsed group opens with the keys of a tree, and red cells stay red under grouping.
     view()->setCurrentIndex(view()->model()->index(0, 0));

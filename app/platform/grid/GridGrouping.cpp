@@ -217,6 +217,12 @@ void GridGroupModel::CollapseAll() {
     Relayout();
 }
 
+void GridGroupModel::ExpandRows(const QVector<int>& sourceRows) {
+    bool opened = false;
+    for (int row : sourceRows) opened = OpenGroupsOf(row) || opened;
+    if (opened) Relayout();
+}
+
 bool GridGroupModel::OpenGroupsOf(int sourceRow) {
     if (sourceRow < 0 || sourceRow >= FKeys.size()) return false;
     bool opened = false;

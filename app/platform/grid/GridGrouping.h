@@ -88,6 +88,8 @@ public:
     void SetExpanded(int row, bool expanded);
     void ExpandAll();
     void CollapseAll();
+    // Opens the groups that hold these source rows; the others stay as they are.
+    void ExpandRows(const QVector<int>& sourceRows);
     // A source row whose groups open whenever the groups are laid out anew, so
     // an edit that moves it into a closed group leaves it in sight (invalid: none).
     void KeepShown(const QModelIndex& sourceIndex) { FKeep = sourceIndex; }
