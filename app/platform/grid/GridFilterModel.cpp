@@ -137,7 +137,7 @@ QStringList GridFilterModel::DistinctValues(int column) const {
             firstRows.append(r);
         }
     }
-    // Numbers in number order, dates in time order, texts in the locale's order.
+    // Numbers in number order, dates in time order, texts in the grid's alphabetical order.
     const bool dates = ColumnType(column) == GridColumnType::Date;
     struct Key {
         QString text;
@@ -145,7 +145,7 @@ QStringList GridFilterModel::DistinctValues(int column) const {
         double number = 0;
         QCollatorSortKey collation;
     };
-    QCollator collator;
+    const QCollator& collator = GridTextCollator();
     QVector<Key> keys;
     keys.reserve(values.size());
     for (int i = 0; i < values.size(); ++i) {
@@ -162,7 +162,8 @@ QStringList GridFilterModel::DistinctValues(int column) const {
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.isNumber && b.isNumber && a.number != b.number) return a.number < b.number;
-        return a.collation.compare(b.collation) < 0;
+        const int c = a.collation.compare(b.collation);
+        return c != 0 ? c < 0 : a.text.compare(b.text) < 0;
     });
     values.clear();
     for (const Key& k : std::as_const(keys)) values.append(k.text);
@@ -176,6 +177,14 @@ QVector<int> GridFilterModel::HiddenSourceRows() const {
     for (int r = 0; r < source->rowCount(); ++r)
         if (!mapFromSource(source->index(r, 0)).isValid()) rows.append(r);
     return rows;
+}
+
+bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant a = left.data(sortRole());
+    const QVariant b = right.data(sortRole());
+    if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+        return CompareGridTexts(a.toString(), b.toString()) < 0;
+    return QSortFilterProxyModel::lessThan(left, right);
 }
 
 bool GridFilterModel::Passes(int sourceRow, const QModelIndex& sourceParent) const {

@@ -66,6 +66,8 @@ signals:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Texts in the grid's alphabetical order (CompareGridTexts); numbers and dates by value.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     bool Apply(const GridFilterNode& root, GridFilterFault* fault);

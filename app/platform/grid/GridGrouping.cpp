@@ -43,14 +43,13 @@ bool IsFraction(const QVariant& v) {
 }
 
 // Negative, zero or positive as a orders before, with or after b: numbers as
-// numbers, the rest as texts in the locale's order.
+// numbers, the rest as texts in the grid's alphabetical order.
 int CompareCells(const QString& aText, const QVariant& a, const QString& bText, const QVariant& b) {
     if (IsNumberValue(a) && IsNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         if (x != y) return x < y ? -1 : 1;
     }
-    const int c = aText.localeAwareCompare(bText);
-    return c != 0 ? c : aText.compare(bText);
+    return CompareGridTexts(aText, bText);
 }
 
 GridText SummaryText(GridSummaryKind kind) {
