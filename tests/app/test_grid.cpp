@@ -181,11 +181,12 @@ TEST_F(GridTexts, FilterDropDownOffersTheSpecialEntriesAndTheValues) {
 }
 
 TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
-    platform::GridCustomFilterDialog dialog(U("Наименование"), {U("Хлеб")}, GridColumnFilter{});
+    platform::GridCustomFilterDialog dialog(U("Наименование"), platform::GridColumnType::Text, {U("Хлеб")},
+                                            GridColumnFilter{});
     EXPECT_EQ(dialog.windowTitle(), U("Пользовательский фильтр"));
     QStringList ops;
     for (int i = 0; i < dialog.uiOperator1->count(); ++i) ops << dialog.uiOperator1->itemText(i);
-    EXPECT_EQ(ops, (QStringList{QString(), U("равно"), U("не равно"), U("меньше"), U("меньше или равно"), U("больше"),
+    EXPECT_EQ(ops, (QStringList{U("равно"), U("не равно"), U("меньше"), U("меньше или равно"), U("больше"),
                                 U("больше или равно"), U("как"), U("не как"), U("пусто"), U("не пусто"),
                                 U("начинается с"), U("не начинается с"), U("заканчивается на"),
                                 U("не заканчивается на"), U("содержит"), U("не содержит")}));
@@ -208,7 +209,7 @@ TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
     EXPECT_EQ(dialog.Filter().conditions.size(), 1);
 
     // Opened again, it starts from the column's filter.
-    platform::GridCustomFilterDialog again(U("Наименование"), {}, f);
+    platform::GridCustomFilterDialog again(U("Наименование"), platform::GridColumnType::Text, {}, f);
     EXPECT_EQ(again.uiOperator2->currentText(), U("не содержит"));
     EXPECT_EQ(again.uiValue1->currentText(), U("Хл"));
     EXPECT_TRUE(again.uiOr->isChecked());

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/grid/FilterBuilder.h"
 #include "platform/grid/GridFilterPopup.h"
@@ -359,6 +360,85 @@ TEST_F(GridFilterWidgets, CustomFilterWithAValueTheColumnCannotTake) {
     EXPECT_EQ(dialogs.messages[0], U("Не могу создать фильтр\nНеверное значение: дорого"));
     EXPECT_FALSE(filter->HasColumnFilter(FieldPrice));
     EXPECT_EQ(w->dsDataSource->rowCount(), 2);
+}
+
+// ---- the custom filter and the builder opened as a user opens them ------------------------------
+
+class GridFilterDialogs : public apptest::GoodsGrid {
+protected:
+    // Opens a column's custom filter through its drop-down's "(Настроить...)"
+    // and lets `inspect` work the dialog before it closes.
+    void WithCustomFilter(int column, const std::function<void(platform::GridCustomFilterDialog&)>& inspect) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr);
+        const int windows = apptest::RunWithModal(
+            [&] {
+                const QModelIndex entry = popup->uiList->model()->index(1, 0);
+                ASSERT_EQ(entry.data().toString(), U("(Настроить...)"));
+                QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  popup->uiList->visualRect(entry).center());
+                QApplication::processEvents();
+            },
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<platform::GridCustomFilterDialog*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                inspect(*dialog);
+            });
+        EXPECT_EQ(windows, 1);
+    }
+};
+
+QStringList Items(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+}
+
+// The custom filter offers the operators of its column's type, as the
+// builder does: a number column no text operators. The second condition may
+// stay empty; the first has an operator from the start.
+TEST_F(GridFilterDialogs, CustomFilterOffersTheOperatorsOfItsColumnsType) {
+    Open({apptest::Goods("1", "Хлеб", 1, 30.0), apptest::Goods("2", "Молоко", 2, 75.5)});
+    const QStringList numberOps = {U("равно"),  U("не равно"),         U("меньше"), U("меньше или равно"),
+                                   U("больше"), U("больше или равно"), U("пусто"),  U("не пусто")};
+    const QStringList textOps = {U("равно"),
+                                 U("не равно"),
+                                 U("меньше"),
+                                 U("меньше или равно"),
+                                 U("больше"),
+                                 U("больше или равно"),
+                                 U("как"),
+                                 U("не как"),
+                                 U("пусто"),
+                                 U("не пусто"),
+                                 U("начинается с"),
+                                 U("не начинается с"),
+                                 U("заканчивается на"),
+                                 U("не заканчивается на"),
+                                 U("содержит"),
+                                 U("не содержит")};
+    const struct {
+        int column;
+        const QStringList* ops;
+    } cases[] = {{FieldPrice, &numberOps}, {FieldDept, &numberOps}, {FieldName, &textOps}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.column);
+        WithCustomFilter(k.column, [&](platform::GridCustomFilterDialog& dialog) {
+            EXPECT_EQ(Items(dialog.uiOperator1).join(" | ").toStdString(), k.ops->join(" | ").toStdString());
+            EXPECT_EQ(dialog.uiOperator1->currentText(), U("равно"));
+            EXPECT_EQ(Items(dialog.uiOperator2).join(" | ").toStdString(),
+                      (QStringList{QString()} + *k.ops).join(" | ").toStdString());
+            EXPECT_EQ(dialog.uiOperator2->currentIndex(), 0) << "no second condition";
+        });
+    }
+    // A price condition picked there filters the rows.
+    WithCustomFilter(FieldPrice, [](platform::GridCustomFilterDialog& dialog) {
+        dialog.uiOperator1->setCurrentIndex(dialog.uiOperator1->findText(U("больше")));
+        dialog.uiValue1->setCurrentText(QStringLiteral("50"));
+        dialog.accept();
+    });
+    ASSERT_EQ(w->dsDataSource->rowCount(), 1);
+    EXPECT_EQ(w->dsDataSource->index(0, FieldName).data().toString(), U("Молоко"));
 }
 
 // ---- the filter drop-down on a full catalogue --------------------------------------------------

@@ -455,7 +455,7 @@ GridFilterPopup* GridView::ShowFilterPopup(int column) {
 void GridView::ShowCustomFilter(int column) {
     GridFilterModel* filter = FilterModel();
     if (!filter) return;
-    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(),
+    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(), filter->ColumnType(column),
                                   filter->DistinctValues(column), filter->ColumnFilter(column), this);
     if (dialog.exec() != QDialog::Accepted) return;
     GridFilterFault fault;
