@@ -441,6 +441,40 @@ TEST_F(GridFilterDialogs, CustomFilterOffersTheOperatorsOfItsColumnsType) {
     EXPECT_EQ(w->dsDataSource->index(0, FieldName).data().toString(), U("Молоко"));
 }
 
+// "Between" takes both of its bounds in, a fractional one whole: the builder's
+// "Цена между 30 и 75.5" keeps the goods priced 30.00 and 75.50.
+TEST_F(GridFilterDialogs, PriceBetweenKeepsBothBounds) {
+    Open({apptest::Goods("1", "a", 1, 29.99), apptest::Goods("2", "b", 1, 30.0), apptest::Goods("3", "c", 1, 50.0),
+          apptest::Goods("4", "d", 1, 75.0), apptest::Goods("5", "e", 1, 75.5), apptest::Goods("6", "f", 1, 75.51)});
+    // A first filter shows the bar, whose "Настройка..." opens the builder.
+    PickFilterValue(FieldPrice, U("(Не пустые)"));
+    ASSERT_TRUE(Bar()->isVisible());
+    const int windows = apptest::RunWithModal(
+        [this] {
+            QTest::mouseClick(Bar()->uiCustomize, Qt::LeftButton, Qt::NoModifier, Bar()->uiCustomize->rect().center());
+        },
+        [](QWidget* modal) {
+            auto* builder = qobject_cast<GridFilterBuilder*>(modal);
+            ASSERT_NE(builder, nullptr);
+            QTreeWidgetItem* item = builder->RootItem()->child(0);
+            ASSERT_NE(item, nullptr);
+            platform::GridConditionEditor* condition = builder->ConditionEditor(item);
+            Choose(condition->uiOperator, "между");
+            condition->uiValue1->lineEdit()->clear();
+            QTest::keyClicks(condition->uiValue1->lineEdit(), "30");
+            condition->uiValue2->lineEdit()->clear();
+            QTest::keyClicks(condition->uiValue2->lineEdit(), "75.5");
+            QPushButton* ok = builder->uiButtons->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+        });
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Bar()->uiText->text(), U("Цена между 30 и 75.5"));
+    QStringList kept;
+    for (int r = 0; r < w->dsDataSource->rowCount(); ++r)
+        kept << w->dsDataSource->index(r, FieldIntcode).data().toString();
+    EXPECT_EQ(kept, (QStringList{"2", "3", "4", "5"}));
+}
+
 // ---- the filter drop-down on a full catalogue --------------------------------------------------
 
 TEST_F(GridFilterWidgets, DropDownOnAFullCatalogueScrollsAndNarrows) {
