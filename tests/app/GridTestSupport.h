@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "platform/grid/FilterBuilder.h"
 #include "platform/grid/GridFilterPopup.h"
 #include "platform/grid/GridView.h"
@@ -103,17 +104,34 @@ protected:
                           Header()->FilterButtonRect(column).center());
         return qobject_cast<platform::GridFilterPopup*>(QApplication::activePopupWidget());
     }
-    // Filters a column by one of its values, picked with the mouse from its drop-down.
-    void PickFilterValue(int column, const QString& value) {
-        platform::GridFilterPopup* popup = OpenDropDown(column);
-        ASSERT_NE(popup, nullptr) << "no drop-down";
-        const int row = popup->ShownEntries().indexOf(value);
-        ASSERT_GE(row, 0) << value.toStdString();
+    // A click on an entry of an open drop-down.
+    void ClickEntry(platform::GridFilterPopup* popup, const QString& text) {
+        const int row = popup->ShownEntries().indexOf(text);
+        ASSERT_GE(row, 0) << text.toStdString();
         const QModelIndex entry = popup->uiList->model()->index(row, 0);
         popup->uiList->scrollTo(entry);
         QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
                           popup->uiList->visualRect(entry).center());
         QApplication::processEvents();
+    }
+    // Filters a column by one of its values, picked with the mouse from its drop-down.
+    void PickFilterValue(int column, const QString& value) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr) << "no drop-down";
+        ClickEntry(popup, value);
+    }
+    // Opens a column's custom filter through its drop-down's "(Настроить...)";
+    // `inspect` works the dialog before it closes.
+    void WithCustomFilter(int column, const std::function<void(platform::GridCustomFilterDialog&)>& inspect) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr) << "no drop-down";
+        const int windows = RunWithModal([&] { ClickEntry(popup, QString::fromUtf8("(Настроить...)")); },
+                                         [&](QWidget* modal) {
+                                             auto* dialog = qobject_cast<platform::GridCustomFilterDialog*>(modal);
+                                             ASSERT_NE(dialog, nullptr);
+                                             inspect(*dialog);
+                                         });
+        EXPECT_EQ(windows, 1);
     }
     // The view row of the group row over a record (its first level).
     int GroupRowOf(int record) const {

@@ -364,29 +364,7 @@ TEST_F(GridFilterWidgets, CustomFilterWithAValueTheColumnCannotTake) {
 
 // ---- the custom filter and the builder opened as a user opens them ------------------------------
 
-class GridFilterDialogs : public apptest::GoodsGrid {
-protected:
-    // Opens a column's custom filter through its drop-down's "(Настроить...)"
-    // and lets `inspect` work the dialog before it closes.
-    void WithCustomFilter(int column, const std::function<void(platform::GridCustomFilterDialog&)>& inspect) {
-        platform::GridFilterPopup* popup = OpenDropDown(column);
-        ASSERT_NE(popup, nullptr);
-        const int windows = apptest::RunWithModal(
-            [&] {
-                const QModelIndex entry = popup->uiList->model()->index(1, 0);
-                ASSERT_EQ(entry.data().toString(), U("(Настроить...)"));
-                QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  popup->uiList->visualRect(entry).center());
-                QApplication::processEvents();
-            },
-            [&](QWidget* modal) {
-                auto* dialog = qobject_cast<platform::GridCustomFilterDialog*>(modal);
-                ASSERT_NE(dialog, nullptr);
-                inspect(*dialog);
-            });
-        EXPECT_EQ(windows, 1);
-    }
-};
+class GridFilterDialogs : public apptest::GoodsGrid {};
 
 QStringList Items(const QComboBox* box) {
     QStringList out;

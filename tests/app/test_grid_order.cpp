@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "GridTestSupport.h"
-#include "WindowTestSupport.h"
 
 namespace {
 
@@ -90,22 +89,13 @@ TEST_F(GridOrder, DropDownAndCustomFilterListTheNamesInTheRussianAlphabet) {
     EXPECT_EQ(popup->ShownEntries().mid(platform::GridFilterListModel::FixedCount).join(" | ").toStdString(),
               sorted.join(" | ").toStdString());
 
-    // "(Настроить...)" opens the custom filter with the same values in its lists.
+    QTest::keyClick(popup->uiSearch, Qt::Key_Escape);
+
+    // The custom filter lists the same values.
     QStringList listed;
-    const int windows = apptest::RunWithModal(
-        [&] {
-            const int row = popup->ShownEntries().indexOf(U("(Настроить...)"));
-            const QModelIndex entry = popup->uiList->model()->index(row, 0);
-            QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              popup->uiList->visualRect(entry).center());
-            QApplication::processEvents();
-        },
-        [&](QWidget* modal) {
-            auto* dialog = qobject_cast<platform::GridCustomFilterDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            for (int i = 0; i < dialog->uiValue1->count(); ++i) listed << dialog->uiValue1->itemText(i);
-        });
-    EXPECT_EQ(windows, 1);
+    WithCustomFilter(FieldName, [&](platform::GridCustomFilterDialog& dialog) {
+        for (int i = 0; i < dialog.uiValue1->count(); ++i) listed << dialog.uiValue1->itemText(i);
+    });
     EXPECT_EQ(listed.join(" | ").toStdString(), sorted.join(" | ").toStdString());
 }
 
