@@ -170,8 +170,9 @@ void TFmMain::CreateGrid() {
         return !IsCellValid(record, bit);
     });
     uiView->SetAppendRow([this] {
-        ShowAllRows();
-        return dsDataSource->mapFromSource(dsMemTable->index(dsMemTable->AppendRow(), 0));
+        const int row = dsMemTable->AppendRow();
+        ShowRecords({row});
+        return dsDataSource->mapFromSource(dsMemTable->index(row, 0));
     });
     layout->addWidget(uiView);
     setCentralWidget(client);
@@ -306,20 +307,19 @@ QVector<int> TFmMain::DisplayRows() const {
 }
 
 bool TFmMain::ValidateAll() {
-    bool allValid = true;
+    QVector<int> faulty;
     for (int r = 0; r < dsMemTable->rowCount(); ++r) {
         const int mask = ValidateGoodsRow(dsMemTable->Row(r));
         dsMemTable->SetValid(r, mask);
-        allValid = allValid && mask == 0;
+        if (mask != 0) faulty.append(r);
     }
     dsMemTable->RefreshAll();
-    if (!allValid) ShowAllRows();
-    return allValid;
+    ShowRecords(faulty);
+    return faulty.isEmpty();
 }
 
-void TFmMain::ShowAllRows() {
-    if (auto* filter = qobject_cast<platform::GridFilterModel*>(dsDataSource)) filter->ClearColumnFilters();
-    uiView->ExpandAllGroups();
+void TFmMain::ShowRecords(const QVector<int>& records) {
+    if (!records.isEmpty()) uiView->ShowRecords(records);
 }
 
 bool TFmMain::IsValidBarcode(const QString& text) { return IsValidBarcodeText(text); }
@@ -331,9 +331,8 @@ bool TFmMain::IsCellValid(int record, int bit) const {
 }
 
 void TFmMain::pmAppendClick() {
-    ShowAllRows();
-    const int row = dsMemTable->AppendRow();
-    const QModelIndex shown = uiView->ViewIndex(dsDataSource->mapFromSource(dsMemTable->index(row, FieldIntcode)));
+    const QModelIndex added = uiView->AppendRow();
+    const QModelIndex shown = uiView->ViewIndex(added.siblingAtColumn(FieldIntcode));
     uiView->setCurrentIndex(shown);
     uiView->scrollTo(shown);
 }

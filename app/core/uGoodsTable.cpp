@@ -256,6 +256,14 @@ void GoodsTableModel::RemoveRowsAt(QVector<int> rows) {
     }
 }
 
+bool GoodsTableModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count < 1 || row + count > FRows.size()) return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    FRows.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
 void GoodsTableModel::SetValid(int row, int mask) {
     if (row >= 0 && row < FRows.size()) FRows[row].valid = mask;
 }

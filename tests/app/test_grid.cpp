@@ -181,11 +181,12 @@ TEST_F(GridTexts, FilterDropDownOffersTheSpecialEntriesAndTheValues) {
 }
 
 TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
-    platform::GridCustomFilterDialog dialog(U("Наименование"), {U("Хлеб")}, GridColumnFilter{});
+    platform::GridCustomFilterDialog dialog(U("Наименование"), platform::GridColumnType::Text, {U("Хлеб")},
+                                            GridColumnFilter{});
     EXPECT_EQ(dialog.windowTitle(), U("Пользовательский фильтр"));
     QStringList ops;
     for (int i = 0; i < dialog.uiOperator1->count(); ++i) ops << dialog.uiOperator1->itemText(i);
-    EXPECT_EQ(ops, (QStringList{QString(), U("равно"), U("не равно"), U("меньше"), U("меньше или равно"), U("больше"),
+    EXPECT_EQ(ops, (QStringList{U("равно"), U("не равно"), U("меньше"), U("меньше или равно"), U("больше"),
                                 U("больше или равно"), U("как"), U("не как"), U("пусто"), U("не пусто"),
                                 U("начинается с"), U("не начинается с"), U("заканчивается на"),
                                 U("не заканчивается на"), U("содержит"), U("не содержит")}));
@@ -208,7 +209,7 @@ TEST_F(GridTexts, CustomFilterListsTheOperatorsInRussian) {
     EXPECT_EQ(dialog.Filter().conditions.size(), 1);
 
     // Opened again, it starts from the column's filter.
-    platform::GridCustomFilterDialog again(U("Наименование"), {}, f);
+    platform::GridCustomFilterDialog again(U("Наименование"), platform::GridColumnType::Text, {}, f);
     EXPECT_EQ(again.uiOperator2->currentText(), U("не содержит"));
     EXPECT_EQ(again.uiValue1->currentText(), U("Хл"));
     EXPECT_TRUE(again.uiOr->isChecked());
@@ -355,10 +356,11 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
         filter->SetColumnFilter(FieldDept, GridColumnFilter{{{GridFilterOp::Equals, U("2")}}, false});
         ASSERT_EQ(w->dsDataSource->rowCount(), 1);
     };
-    // The check finds the hidden row without a name and shows every row again.
+    // The check finds the hidden row without a name and shows it by switching the filter off; the filter stays.
     onlyMilk();
     EXPECT_FALSE(w->ValidateAll());
-    EXPECT_FALSE(filter->HasColumnFilter(FieldDept));
+    EXPECT_TRUE(filter->HasColumnFilter(FieldDept));
+    EXPECT_FALSE(filter->FilterEnabled());
     EXPECT_EQ(w->dsDataSource->rowCount(), 4);
 
     // A passing check keeps the filter.
@@ -369,6 +371,7 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
 
     // A new, empty row would not pass the filter: it is shown and current all the same.
     w->pmAppendClick();
+    EXPECT_FALSE(filter->FilterEnabled());
     EXPECT_EQ(w->dsDataSource->rowCount(), 5);
     EXPECT_EQ(w->dsDataSource->mapToSource(w->uiView->currentIndex()).row(), 4);
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "WindowTestSupport.h"
 #include "platform/grid/FilterBuilder.h"
 #include "platform/grid/GridFilterPopup.h"
@@ -150,10 +151,11 @@ TEST_F(GridFilterWidgets, FilterBarShowsTheFilterSwitchesItAndOpensTheBuilder) {
                                               });
     EXPECT_EQ(windows, 1);
 
-    // A failed check drops the whole filter, and the bar goes.
+    // A failed check whose faulty row (no name) the filter shows leaves the filter on.
     EXPECT_FALSE(w->ValidateAll());
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(w->dsDataSource->rowCount(), 4);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->uiEnabled->isChecked());
+    EXPECT_EQ(w->dsDataSource->rowCount(), 2);
 }
 
 // The bar sits under the rows, as the header over them: the last row stays in sight.
@@ -358,6 +360,97 @@ TEST_F(GridFilterWidgets, CustomFilterWithAValueTheColumnCannotTake) {
     EXPECT_EQ(dialogs.messages[0], U("Не могу создать фильтр\nНеверное значение: дорого"));
     EXPECT_FALSE(filter->HasColumnFilter(FieldPrice));
     EXPECT_EQ(w->dsDataSource->rowCount(), 2);
+}
+
+// ---- the custom filter and the builder opened as a user opens them ------------------------------
+
+class GridFilterDialogs : public apptest::GoodsGrid {};
+
+QStringList Items(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+}
+
+// The custom filter offers the operators of its column's type, as the
+// builder does: a number column no text operators. The second condition may
+// stay empty; the first has an operator from the start.
+TEST_F(GridFilterDialogs, CustomFilterOffersTheOperatorsOfItsColumnsType) {
+    Open({apptest::Goods("1", "Хлеб", 1, 30.0), apptest::Goods("2", "Молоко", 2, 75.5)});
+    const QStringList numberOps = {U("равно"),  U("не равно"),         U("меньше"), U("меньше или равно"),
+                                   U("больше"), U("больше или равно"), U("пусто"),  U("не пусто")};
+    const QStringList textOps = {U("равно"),
+                                 U("не равно"),
+                                 U("меньше"),
+                                 U("меньше или равно"),
+                                 U("больше"),
+                                 U("больше или равно"),
+                                 U("как"),
+                                 U("не как"),
+                                 U("пусто"),
+                                 U("не пусто"),
+                                 U("начинается с"),
+                                 U("не начинается с"),
+                                 U("заканчивается на"),
+                                 U("не заканчивается на"),
+                                 U("содержит"),
+                                 U("не содержит")};
+    const struct {
+        int column;
+        const QStringList* ops;
+    } cases[] = {{FieldPrice, &numberOps}, {FieldDept, &numberOps}, {FieldName, &textOps}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.column);
+        WithCustomFilter(k.column, [&](platform::GridCustomFilterDialog& dialog) {
+            EXPECT_EQ(Items(dialog.uiOperator1).join(" | ").toStdString(), k.ops->join(" | ").toStdString());
+            EXPECT_EQ(dialog.uiOperator1->currentText(), U("равно"));
+            EXPECT_EQ(Items(dialog.uiOperator2).join(" | ").toStdString(),
+                      (QStringList{QString()} + *k.ops).join(" | ").toStdString());
+            EXPECT_EQ(dialog.uiOperator2->currentIndex(), 0) << "no second condition";
+        });
+    }
+    // A price condition picked there filters the rows.
+    WithCustomFilter(FieldPrice, [](platform::GridCustomFilterDialog& dialog) {
+        dialog.uiOperator1->setCurrentIndex(dialog.uiOperator1->findText(U("больше")));
+        dialog.uiValue1->setCurrentText(QStringLiteral("50"));
+        dialog.accept();
+    });
+    ASSERT_EQ(w->dsDataSource->rowCount(), 1);
+    EXPECT_EQ(w->dsDataSource->index(0, FieldName).data().toString(), U("Молоко"));
+}
+
+// "Between" takes both of its bounds in, a fractional one whole: the builder's
+// "Цена между 30 и 75.5" keeps the goods priced 30.00 and 75.50.
+TEST_F(GridFilterDialogs, PriceBetweenKeepsBothBounds) {
+    Open({apptest::Goods("1", "a", 1, 29.99), apptest::Goods("2", "b", 1, 30.0), apptest::Goods("3", "c", 1, 50.0),
+          apptest::Goods("4", "d", 1, 75.0), apptest::Goods("5", "e", 1, 75.5), apptest::Goods("6", "f", 1, 75.51)});
+    // A first filter shows the bar, whose "Настройка..." opens the builder.
+    PickFilterValue(FieldPrice, U("(Не пустые)"));
+    ASSERT_TRUE(Bar()->isVisible());
+    const int windows = apptest::RunWithModal(
+        [this] {
+            QTest::mouseClick(Bar()->uiCustomize, Qt::LeftButton, Qt::NoModifier, Bar()->uiCustomize->rect().center());
+        },
+        [](QWidget* modal) {
+            auto* builder = qobject_cast<GridFilterBuilder*>(modal);
+            ASSERT_NE(builder, nullptr);
+            QTreeWidgetItem* item = builder->RootItem()->child(0);
+            ASSERT_NE(item, nullptr);
+            platform::GridConditionEditor* condition = builder->ConditionEditor(item);
+            Choose(condition->uiOperator, "между");
+            condition->uiValue1->lineEdit()->clear();
+            QTest::keyClicks(condition->uiValue1->lineEdit(), "30");
+            condition->uiValue2->lineEdit()->clear();
+            QTest::keyClicks(condition->uiValue2->lineEdit(), "75.5");
+            QPushButton* ok = builder->uiButtons->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, ok->rect().center());
+        });
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Bar()->uiText->text(), U("Цена между 30 и 75.5"));
+    QStringList kept;
+    for (int r = 0; r < w->dsDataSource->rowCount(); ++r)
+        kept << w->dsDataSource->index(r, FieldIntcode).data().toString();
+    EXPECT_EQ(kept, (QStringList{"2", "3", "4", "5"}));
 }
 
 // ---- the filter drop-down on a full catalogue --------------------------------------------------

@@ -190,12 +190,14 @@ TEST_F(GoodsGroups, EditTabAndEnterInsideGroups) {
     Type("31", Qt::Key_Return);
     EXPECT_EQ(w->dsMemTable->Row(0).price, 31.0);
 
-    // Tab past the last row of the last group appends a row, shown in the empty value's group.
+    // Tab past the last row of the last group appends a row, shown in the empty value's group;
+    // a code typed into it keeps it.
     view()->setCurrentIndex(view()->model()->index(view()->model()->rowCount() - 1, FieldPrice));
     QTest::keyClick(view(), Qt::Key_Tab);
     ASSERT_EQ(w->dsMemTable->rowCount(), 6);
     EXPECT_EQ(Record(view()->currentIndex()), 5);
     EXPECT_EQ(view()->model()->index(0, 0).data().toString(), U("Отдел :  (1)"));
+    Type("6", Qt::Key_Return);
 
     // A collapsed group opens with the keys of a tree, and red cells stay red under grouping.
     view()->setCurrentIndex(view()->model()->index(0, 0));
@@ -310,9 +312,10 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
     }
 }
 
-// An edit that takes the row out of a column filter hides it: no editor
-// opens on another row, grouped or not.
-TEST_F(GoodsGroups, EditThatHidesTheRowOpensNoOtherEditor) {
+// An edit that takes the row out of a column filter leaves it shown while
+// the cursor is on it: Tab and Enter open the next editor on the same record,
+// grouped or not; the filter hides it once the user clicks another record.
+TEST_F(GoodsGroups, EditThatWouldHideTheRowKeepsItUntilTheUserMovesOn) {
     auto* filter = view()->FilterModel();
     filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
     for (bool grouped : {false, true}) {
@@ -325,8 +328,16 @@ TEST_F(GoodsGroups, EditThatHidesTheRowOpensNoOtherEditor) {
             view()->setCurrentIndex(view()->model()->index(ViewRow(0), FieldDept));
             Type("1", key);
             EXPECT_EQ(w->dsMemTable->Row(0).dept, 1);
+            EXPECT_EQ(w->dsDataSource->rowCount(), 2);
+            ASSERT_NE(OpenEditor(), nullptr);
+            EXPECT_EQ(Record(view()->currentIndex()), 0);
+            EXPECT_EQ(view()->currentIndex().column(), int(FieldPrice));
+            QTest::keyClick(OpenEditor(), Qt::Key_Escape);
+
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view()->visualRect(view()->model()->index(ViewRow(2), FieldName)).center());
+            EXPECT_EQ(Record(view()->currentIndex()), 2);
             EXPECT_EQ(w->dsDataSource->rowCount(), 1);
-            EXPECT_EQ(OpenEditor(), nullptr) << "grouped " << grouped << " key " << int(key);
             EXPECT_EQ(w->dsMemTable->Row(2).dept, 2);
         }
     }

@@ -87,8 +87,8 @@ bool RenderGrid(const QDir& out) {
     ok &= Save(header, out, QStringLiteral("grid_header.png"));
     header.close();
 
-    platform::GridCustomFilterDialog dialog(U("Наименование"), filter->DistinctValues(FieldName),
-                                            platform::GridColumnFilter{}, &w);
+    platform::GridCustomFilterDialog dialog(U("Наименование"), filter->ColumnType(FieldName),
+                                            filter->DistinctValues(FieldName), platform::GridColumnFilter{}, &w);
     dialog.show();
     ok &= Save(dialog, out, QStringLiteral("grid_custom.png"));
     return ok;

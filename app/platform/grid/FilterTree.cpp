@@ -613,6 +613,20 @@ bool ParseGridNumber(const QString& text, double& out) {
     return ok;
 }
 
+const QCollator& GridTextCollator() {
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+int CompareGridTexts(const QString& a, const QString& b) {
+    const int c = GridTextCollator().compare(a, b);
+    return c != 0 ? c : a.compare(b);
+}
+
 bool GridConditionMatches(const GridCondition& c, const QString& cell, const QVariant& sortValue) {
     return MatchText(c.op, c.value, nullptr, cell, sortValue);
 }

@@ -5,6 +5,7 @@
 // text for the filter bar, and the filter file (.flt) it is saved to.
 // The column filters of the drop-downs are conditions of the same tree.
 #include <QByteArray>
+#include <QCollator>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,14 @@ bool GridFilterMatches(const GridColumnFilter& filter, const QString& cell, cons
 
 // A number typed in the program's locale or with a "." or "," as its decimal point.
 bool ParseGridNumber(const QString& text, double& out);
+
+// Negative, zero or positive as text a orders before, with or after b: the
+// Russian alphabet's order whatever the letters' case ("ё" as "е", told apart
+// only between otherwise equal words); texts equal but for case keep one
+// fixed order, capitals first.
+int CompareGridTexts(const QString& a, const QString& b);
+// The collation CompareGridTexts starts from (its sort keys order texts alike, ties aside).
+const QCollator& GridTextCollator();
 
 // ---- the filter tree ------------------------------------------------------------
 

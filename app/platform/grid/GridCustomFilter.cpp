@@ -12,8 +12,9 @@
 
 namespace platform {
 
-GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const QStringList& values,
-                                               const GridColumnFilter& current, QWidget* parent)
+GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, GridColumnType type,
+                                               const QStringList& values, const GridColumnFilter& current,
+                                               QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(GetGridText(GridText::CustomFilterCaption));
     auto* layout = new QVBoxLayout(this);
@@ -25,10 +26,13 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const 
     layout->addWidget(name);
 
     auto* grid = new QGridLayout;
-    auto makeOps = [this] {
+    // The operators of the column's type, in the custom filter's order.
+    const QVector<GridFilterOp> typeOps = GridBuilderOps(type);
+    auto makeOps = [this, &typeOps](bool optional) {
         auto* box = new QComboBox(this);
-        box->addItem(QString(), -1);  // no condition
-        for (GridFilterOp op : GridFilterOps()) box->addItem(GridFilterOpText(op), int(op));
+        if (optional) box->addItem(QString(), -1);  // no condition
+        for (GridFilterOp op : GridFilterOps())
+            if (typeOps.contains(op)) box->addItem(GridFilterOpText(op), int(op));
         return box;
     };
     auto makeValue = [this, &values] {
@@ -39,9 +43,9 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, const 
         box->setMinimumWidth(180);
         return box;
     };
-    uiOperator1 = makeOps();
+    uiOperator1 = makeOps(false);
     uiValue1 = makeValue();
-    uiOperator2 = makeOps();
+    uiOperator2 = makeOps(true);
     uiValue2 = makeValue();
     uiAnd = new QRadioButton(GetGridText(GridText::CustomFilterAnd), this);
     uiOr = new QRadioButton(GetGridText(GridText::CustomFilterOr), this);

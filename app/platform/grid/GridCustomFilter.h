@@ -13,8 +13,10 @@ namespace platform {
 class GridCustomFilterDialog : public QDialog {
     Q_OBJECT
 public:
-    GridCustomFilterDialog(const QString& columnName, const QStringList& values, const GridColumnFilter& current,
-                           QWidget* parent = nullptr);
+    // The operators offered are those of the column's type; the first condition
+    // always has one, the second may be left empty.
+    GridCustomFilterDialog(const QString& columnName, GridColumnType type, const QStringList& values,
+                           const GridColumnFilter& current, QWidget* parent = nullptr);
     // The filter the controls describe; conditions without a chosen operator are left out.
     GridColumnFilter Filter() const;
 

@@ -40,8 +40,9 @@ bool GridFilterModel::Apply(const GridFilterNode& root, GridFilterFault* fault) 
         return false;
     FTree = root.isGroup ? root : GridFilterNode::Group(GridFilterGroup::And, {root});
     FPredicate = root.IsEmpty() ? GridRowPredicate() : std::move(predicate);
-    // A filter just chosen is meant to show.
+    // A filter just chosen is meant to show, over every row.
     FEnabled = true;
+    FPinned = QPersistentModelIndex();
     invalidateFilter();
     emit ColumnFiltersChanged();
     return true;
@@ -70,8 +71,25 @@ void GridFilterModel::ClearColumnFilters() {
 void GridFilterModel::SetFilterEnabled(bool enabled) {
     if (FEnabled == enabled) return;
     FEnabled = enabled;
+    FPinned = QPersistentModelIndex();
     invalidateFilter();
     emit ColumnFiltersChanged();
+}
+
+void GridFilterModel::PinRow(const QModelIndex& sourceIndex) {
+    if (sourceIndex.isValid() && FPinned.isValid() && sourceIndex.row() == FPinned.row() &&
+        sourceIndex.parent() == FPinned.parent())
+        return;
+    UnpinRow();
+    FPinned = sourceIndex.isValid() ? sourceIndex.siblingAtColumn(0) : QModelIndex();
+}
+
+void GridFilterModel::UnpinRow() {
+    const QPersistentModelIndex pinned = FPinned;
+    FPinned = QPersistentModelIndex();
+    // Only a row the filter would hide needs the filter run again.
+    if (pinned.isValid() && pinned.model() == sourceModel() && !Passes(pinned.row(), pinned.parent()))
+        invalidateFilter();
 }
 
 QString GridFilterModel::FilterText() const {
@@ -119,7 +137,7 @@ QStringList GridFilterModel::DistinctValues(int column) const {
             firstRows.append(r);
         }
     }
-    // Numbers in number order, dates in time order, texts in the locale's order.
+    // Numbers in number order, dates in time order, texts in the grid's alphabetical order.
     const bool dates = ColumnType(column) == GridColumnType::Date;
     struct Key {
         QString text;
@@ -127,7 +145,7 @@ QStringList GridFilterModel::DistinctValues(int column) const {
         double number = 0;
         QCollatorSortKey collation;
     };
-    QCollator collator;
+    const QCollator& collator = GridTextCollator();
     QVector<Key> keys;
     keys.reserve(values.size());
     for (int i = 0; i < values.size(); ++i) {
@@ -144,7 +162,8 @@ QStringList GridFilterModel::DistinctValues(int column) const {
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.isNumber && b.isNumber && a.number != b.number) return a.number < b.number;
-        return a.collation.compare(b.collation) < 0;
+        const int c = a.collation.compare(b.collation);
+        return c != 0 ? c < 0 : a.text.compare(b.text) < 0;
     });
     values.clear();
     for (const Key& k : std::as_const(keys)) values.append(k.text);
@@ -160,10 +179,25 @@ QVector<int> GridFilterModel::HiddenSourceRows() const {
     return rows;
 }
 
-bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant a = left.data(sortRole());
+    const QVariant b = right.data(sortRole());
+    if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+        return CompareGridTexts(a.toString(), b.toString()) < 0;
+    return QSortFilterProxyModel::lessThan(left, right);
+}
+
+bool GridFilterModel::Passes(int sourceRow, const QModelIndex& sourceParent) const {
     if (FEnabled && FPredicate && !FPredicate(SourceRow(sourceModel(), sourceRow, sourceParent, sortRole())))
         return false;
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (FPinned.isValid() && FPinned.model() == sourceModel() && FPinned.row() == sourceRow &&
+        FPinned.parent() == sourceParent)
+        return true;
+    return Passes(sourceRow, sourceParent);
 }
 
 }  // namespace platform

@@ -47,6 +47,14 @@ public:
     // The day the date operators count from (default: the clock's).
     void SetTodayFunction(std::function<QDate()> today) { FToday = std::move(today); }
 
+    // The record the user is on after an edit to it stays shown whatever the
+    // filter says, until the user moves to another record: then the filter
+    // applies to it again. The pin is a row of the source; a new filter, the
+    // switch and a new source drop it.
+    void PinRow(const QModelIndex& sourceIndex);
+    void UnpinRow();
+    QModelIndex PinnedRow() const { return FPinned; }
+
     // The column's distinct non-empty shown texts over every row of the source, sorted.
     QStringList DistinctValues(int column) const;
     // Source rows the filters hide, in source order.
@@ -58,13 +66,17 @@ signals:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Texts in the grid's alphabetical order (CompareGridTexts); numbers and dates by value.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     bool Apply(const GridFilterNode& root, GridFilterFault* fault);
+    bool Passes(int sourceRow, const QModelIndex& sourceParent) const;
 
     GridFilterNode FTree;
     GridRowPredicate FPredicate;
     bool FEnabled = true;
+    QPersistentModelIndex FPinned;
     QHash<int, GridColumnType> FTypes;
     std::function<QDate()> FToday;
 };

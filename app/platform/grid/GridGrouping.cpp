@@ -43,14 +43,13 @@ bool IsFraction(const QVariant& v) {
 }
 
 // Negative, zero or positive as a orders before, with or after b: numbers as
-// numbers, the rest as texts in the locale's order.
+// numbers, the rest as texts in the grid's alphabetical order.
 int CompareCells(const QString& aText, const QVariant& a, const QString& bText, const QVariant& b) {
     if (IsNumberValue(a) && IsNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         if (x != y) return x < y ? -1 : 1;
     }
-    const int c = aText.localeAwareCompare(bText);
-    return c != 0 ? c : aText.compare(bText);
+    return CompareGridTexts(aText, bText);
 }
 
 GridText SummaryText(GridSummaryKind kind) {
@@ -217,6 +216,23 @@ void GridGroupModel::CollapseAll() {
     Relayout();
 }
 
+void GridGroupModel::ExpandRows(const QVector<int>& sourceRows) {
+    bool opened = false;
+    for (int row : sourceRows) opened = OpenGroupsOf(row) || opened;
+    if (opened) Relayout();
+}
+
+bool GridGroupModel::OpenGroupsOf(int sourceRow) {
+    if (sourceRow < 0 || sourceRow >= FKeys.size()) return false;
+    bool opened = false;
+    QString path;
+    for (const QString& key : FKeys[sourceRow]) {
+        path += PathSeparator + key;
+        opened = FCollapsed.remove(path) || opened;
+    }
+    return opened;
+}
+
 void GridGroupModel::SetGroupFooters(bool on) {
     if (FFooters == on) return;
     FFooters = on;
@@ -261,6 +277,7 @@ void GridGroupModel::Build() {
         ReadKeys(0, rows);
         if (!FLevels.isEmpty())
             std::stable_sort(FOrder.begin(), FOrder.end(), [this](int a, int b) { return Less(a, b); });
+        if (FKeep.isValid() && FKeep.model() == source) OpenGroupsOf(FKeep.row());
     }
     BuildNodes();
 }

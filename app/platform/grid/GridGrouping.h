@@ -88,6 +88,11 @@ public:
     void SetExpanded(int row, bool expanded);
     void ExpandAll();
     void CollapseAll();
+    // Opens the groups that hold these source rows; the others stay as they are.
+    void ExpandRows(const QVector<int>& sourceRows);
+    // A source row whose groups open whenever the groups are laid out anew, so
+    // an edit that moves it into a closed group leaves it in sight (invalid: none).
+    void KeepShown(const QModelIndex& sourceIndex) { FKeep = sourceIndex; }
 
     void SetGroupFooters(bool on);
     bool GroupFooters() const { return FFooters; }
@@ -142,12 +147,15 @@ private:
     void Relayout(bool readKeys = false);
     void BeginChange();
     void EndChange(const std::function<void()>& update);
+    // Drops the closed state of every group on the row's path; tells whether one was closed.
+    bool OpenGroupsOf(int sourceRow);
     QString GroupText(const Node& node) const;
     QString FooterText(const Node& node, int column) const;
     int FindNode(RowKind kind, const QString& path) const;
 
     QVector<int> FColumns;
     QSet<QString> FCollapsed;
+    QPersistentModelIndex FKeep;
     bool FFooters = false;
     int FValueRole = -1;
     QHash<int, GridSummaryKind> FSummaries;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -20,6 +21,15 @@
 #include "platform/grid/GridFilterPopup.h"
 
 namespace platform {
+
+namespace {
+
+// Two indexes on the same row of the same model.
+bool SameRecord(const QModelIndex& a, const QModelIndex& b) {
+    return a.isValid() && b.isValid() && a.model() == b.model() && a.row() == b.row() && a.parent() == b.parent();
+}
+
+}  // namespace
 
 GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
@@ -195,8 +205,10 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         column = step(column, +1);
         if (column < 0) {
             const int next = dataRow(row + 1, +1);
+            // A new row that holds nothing yet appends no other: the cursor goes round it.
+            if (next < 0 && IsNewRow(RecordIndex(current))) return model()->index(row, first);
             if (next < 0) {
-                const QModelIndex added = ViewIndex(FAppendRow ? FAppendRow() : QModelIndex());
+                const QModelIndex added = ViewIndex(AppendRow());
                 return added.isValid() ? model()->index(added.row(), first) : current;
             }
             row = next;
@@ -225,6 +237,12 @@ void GridView::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+    }
+    // Escape on a new row that holds nothing takes it away again.
+    if (event->key() == Qt::Key_Escape && state() != EditingState && IsNewRow(RecordIndex(current))) {
+        DropNewRow();
+        event->accept();
+        return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
@@ -268,7 +286,14 @@ void GridView::FitColumns() {
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
-    // A new model starts ungrouped.
+    // A new model starts ungrouped, and the old one's filter holds no record for the grid any more.
+    if (GridFilterModel* old = FilterModel()) old->UnpinRow();
+    for (const auto& c : std::as_const(FDataWatch)) disconnect(c);
+    FDataWatch.clear();
+    FRemoving = 0;
+    FNewRow = QPersistentModelIndex();
+    // Before the view's own connections, so the count is up when the current index moves.
+    if (model) WatchRemovals(model);
     FDataModel = model;
     if (FGroupModel) {
         FGroupModel->setSourceModel(nullptr);
@@ -430,7 +455,7 @@ GridFilterPopup* GridView::ShowFilterPopup(int column) {
 void GridView::ShowCustomFilter(int column) {
     GridFilterModel* filter = FilterModel();
     if (!filter) return;
-    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(),
+    GridCustomFilterDialog dialog(model()->headerData(column, Qt::Horizontal).toString(), filter->ColumnType(column),
                                   filter->DistinctValues(column), filter->ColumnFilter(column), this);
     if (dialog.exec() != QDialog::Accepted) return;
     GridFilterFault fault;
@@ -716,6 +741,10 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // go on from there. The row is gone: the next editor would open on
     // whatever row took its place, so none opens.
     const bool gone = !FEditing.isValid();
+    // Escape in an editor of a new row that holds nothing, with nothing typed
+    // into the editor, takes the row away; typing is undone first.
+    const bool dropRow = !gone && hint == QAbstractItemDelegate::RevertModelCache && editor &&
+                         !editor->property("modified").toBool() && IsNewRow(RecordIndex(FEditing));
     FEditing = QPersistentModelIndex();
     // The view let the editor go with its row already; the grid leaves the editing state all the same.
     if (gone && editor && editor->isHidden()) {
@@ -726,15 +755,116 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     if (gone && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
+    if (dropRow) DropNewRow();
 }
 
 void GridView::commitData(QWidget* editor) {
     // An editor whose row went away (it is hidden then) has nothing left to store.
     if (editor && editor->isHidden()) return;
+    // The edited record stays in sight while the user is on it: the filter
+    // keeps it and the group it moves to opens. The filter meets it again once
+    // the user moves to another record (RecordLeft); the sort applies at once.
+    const QModelIndex record = DataIndex(FEditing);
+    GridFilterModel* filter = FilterModel();
+    if (filter && record.isValid()) filter->PinRow(filter->mapToSource(record));
+    if (FGroupModel) FGroupModel->KeepShown(record);
+    // A value stored in a new row keeps the row.
+    const QPersistentModelIndex cell = RecordIndex(FEditing);
+    const bool newRow = IsNewRow(cell);
+    const QVariant before = newRow ? cell.data(Qt::EditRole) : QVariant();
     QTableView::commitData(editor);
+    if (FGroupModel) FGroupModel->KeepShown(QModelIndex());
+    if (newRow && cell.data(Qt::EditRole) != before) FNewRow = QPersistentModelIndex();
+}
+
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    RecordLeft();
+}
+
+void GridView::RecordLeft() {
+    if (FPressing > 0) return;  // the press calls again when it is over
+    // Rows going away move the current index in the middle of their removal:
+    // the filter runs again once the removal is over.
+    if (FRemoving > 0) {
+        QMetaObject::invokeMethod(this, &GridView::RecordLeft, Qt::QueuedConnection);
+        return;
+    }
+    // The current index is persistent: it stays on the record the user moved to.
+    const QModelIndex current = RecordIndex(currentIndex());
+    GridFilterModel* filter = FilterModel();
+    if (filter && filter->PinnedRow().isValid() && !SameRecord(current, filter->PinnedRow())) filter->UnpinRow();
+    if (FNewRow.isValid() && !SameRecord(current, FNewRow)) DropNewRow();
+}
+
+QModelIndex GridView::AppendRow() {
+    if (!FAppendRow) return QModelIndex();
+    // An empty new row gives way to the next one.
+    DropNewRow();
+    const QModelIndex added = FAppendRow();
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    FNewRow = proxy && added.model() == proxy ? proxy->mapToSource(added) : added;
+    return added;
+}
+
+void GridView::ShowRecords(const QVector<int>& records) {
+    QAbstractItemModel* source = RecordModel();
+    if (!source) return;
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    auto dataRow = [&](int record) {
+        const QModelIndex index = source->index(record, 0);
+        return (proxy ? proxy->mapFromSource(index) : index).row();
+    };
+    GridFilterModel* filter = FilterModel();
+    if (filter && filter->FilterEnabled() &&
+        std::any_of(records.begin(), records.end(), [&](int record) { return dataRow(record) < 0; }))
+        filter->SetFilterEnabled(false);
+    if (!FGroupModel || model() != FGroupModel) return;
+    QVector<int> rows;
+    for (int record : records)
+        if (dataRow(record) >= 0) rows.append(dataRow(record));
+    FGroupModel->ExpandRows(rows);
+}
+
+QAbstractItemModel* GridView::RecordModel() const {
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    return proxy ? proxy->sourceModel() : FDataModel;
+}
+
+QModelIndex GridView::RecordIndex(const QModelIndex& viewIndex) const {
+    const QModelIndex data = DataIndex(viewIndex);
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    return proxy && data.model() == proxy ? proxy->mapToSource(data) : data;
+}
+
+bool GridView::IsNewRow(const QModelIndex& record) const { return SameRecord(record, FNewRow); }
+
+void GridView::DropNewRow() {
+    const QPersistentModelIndex row = FNewRow;
+    FNewRow = QPersistentModelIndex();
+    if (!row.isValid() || row.model() != RecordModel()) return;
+    const bool current = SameRecord(RecordIndex(currentIndex()), row);
+    RecordModel()->removeRow(row.row(), row.parent());
+    // The cursor left on a neighbour is where the user goes on, selected as after a move.
+    if (current && selectionModel() && currentIndex().isValid())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+void GridView::WatchRemovals(QAbstractItemModel* model) {
+    // The group model lays its rows out anew instead of removing them: the current index never moves there.
+    FDataWatch = {
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++FRemoving; }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FRemoving = qMax(0, FRemoving - 1); }),
+    };
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
+    // Rows going away under the mouse would move the press and its selection to
+    // another row: the record left meets the filter once the press is over.
+    ++FPressing;
+    const auto pressed = qScopeGuard([this] {
+        if (--FPressing == 0) RecordLeft();
+    });
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && FGroupModel && model() == FGroupModel && event->button() == Qt::LeftButton) {
         const int row = index.row();

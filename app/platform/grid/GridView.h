@@ -64,6 +64,15 @@ public:
     // this function, which returns the new row's view index; the grid then
     // moves to its first cell.
     void SetAppendRow(std::function<QModelIndex()> append) { FAppendRow = std::move(append); }
+    // Appends a row through that function and returns its data index. A new
+    // row the user leaves with nothing stored in it (Escape in its editor or on
+    // it, a move to another record) goes again.
+    QModelIndex AppendRow();
+    // Brings rows of the records' model (the data model's source when the data
+    // model is a proxy) into sight: a filter that hides any of them is switched
+    // off, not dropped (the filter bar's box brings it back), and the groups
+    // that hold them open; the other groups stay as they are.
+    void ShowRecords(const QVector<int>& records);
     bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
@@ -148,6 +157,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget* editor) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +172,16 @@ private:
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
     bool HeaderDragEvent(QEvent* event);
+    // The current record changed: the record left meets the filter again, and
+    // a new row left empty goes.
+    void RecordLeft();
+    // The model of the records: the data model's source when it is a proxy, else the data model.
+    QAbstractItemModel* RecordModel() const;
+    QModelIndex RecordIndex(const QModelIndex& viewIndex) const;
+    bool IsNewRow(const QModelIndex& record) const;
+    void DropNewRow();
+    // Counts the removals of the data model's rows, during which the current index moves by itself.
+    void WatchRemovals(QAbstractItemModel* model);
 
     CellErrorRule FErrorRule;
     std::function<QModelIndex()> FAppendRow;
@@ -175,6 +195,10 @@ private:
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
+    int FRemoving = 0;               // removals of the data model's rows under way
+    int FPressing = 0;               // inside a mouse press
+    QPersistentModelIndex FNewRow;   // a record appended that holds nothing stored yet
+    QVector<QMetaObject::Connection> FDataWatch;
     int FDragColumn = -1;            // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;

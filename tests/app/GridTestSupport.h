@@ -1,0 +1,192 @@
+#pragma once
+// The goods grid of a main window driven as a user drives it: clicks on its
+// cells, header, filter drop-downs, group signs and menus, and keys typed into
+// the grid and its editors. Every window points at a loopback simulator.
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
+#include "platform/grid/FilterBuilder.h"
+#include "platform/grid/GridFilterPopup.h"
+#include "platform/grid/GridView.h"
+
+namespace apptest {
+
+inline GoodsRow Goods(const char* intcode, const char* name, int dept, double price) {
+    GoodsRow r;
+    r.intcode = QString::fromUtf8(intcode);
+    r.name = QString::fromUtf8(name);
+    r.dept = dept;
+    r.price = price;
+    return r;
+}
+
+// Key presses that type a text, any letters (QTest::keyClicks takes ASCII only).
+inline void KeyClicks(QWidget* target, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+class GoodsGrid : public AppFixture {
+protected:
+    std::unique_ptr<TFmMain> w;
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteLoopbackConfig();
+    }
+    void TearDown() override {
+        w.reset();
+        AppFixture::TearDown();
+    }
+    // A new main window at its own size, holding these goods.
+    void Open(const QVector<GoodsRow>& rows) {
+        w = NewMain();
+        w->dsMemTable->SetRows(rows);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    platform::GridView* view() const { return w->uiView; }
+    // The view index of a record's cell (invalid while the record is not shown).
+    QModelIndex Cell(int record, int column) const {
+        return view()->ViewIndex(w->dsDataSource->mapFromSource(w->dsMemTable->index(record, column)));
+    }
+    bool Shown(int record) const { return Cell(record, FieldIntcode).isValid(); }
+    int CurrentRecord() const {
+        const QModelIndex data = view()->DataIndex(view()->currentIndex());
+        return data.isValid() ? w->dsDataSource->mapToSource(data).row() : -1;
+    }
+    QLineEdit* OpenEditor() const {
+        for (QLineEdit* e : view()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    }
+    void ClickCell(int record, int column) {
+        const QModelIndex cell = Cell(record, column);
+        ASSERT_TRUE(cell.isValid()) << "record " << record << " is not shown";
+        view()->scrollTo(cell);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualRect(cell).center());
+    }
+    // Types into the open editor (all its text replaced), or into the grid, which opens one.
+    void Type(const QString& text) {
+        QLineEdit* editor = OpenEditor();
+        if (editor) {
+            editor->selectAll();
+            KeyClicks(editor, text);
+            return;
+        }
+        KeyClicks(view(), text.left(1));
+        editor = OpenEditor();
+        ASSERT_NE(editor, nullptr) << "typing opened no editor";
+        KeyClicks(editor, text.mid(1));
+    }
+    // A key to the open editor, else to the grid.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = OpenEditor();
+        QTest::keyClick(target ? target : static_cast<QWidget*>(view()), key, modifiers);
+    }
+    platform::GridHeader* Header() const { return static_cast<platform::GridHeader*>(view()->horizontalHeader()); }
+    void ClickHeader(int column) {
+        QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(Header()->sectionViewportPosition(column) + 8, Header()->height() / 2));
+    }
+    // Opens a column's filter drop-down with a click on its button.
+    platform::GridFilterPopup* OpenDropDown(int column) {
+        QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Header()->FilterButtonRect(column).center());
+        return qobject_cast<platform::GridFilterPopup*>(QApplication::activePopupWidget());
+    }
+    // A click on an entry of an open drop-down.
+    void ClickEntry(platform::GridFilterPopup* popup, const QString& text) {
+        const int row = popup->ShownEntries().indexOf(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        const QModelIndex entry = popup->uiList->model()->index(row, 0);
+        popup->uiList->scrollTo(entry);
+        QTest::mouseClick(popup->uiList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          popup->uiList->visualRect(entry).center());
+        QApplication::processEvents();
+    }
+    // Filters a column by one of its values, picked with the mouse from its drop-down.
+    void PickFilterValue(int column, const QString& value) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr) << "no drop-down";
+        ClickEntry(popup, value);
+    }
+    // Opens a column's custom filter through its drop-down's "(Настроить...)";
+    // `inspect` works the dialog before it closes.
+    void WithCustomFilter(int column, const std::function<void(platform::GridCustomFilterDialog&)>& inspect) {
+        platform::GridFilterPopup* popup = OpenDropDown(column);
+        ASSERT_NE(popup, nullptr) << "no drop-down";
+        const int windows = RunWithModal([&] { ClickEntry(popup, QString::fromUtf8("(Настроить...)")); },
+                                         [&](QWidget* modal) {
+                                             auto* dialog = qobject_cast<platform::GridCustomFilterDialog*>(modal);
+                                             ASSERT_NE(dialog, nullptr);
+                                             inspect(*dialog);
+                                         });
+        EXPECT_EQ(windows, 1);
+    }
+    // The view row of the group row over a record (its first level).
+    int GroupRowOf(int record) const {
+        for (int r = Cell(record, 0).row(); r >= 0; --r)
+            if (view()->GroupModel()->Kind(r) == platform::GridGroupModel::GroupRow) return r;
+        return -1;
+    }
+    // The record on the grid's last data row.
+    int LastShownRecord() const {
+        for (int r = view()->model()->rowCount() - 1; r >= 0; --r) {
+            const QModelIndex data = view()->DataIndex(view()->model()->index(r, 0));
+            if (data.isValid()) return w->dsDataSource->mapToSource(data).row();
+        }
+        return -1;
+    }
+    // A click on the open/close sign of a group row.
+    void ClickGroupSign(int viewRow) {
+        const QRect rect = view()->visualRect(view()->model()->index(viewRow, 0));
+        const int indent = 6 + view()->GroupModel()->Level(viewRow) * 16;
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() + indent + 4, rect.center().y()));
+    }
+    // Picks a command of a popup menu with the mouse.
+    void ClickMenuEntry(const QString& text) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu open";
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text) action = a;
+        ASSERT_NE(action, nullptr) << text.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    }
+    // A command of the grid's own menu (a right click on the rows).
+    void TableCommand(const char* text) {
+        const QPoint at = view()->viewport()->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &click);
+        ClickMenuEntry(QString::fromUtf8(text));
+    }
+    // A command of the menu bar's "Номенклатура".
+    void GoodsCommand(const char* text) {
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(w->cmGoods->menuAction()).center());
+        ClickMenuEntry(QString::fromUtf8(text));
+    }
+    platform::GridFilterBar* Bar() const { return view()->FilterBar(); }
+    void ExpectTable(const QVector<GoodsRow>& expected, const char* what) {
+        ASSERT_EQ(w->dsMemTable->rowCount(), expected.size()) << what;
+        for (int r = 0; r < expected.size(); ++r) {
+            const GoodsRow& got = w->dsMemTable->Row(r);
+            EXPECT_TRUE(got == expected[r])
+                << what << ": record " << r << " is " << got.intcode.toStdString() << " " << got.name.toStdString()
+                << " " << got.barcode.toStdString() << " " << got.dept.value_or(-1) << " " << got.price.value_or(-1);
+        }
+    }
+};
+
+}  // namespace apptest

@@ -1,0 +1,307 @@
+// The goods grid as a user edits it, with the mouse and the keys, under a
+// filter, a sort and groups: the edited record stays in sight until the user
+// moves to another one and no keystroke reaches a record the user did not move
+// to; a row appended and left empty goes again; what must be shown (a new row,
+// faulty rows) switches the filter off instead of dropping it.
+#include <gtest/gtest.h>
+
+#include "GridTestSupport.h"
+
+using platform::GridGroupModel;
+
+namespace {
+
+using apptest::Goods;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Eight goods of departments 5 and 6.
+QVector<GoodsRow> Catalogue() {
+    return {Goods("5001", "Хлеб", 5, 30.0),   Goods("5002", "Молоко", 6, 75.5), Goods("5003", "Соль", 5, 10.0),
+            Goods("5004", "Чай", 6, 120.0),   Goods("5005", "Сок", 5, 95.0),    Goods("5006", "Сыр", 5, 300.0),
+            Goods("5007", "Масло", 5, 150.0), Goods("5008", "Кефир", 6, 60.0)};
+}
+
+// A typed text as the table stores it in a field.
+void Store(GoodsRow& row, int column, const QString& text) {
+    switch (column) {
+    case FieldIntcode: row.intcode = text; break;
+    case FieldName: row.name = text; break;
+    case FieldBarcode: row.barcode = text; break;
+    case FieldDept: row.dept = text.toInt(); break;
+    case FieldPrice: row.price = text.toDouble(); break;
+    default: break;
+    }
+}
+
+class GridEdits : public apptest::GoodsGrid {};
+
+// ---- an edit that takes the record out of the filter or moves it --------------------------
+
+// The user edits record 5006 (record 5) and goes on with the keys or the
+// mouse: the record stays shown while the cursor is on it, and whatever the
+// user types next lands in the cell the cursor moved to.
+TEST_F(GridEdits, EditedRecordStaysUntilTheUserMovesToAnother) {
+    constexpr int Edited = 5;
+    struct Case {
+        const char* what;
+        int filterColumn;  // picked from the drop-down, -1: none
+        const char* filterValue;
+        int sortColumn;       // a header click sorts by it (-1: none)
+        int groupColumn;      // -1: none
+        bool collapseTarget;  // the group of department 6 collapsed first
+        int column;           // the cell of record 5 the user edits
+        const char* text;
+        QVector<Qt::Key> keys;  // then these keys
+        int clickRecord;        // then a click on a cell (-1: none)
+        int clickColumn;        //
+        int atRecord;           // the cursor is on this cell then
+        int atColumn;           //
+        const char* next;       // typed there and ended with Enter
+        int endRecord;          // the cursor is on this cell then
+        int endColumn;          //
+        bool hiddenOnceLeft;    // the filter hides record 5 once the user has left it
+    };
+    using K = QVector<Qt::Key>;
+    const Case cases[] = {
+        {"department filter, Tab", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Tab}, -1, 0, Edited,
+         FieldPrice, "55", 6, FieldIntcode, true},
+        {"department filter, Enter", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Return}, -1, 0, Edited,
+         FieldPrice, "55", 6, FieldIntcode, true},
+        {"department filter, Shift+Tab", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Backtab}, -1, 0,
+         Edited, FieldBarcode, "4600", Edited, FieldDept, true},
+        {"department filter, Shift+Tab past the first cell", FieldDept, "5", -1, -1, false, FieldDept, "6",
+         K{Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}, -1, 0, 4, FieldPrice, "55", 6,
+         FieldIntcode, true},
+        {"department filter, arrow down", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Down}, -1, 0, 6,
+         FieldDept, "7", 6, FieldPrice, true},
+        {"department filter, arrow up", FieldDept, "5", -1, -1, false, FieldDept, "6", K{Qt::Key_Up}, -1, 0, 4,
+         FieldDept, "7", 4, FieldPrice, true},
+        {"department filter, a click elsewhere", FieldDept, "5", -1, -1, false, FieldDept, "6", K{}, 0, FieldName, 0,
+         FieldName, "Батон", 0, FieldBarcode, true},
+        {"department filter, Enter, then a click elsewhere", FieldDept, "5", -1, -1, false, FieldDept, "6",
+         K{Qt::Key_Return}, 2, FieldPrice, 2, FieldPrice, "55", 4, FieldIntcode, true},
+        {"department filter, a click on a row below", FieldDept, "5", -1, -1, false, FieldDept, "6", K{}, 6, FieldName,
+         6, FieldName, "Батон", 6, FieldBarcode, true},
+        {"filter on another column, Tab", FieldDept, "5", -1, -1, false, FieldName, "Бри", K{Qt::Key_Tab}, -1, 0,
+         Edited, FieldBarcode, "4600", Edited, FieldDept, false},
+        {"sorted by name, department filter, Tab", FieldDept, "5", FieldName, -1, false, FieldDept, "6", K{Qt::Key_Tab},
+         -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+        {"sorted by the edited name, Tab", FieldDept, "5", FieldName, -1, false, FieldName, "Арбуз", K{Qt::Key_Tab}, -1,
+         0, Edited, FieldBarcode, "4600", Edited, FieldDept, false},
+        {"sorted by the edited department under its filter, Tab", FieldDept, "5", FieldDept, -1, false, FieldDept, "4",
+         K{Qt::Key_Tab}, -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+        {"grouped by department, Tab", -1, "", -1, FieldDept, false, FieldDept, "6", K{Qt::Key_Tab}, -1, 0, Edited,
+         FieldPrice, "55", 7, FieldIntcode, false},
+        {"grouped by department, the new group collapsed, Enter", -1, "", -1, FieldDept, true, FieldDept, "6",
+         K{Qt::Key_Return}, -1, 0, Edited, FieldPrice, "55", 7, FieldIntcode, false},
+        {"grouped by name, department filter, Tab", FieldDept, "5", -1, FieldName, false, FieldDept, "6",
+         K{Qt::Key_Tab}, -1, 0, Edited, FieldPrice, "55", 0, FieldIntcode, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        if (k.filterColumn >= 0) PickFilterValue(k.filterColumn, U(k.filterValue));
+        if (k.sortColumn >= 0) ClickHeader(k.sortColumn);
+        if (k.groupColumn >= 0) view()->AddGroupColumn(k.groupColumn);
+        if (k.collapseTarget) {
+            ClickGroupSign(GroupRowOf(1));
+            ASSERT_FALSE(Shown(1));
+        }
+        QVector<GoodsRow> expected = w->dsMemTable->Rows();
+
+        ClickCell(Edited, k.column);
+        Type(U(k.text));
+        for (Qt::Key key : k.keys) Press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (k.clickRecord >= 0) ClickCell(k.clickRecord, k.clickColumn);
+        Store(expected[Edited], k.column, U(k.text));
+        EXPECT_EQ(CurrentRecord(), k.atRecord);
+        EXPECT_EQ(view()->currentIndex().column(), k.atColumn);
+        EXPECT_EQ(view()->selectionModel()->selectedIndexes(), QModelIndexList{view()->currentIndex()});
+        EXPECT_EQ(Shown(Edited), k.atRecord == Edited || !k.hiddenOnceLeft) << "after the edit";
+
+        Type(U(k.next));
+        Press(Qt::Key_Return);
+        Store(expected[k.atRecord], k.atColumn, U(k.next));
+        EXPECT_EQ(CurrentRecord(), k.endRecord);
+        EXPECT_EQ(view()->currentIndex().column(), k.endColumn);
+        EXPECT_EQ(Shown(Edited), k.endRecord == Edited || !k.hiddenOnceLeft) << "at the end";
+        ExpectTable(expected, k.what);
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        w.reset();
+    }
+}
+
+// ---- a row appended and left empty --------------------------------------------------------
+
+// A row appended by Tab past the last cell or by "Добавить" goes again when
+// the user leaves it without storing anything in it: Escape in its editor or
+// on it, or a move to another record. A row that took a value stays.
+TEST_F(GridEdits, AppendedRowLeftEmptyGoesAgain) {
+    enum class Append { Tab, TabFromAnEditor, Menu };
+    struct Case {
+        const char* what;
+        Append append;
+        bool sorted;        // by name: the new row comes first
+        const char* typed;  // stored in the new row's first cell with Enter (empty: nothing)
+        QVector<Qt::Key> keys;
+        int clickRecord;  // then a click on this record's name (-1: none)
+        bool stays;
+        int atRecord;  // the cursor is on this record then
+    };
+    using K = QVector<Qt::Key>;
+    const Case cases[] = {
+        {"Tab, Escape on the row", Append::Tab, false, "", K{Qt::Key_Escape}, -1, false, 2},
+        {"Tab from an editor, Escape in the new row's editor", Append::TabFromAnEditor, false, "", K{Qt::Key_Escape},
+         -1, false, 2},
+        {"Tab, a click on another row", Append::Tab, false, "", K{}, 0, false, 0},
+        {"Tab, Shift+Tab back", Append::Tab, false, "", K{Qt::Key_Backtab}, -1, false, 2},
+        {"Добавить, Escape", Append::Menu, false, "", K{Qt::Key_Escape}, -1, false, 2},
+        {"Добавить, arrow up", Append::Menu, false, "", K{Qt::Key_Up}, -1, false, 2},
+        {"Tab, a code stored, Escape", Append::Tab, false, "9001", K{Qt::Key_Escape}, -1, true, 3},
+        {"Tab, a code stored, a click on another row", Append::Tab, false, "9001", K{}, 1, true, 1},
+        {"sorted, Добавить, a click on a row further down", Append::Menu, true, "", K{}, 2, false, 2},
+        {"Добавить, a code stored, arrow up", Append::Menu, false, "9001", K{Qt::Key_Up}, -1, true, 2},
+    };
+    const QVector<GoodsRow> start = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5),
+                                     Goods("3", "Соль", 2, 10.0)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        if (k.sorted) ClickHeader(FieldName);
+        switch (k.append) {
+        case Append::Tab:
+            ClickCell(2, FieldPrice);
+            Press(Qt::Key_Tab);
+            break;
+        case Append::TabFromAnEditor:
+            ClickCell(2, FieldPrice);
+            Type(U("12"));
+            Press(Qt::Key_Tab);
+            break;
+        case Append::Menu:
+            ClickCell(1, FieldName);
+            TableCommand("Добавить");
+            break;
+        }
+        ASSERT_EQ(w->dsMemTable->rowCount(), 4);
+        ASSERT_EQ(CurrentRecord(), 3);
+        EXPECT_EQ(view()->currentIndex().column(), int(FieldIntcode));
+        QVector<GoodsRow> expected = start;
+        if (k.append == Append::TabFromAnEditor) expected[2].price = 12.0;
+        if (*k.typed) {
+            Type(U(k.typed));
+            Press(Qt::Key_Return);
+        }
+        for (Qt::Key key : k.keys) Press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (k.clickRecord >= 0) ClickCell(k.clickRecord, FieldName);
+        if (k.stays) {
+            GoodsRow added;
+            added.intcode = U(k.typed);
+            expected.append(added);
+        }
+        ExpectTable(expected, k.what);
+        EXPECT_EQ(CurrentRecord(), k.atRecord);
+        EXPECT_EQ(view()->selectionModel()->selectedIndexes(), QModelIndexList{view()->currentIndex()});
+        EXPECT_EQ(OpenEditor(), nullptr);
+    }
+    // A text typed into the new row and undone by Escape leaves it empty: the
+    // row stays for the user to go on, one more Escape takes it away, and the check passes.
+    Open(start);
+    ClickCell(2, FieldPrice);
+    Press(Qt::Key_Tab);
+    Type(QStringLiteral("7"));
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(w->dsMemTable->rowCount(), 4) << "the first Escape undoes the typing";
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(w->dsMemTable->rowCount(), 3);
+    TableCommand("Проверить");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// ---- rows the user must see, behind a filter and inside closed groups ---------------------------
+
+// A new row and the rows a failed check finds are shown by switching the
+// filter off (the bar's box unchecked, one click brings it back), only when
+// it hides them; the groups stay as the user left them but the ones holding
+// those rows.
+TEST_F(GridEdits, RowsToShowSwitchTheFilterOffAndOpenTheirGroups) {
+    enum class Action { Tab, Menu, Check, Upload };
+    struct Case {
+        const char* what;
+        Action action;
+        bool grouped;  // by department, departments 6 and 7 closed
+        bool hides;    // the filter (Отдел = 5) hides the row to show; else Штрихкод (Пустые)
+        const char* message;
+        int show;  // the record to show: the faulty one, or the new one
+    };
+    const Case cases[] = {
+        {"Tab past the last cell", Action::Tab, false, true, "", 6},
+        {"Добавить", Action::Menu, false, true, "", 6},
+        {"Проверить", Action::Check, false, true, "Есть ошибки", 4},
+        {"Выгрузить в ККМ", Action::Upload, false, true, "Есть ошибки!", 4},
+        {"grouped, Tab past the last cell", Action::Tab, true, true, "", 6},
+        {"grouped, Добавить", Action::Menu, true, true, "", 6},
+        {"grouped, Проверить", Action::Check, true, true, "Есть ошибки", 4},
+        {"grouped, Выгрузить в ККМ", Action::Upload, true, true, "Есть ошибки!", 4},
+        {"a filter that shows the new row stays on", Action::Tab, false, false, "", 6},
+        {"a filter that shows the faulty row stays on", Action::Check, true, false, "Есть ошибки", 4},
+    };
+    // Record 4 has no name.
+    const QVector<GoodsRow> start = {Goods("5001", "Хлеб", 5, 30.0), Goods("5002", "Молоко", 6, 75.5),
+                                     Goods("5003", "Соль", 5, 10.0), Goods("5004", "Чай", 6, 120.0),
+                                     Goods("5005", "", 6, 95.0),     Goods("5006", "Сыр", 7, 300.0)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        platform::GridFilterModel* filter = view()->FilterModel();
+        if (k.grouped) {
+            view()->AddGroupColumn(FieldDept);
+            ClickGroupSign(GroupRowOf(5));
+            ClickGroupSign(GroupRowOf(1));
+            ASSERT_FALSE(Shown(1) || Shown(5));
+        }
+        if (k.hides)
+            PickFilterValue(FieldDept, U("5"));
+        else
+            PickFilterValue(FieldBarcode, U("(Пустые)"));
+        const platform::GridFilterNode built = filter->Filter();
+        ASSERT_TRUE(filter->HasFilter());
+        ASSERT_TRUE(Bar()->isVisible());
+        const int shownBefore = w->dsDataSource->rowCount();
+
+        switch (k.action) {
+        case Action::Tab:
+            ClickCell(LastShownRecord(), FieldPrice);
+            Press(Qt::Key_Tab);
+            break;
+        case Action::Menu: TableCommand("Добавить"); break;
+        case Action::Check: TableCommand("Проверить"); break;
+        case Action::Upload: GoodsCommand("Выгрузить в ККМ"); break;
+        }
+        EXPECT_EQ(dialogs.messages.join(" | "), U(k.message));
+        EXPECT_TRUE(Shown(k.show));
+        if (k.show == 6) {
+            EXPECT_EQ(CurrentRecord(), 6);
+        }
+        EXPECT_TRUE(filter->Filter() == built) << "the filter is kept: " << filter->FilterText().toStdString();
+        EXPECT_TRUE(Bar()->isVisible());
+        EXPECT_EQ(filter->FilterEnabled(), !k.hides);
+        EXPECT_EQ(Bar()->uiEnabled->isChecked(), !k.hides);
+        if (k.grouped) {
+            EXPECT_FALSE(Shown(5)) << "department 7 stays closed";
+            EXPECT_EQ(Shown(1), k.show == 4) << "department 6 opens for its faulty row only";
+        }
+        if (k.hides) {
+            QTest::mouseClick(Bar()->uiEnabled, Qt::LeftButton, Qt::NoModifier, Bar()->uiEnabled->rect().center());
+            EXPECT_TRUE(filter->FilterEnabled());
+            EXPECT_TRUE(Bar()->uiEnabled->isChecked());
+            EXPECT_TRUE(filter->Filter() == built);
+            QApplication::processEvents();
+            EXPECT_EQ(w->dsDataSource->rowCount(), shownBefore);
+        }
+        dialogs.messages.clear();
+    }
+}
+
+}  // namespace
