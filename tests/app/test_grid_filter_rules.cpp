@@ -121,6 +121,29 @@ TEST(GridFilterTree, EveryOperatorOnATextColumn) {
                Goods(), GoodsType);
 }
 
+// The order operators on texts follow the grid's sort order: the Russian
+// alphabet whatever the case, "ё" beside "е".
+TEST(GridFilterTree, TextOrderOperatorsFollowTheAlphabetAnyCase) {
+    QVector<FakeRow> rows;
+    for (const char* name : {"абрикосы", "Банан", "ёжик", "Жук", "яблоки"}) {
+        FakeRow r;
+        r.texts = {U(name)};
+        r.values = {U(name)};
+        rows.append(r);
+    }
+    using O = GridFilterOp;
+    RunOpCases(0,
+               {
+                   {O::Less, Us({"В"}), "0 1"},
+                   {O::LessEqual, Us({"банан"}), "0 1"},  // equal but for case: capital first
+                   {O::Greater, Us({"Ж"}), "3 4"},
+                   {O::GreaterEqual, Us({"Я"}), "4"},
+                   {O::Between, Us({"е", "Ж"}), "2"},
+                   {O::NotBetween, Us({"А", "Е"}), "2 3 4"},
+               },
+               rows, [](int) { return GridColumnType::Text; });
+}
+
 TEST(GridFilterTree, EveryOperatorOnANumberColumn) {
     using O = GridFilterOp;
     RunOpCases(1,

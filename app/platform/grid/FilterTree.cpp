@@ -131,7 +131,8 @@ int Compare(const QString& cell, const QVariant& sortValue, const QString& value
         const double c = sortValue.toDouble();
         return c < number ? -1 : (c > number ? 1 : 0);
     }
-    return cell.localeAwareCompare(value);
+    // Texts in the order the grid sorts them, whatever the system's locale.
+    return CompareGridTexts(cell, value);
 }
 
 // "%" any series of characters, "_" any single character; the rest literal; any case.
