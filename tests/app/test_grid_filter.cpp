@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -407,6 +408,12 @@ TEST_F(GridFilterDialogs, CustomFilterOffersTheOperatorsOfItsColumnsType) {
             EXPECT_EQ(Items(dialog.uiOperator2).join(" | ").toStdString(),
                       (QStringList{QString()} + *k.ops).join(" | ").toStdString());
             EXPECT_EQ(dialog.uiOperator2->currentIndex(), 0) << "no second condition";
+            // The wildcard hints go with the "как" operators, offered for texts only.
+            QStringList hints;
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->isVisibleTo(&dialog) && (label->text().contains(" _ ") || label->text().contains(" % ")))
+                    hints << label->text();
+            EXPECT_EQ(hints.size(), k.ops == &textOps ? 2 : 0) << hints.join(" / ").toStdString();
         });
     }
     // A price condition picked there filters the rows.

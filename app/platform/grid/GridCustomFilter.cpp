@@ -60,9 +60,12 @@ GridCustomFilterDialog::GridCustomFilterDialog(const QString& columnName, GridCo
     grid->addWidget(uiValue2, 2, 1);
     layout->addLayout(grid);
 
-    const QString use = GetGridText(GridText::CustomFilterUse);
-    layout->addWidget(new QLabel(use + QStringLiteral(" _ ") + GetGridText(GridText::CustomFilterSingleChar), this));
-    layout->addWidget(new QLabel(use + QStringLiteral(" % ") + GetGridText(GridText::CustomFilterAnyChars), this));
+    // The wildcards belong to the "like" operators, which texts alone have.
+    if (typeOps.contains(GridFilterOp::Like)) {
+        const QString use = GetGridText(GridText::CustomFilterUse);
+        layout->addWidget(new QLabel(use + QStringLiteral(" _ ") + GetGridText(GridText::CustomFilterSingleChar), this));
+        layout->addWidget(new QLabel(use + QStringLiteral(" % ") + GetGridText(GridText::CustomFilterAnyChars), this));
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(GetGridText(GridText::ButtonOk));
