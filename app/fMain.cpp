@@ -307,6 +307,7 @@ QVector<int> TFmMain::DisplayRows() const {
 }
 
 bool TFmMain::ValidateAll() {
+    uiView->DropNewRow();
     QVector<int> faulty;
     for (int r = 0; r < dsMemTable->rowCount(); ++r) {
         const int mask = ValidateGoodsRow(dsMemTable->Row(r));
@@ -362,6 +363,7 @@ void TFmMain::pmValidateClick() {
 // ---- goods CSV file --------------------------------------------------------
 
 void TFmMain::SaveToCsv(const QString& fileName) {
+    uiView->DropNewRow();
     QVector<GoodsRow> rows;
     for (int r : DisplayRows()) rows.append(dsMemTable->Row(r));
     QString error;

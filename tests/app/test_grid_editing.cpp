@@ -3,9 +3,12 @@
 // moves to another one and no keystroke reaches a record the user did not move
 // to; a row appended and left empty goes again; what must be shown (a new row,
 // faulty rows) switches the filter off instead of dropping it.
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "GridTestSupport.h"
+#include "core/uGoodsCsv.h"
 
 using platform::GridGroupModel;
 
@@ -299,6 +302,40 @@ TEST_F(GridEdits, RowsToShowSwitchTheFilterOffAndOpenTheirGroups) {
             EXPECT_TRUE(filter->Filter() == built);
             QApplication::processEvents();
             EXPECT_EQ(w->dsDataSource->rowCount(), shownBefore);
+        }
+        dialogs.messages.clear();
+    }
+}
+
+// A row appended and left empty, still current when the user checks the
+// table or saves it, is no record of the user's: it goes before the check
+// (no "Есть ошибки" for it) and before the save (no empty line in the file).
+TEST_F(GridEdits, EmptyAppendedRowGoesBeforeACheckOrASave) {
+    enum class Action { Check, SaveAs };
+    const struct {
+        const char* what;
+        Action action;
+    } cases[] = {{"Проверить", Action::Check}, {"Сохранить как...", Action::SaveAs}};
+    const QVector<GoodsRow> start = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5)};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        ClickCell(1, FieldName);
+        TableCommand("Добавить");
+        ASSERT_EQ(w->dsMemTable->rowCount(), 3);
+        dialogs.fileName = Path("goods.csv");
+        QFile::remove(dialogs.fileName);
+        if (k.action == Action::Check)
+            TableCommand("Проверить");
+        else
+            GoodsCommand("Сохранить как...");
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+        ExpectTable(start, "after the command");
+        if (k.action == Action::SaveAs) {
+            QVector<GoodsRow> saved;
+            QString error;
+            ASSERT_TRUE(LoadGoodsCsv(dialogs.fileName, saved, error)) << error.toStdString();
+            EXPECT_EQ(saved.size(), start.size());
         }
         dialogs.messages.clear();
     }

@@ -73,6 +73,9 @@ public:
     // off, not dropped (the filter bar's box brings it back), and the groups
     // that hold them open; the other groups stay as they are.
     void ShowRecords(const QVector<int>& records);
+    // A new row the user left with nothing stored in it goes (a check or a
+    // save of the table must not count it as a record).
+    void DropNewRow();
     bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
@@ -179,7 +182,6 @@ private:
     QAbstractItemModel* RecordModel() const;
     QModelIndex RecordIndex(const QModelIndex& viewIndex) const;
     bool IsNewRow(const QModelIndex& record) const;
-    void DropNewRow();
     // Counts the removals of the data model's rows, during which the current index moves by itself.
     void WatchRemovals(QAbstractItemModel* model);
 
