@@ -108,6 +108,11 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
 GridView::GridView(QWidget* parent) : QTableView(parent) {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
+    // The table view selects a column on a press on its caption and more on a
+    // drag across the captions; here a caption sorts and its button filters,
+    // and the selection stays the user's.
+    disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterPopup);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -82,6 +82,9 @@ public:
     void SetInternalColumn(int column);
     // Source-independent sort by a column (-1: the model's own order).
     void SortBy(int column, Qt::SortOrder order);
+    // The table view's own sorting switch is not the grid's: turned off it
+    // makes a caption press select the whole column again.
+    void setSortingEnabled(bool enable) = delete;
     // Rows of the view's selection plus the current row when nothing is selected.
     QVector<int> SelectedViewRows() const;
     int FirstVisibleColumn() const;
