@@ -150,15 +150,22 @@ void GridView::SetInternalColumn(int column) {
     FitColumns();
 }
 
+bool GridView::Sorts() const { return qobject_cast<QSortFilterProxyModel*>(FDataModel) != nullptr; }
+
 void GridView::SortBy(int column, Qt::SortOrder order) {
-    if (!model()) return;
+    QHeaderView* header = horizontalHeader();
+    // Rows of a plain model stay in its own order, the order its owner writes them back in.
+    if (!model() || !Sorts()) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
     if (column < 0) {
-        horizontalHeader()->setSortIndicatorShown(false);
+        header->setSortIndicatorShown(false);
         model()->sort(-1, Qt::AscendingOrder);
         return;
     }
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(column, order);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
     model()->sort(column, order);
 }
 
@@ -345,14 +352,16 @@ void GridView::BestFit(int column) {
 
 void GridView::FillHeaderMenu(QMenu& menu, int column) {
     if (!model()) return;
-    if (column >= 0) {
-        menu.addAction(GetGridText(GridText::SortAscending), this,
-                       [this, column] { SortBy(column, Qt::AscendingOrder); });
-        menu.addAction(GetGridText(GridText::SortDescending), this,
-                       [this, column] { SortBy(column, Qt::DescendingOrder); });
+    if (Sorts()) {
+        if (column >= 0) {
+            menu.addAction(GetGridText(GridText::SortAscending), this,
+                           [this, column] { SortBy(column, Qt::AscendingOrder); });
+            menu.addAction(GetGridText(GridText::SortDescending), this,
+                           [this, column] { SortBy(column, Qt::DescendingOrder); });
+        }
+        menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
+        menu.addSeparator();
     }
-    menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
-    menu.addSeparator();
     if (FFeatures & Grouping) {
         if (column >= 0) {
             QAction* add = menu.addAction(GetGridText(GridText::GroupByThisField), this,

@@ -80,8 +80,11 @@ public:
     void SetColumnWeights(const QVector<int>& weights);
     // A column that stays hidden and is not offered in the column chooser.
     void SetInternalColumn(int column);
-    // Source-independent sort by a column (-1: the model's own order).
+    // Source-independent sort by a column (-1: the model's own order). Only a
+    // grid over a sort proxy sorts: a plain model keeps its order, and its
+    // header neither sorts on a click nor offers sorting in its menu.
     void SortBy(int column, Qt::SortOrder order);
+    bool Sorts() const;
     // The table view's own sorting switch is not the grid's: turned off it
     // makes a caption press select the whole column again.
     void setSortingEnabled(bool enable) = delete;
