@@ -1,10 +1,11 @@
 // Clicks on the goods grid's header as a user makes them: a caption click
-// sorts and nothing else: the selection, the current record and what
-// "Удалить" removes stay.
+// sorts and nothing else (the selection, the current record and what
+// "Удалить" removes stay), and the sort order a run of clicks gives.
 #include <QContextMenuEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -24,6 +25,15 @@ QVector<GoodsRow> Five() {
 
 class GridHeaderClicks : public apptest::GoodsGrid {
 protected:
+    // Records in the order the grid shows them.
+    QVector<int> ShownRecords() const {
+        QVector<int> out;
+        for (int r = 0; r < view()->model()->rowCount(); ++r) {
+            const QModelIndex data = view()->DataIndex(view()->model()->index(r, 0));
+            if (data.isValid()) out << w->dsDataSource->mapToSource(data).row();
+        }
+        return out;
+    }
     std::set<int> SelectedRecords() const {
         std::set<int> out;
         for (const QModelIndex& index : view()->selectionModel()->selectedIndexes()) {
@@ -92,6 +102,55 @@ TEST_F(GridHeaderClicks, HeaderGesturesKeepTheSelectionAndDeleteRemovesOnlyIt) {
         ClickMenuEntry(U("Удалить"));
         const QVector<GoodsRow> all = Five();
         ExpectTable({all[0], all[2], all[4]}, c.name);
+    }
+}
+
+// ---- the order a run of header clicks gives ---------------------------------------------
+
+TEST_F(GridHeaderClicks, FirstClickOnAColumnSortsAscendingTheNextOneFlips) {
+    // The five goods in each column's order.
+    const QVector<int> codeUp{1, 3, 0, 4, 2}, nameUp{0, 4, 3, 1, 2}, priceUp{4, 2, 0, 3, 1};
+    auto down = [](QVector<int> v) {
+        std::reverse(v.begin(), v.end());
+        return v;
+    };
+    struct Step {
+        int column;
+        QVector<int> shown;
+        Qt::SortOrder mark;
+    };
+    const struct {
+        const char* name;
+        QVector<Step> clicks;
+    } sequences[] = {
+        {"name, price twice, code three times, name twice, price",
+         {{FieldName, nameUp, Qt::AscendingOrder},
+          {FieldPrice, priceUp, Qt::AscendingOrder},
+          {FieldPrice, down(priceUp), Qt::DescendingOrder},
+          {FieldIntcode, codeUp, Qt::AscendingOrder},
+          {FieldIntcode, down(codeUp), Qt::DescendingOrder},
+          {FieldIntcode, codeUp, Qt::AscendingOrder},
+          {FieldName, nameUp, Qt::AscendingOrder},
+          {FieldName, down(nameUp), Qt::DescendingOrder},
+          {FieldPrice, priceUp, Qt::AscendingOrder}}},
+        {"the first column first, then back to it while it is descending",
+         {{FieldIntcode, codeUp, Qt::AscendingOrder},
+          {FieldIntcode, down(codeUp), Qt::DescendingOrder},
+          {FieldPrice, priceUp, Qt::AscendingOrder},
+          {FieldIntcode, codeUp, Qt::AscendingOrder}}},
+    };
+    for (const auto& s : sequences) {
+        SCOPED_TRACE(s.name);
+        Open(Five());
+        for (int i = 0; i < s.clicks.size(); ++i) {
+            const Step& step = s.clicks[i];
+            SCOPED_TRACE(testing::Message() << "click " << i + 1 << " on column " << step.column);
+            ClickHeader(step.column);
+            EXPECT_EQ(ShownRecords(), step.shown);
+            EXPECT_TRUE(Header()->isSortIndicatorShown());
+            EXPECT_EQ(Header()->sortIndicatorSection(), step.column);
+            EXPECT_EQ(Header()->sortIndicatorOrder(), step.mark);
+        }
     }
 }
 

@@ -132,9 +132,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // A click sorts ascending, a second click on the same column descending.
-        const bool again = horizontalHeader()->isSortIndicatorShown() &&
-                           horizontalHeader()->sortIndicatorSection() == column &&
-                           horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+        // The header has turned its own mark round before this: the grid's own
+        // state tells what the column was sorted by.
+        const bool again = column == FSortColumn && FSortOrder == Qt::AscendingOrder;
         SortBy(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
     });
 }
@@ -159,6 +159,8 @@ void GridView::SortBy(int column, Qt::SortOrder order) {
         header->setSortIndicatorShown(false);
         return;
     }
+    FSortColumn = qMax(column, -1);
+    FSortOrder = order;
     if (column < 0) {
         header->setSortIndicatorShown(false);
         model()->sort(-1, Qt::AscendingOrder);
@@ -318,6 +320,12 @@ void GridView::setModel(QAbstractItemModel* model) {
     }
     clearSpans();
     QTableView::setModel(model);
+    // The grid's sort state is the new model's own.
+    auto* sorter = qobject_cast<QSortFilterProxyModel*>(model);
+    FSortColumn = sorter ? sorter->sortColumn() : -1;
+    FSortOrder = sorter ? sorter->sortOrder() : Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicatorShown(FSortColumn >= 0);
+    if (FSortColumn >= 0) horizontalHeader()->setSortIndicator(FSortColumn, FSortOrder);
     // The header marks filtered columns.
     if (GridFilterModel* filter = FilterModel()) {
         connect(filter, &GridFilterModel::ColumnFiltersChanged, horizontalHeader()->viewport(),

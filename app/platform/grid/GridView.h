@@ -205,6 +205,8 @@ private:
     int FPressing = 0;               // inside a mouse press
     QPersistentModelIndex FNewRow;   // a record appended that holds nothing stored yet
     QVector<QMetaObject::Connection> FDataWatch;
+    int FSortColumn = -1;            // what the grid is sorted by (-1: the model's own order)
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     int FDragColumn = -1;            // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
