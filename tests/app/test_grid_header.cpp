@@ -1,6 +1,7 @@
-// Clicks on the goods grid's header as a user makes them: a caption click
-// sorts and nothing else (the selection, the current record and what
-// "Удалить" removes stay), and the sort order a run of clicks gives.
+// Clicks on the goods grid's header and footers as a user makes them: a
+// caption click sorts and nothing else (the selection, the current record and
+// what "Удалить" removes stay), the sort order a run of clicks gives, and the
+// right click that opens the summary menu of either footer.
 #include <QContextMenuEvent>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using apptest::Goods;
+using platform::GridGroupModel;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -21,6 +23,12 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QVector<GoodsRow> Five() {
     return {Goods("3", "Молоко", 1, 50.0), Goods("1", "Хлеб", 2, 120.0), Goods("5", "Чай", 1, 30.0),
             Goods("2", "Соль", 2, 75.0), Goods("4", "Сок", 1, 12.5)};
+}
+
+QStringList SummaryEntries() {
+    QStringList out;
+    for (platform::GridSummaryKind kind : platform::GridSummaryKinds()) out << platform::GridSummaryKindText(kind);
+    return out;
 }
 
 class GridHeaderClicks : public apptest::GoodsGrid {
@@ -53,7 +61,25 @@ protected:
         QApplication::sendEvent(target, &request);
         QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
     }
+    static void Click(QWidget* target, Qt::MouseButton button, QPoint at) {
+        if (button == Qt::RightButton)
+            RightClick(target, at);
+        else
+            QTest::mouseClick(target, button, Qt::NoModifier, at);
+    }
     QPoint CellPoint(const QModelIndex& index) const { return view()->visualRect(index).center(); }
+    // The first group footer row of the grid.
+    int GroupFooterRow() const {
+        for (int r = 0; r < view()->model()->rowCount(); ++r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) return r;
+        return -1;
+    }
+    // A point in the grid's footer under a column.
+    QPoint FooterPoint(int column) const {
+        const QPoint inHeader(Header()->sectionViewportPosition(column) + Header()->sectionSize(column) / 2, 0);
+        const QPoint at = view()->Footer()->mapFromGlobal(Header()->viewport()->mapToGlobal(inHeader));
+        return QPoint(at.x(), view()->Footer()->height() / 2);
+    }
 };
 
 // ---- a header click sorts and leaves the selection alone -------------------------------
@@ -152,6 +178,56 @@ TEST_F(GridHeaderClicks, FirstClickOnAColumnSortsAscendingTheNextOneFlips) {
             EXPECT_EQ(Header()->sortIndicatorOrder(), step.mark);
         }
     }
+}
+
+// ---- footers open their summary menu on a right click -----------------------------------
+
+TEST_F(GridHeaderClicks, RightClickOnEitherFooterOpensItsSummaryMenu) {
+    // The window sets the grid's texts: the menus' entries are read after it opens.
+    Open(Five());
+    enum Place { GroupFooterCell, MainFooterCell, DataCell };
+    const QStringList rowMenu{U("Добавить"), U("Удалить"), U("Удалить все"), U("Проверить")};
+    const struct {
+        const char* name;
+        Place place;
+        Qt::MouseButton button;
+        QStringList menu;  // entries of the menu that opens, none for no menu
+    } cases[] = {
+        {"right click on a group footer cell", GroupFooterCell, Qt::RightButton, SummaryEntries()},
+        {"left click on a group footer cell", GroupFooterCell, Qt::LeftButton, {}},
+        {"right click on the footer", MainFooterCell, Qt::RightButton, SummaryEntries()},
+        {"left click on the footer", MainFooterCell, Qt::LeftButton, {}},
+        {"right click on a record", DataCell, Qt::RightButton, rowMenu},
+    };
+    view()->SetFooterVisible(true);
+    view()->AddGroupColumn(FieldDept);
+    view()->SetGroupFootersVisible(true);
+    const int footerRow = GroupFooterRow();
+    ASSERT_GE(footerRow, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* target = c.place == MainFooterCell ? static_cast<QWidget*>(view()->Footer()) : view()->viewport();
+        const QPoint at = c.place == MainFooterCell    ? FooterPoint(FieldPrice)
+                          : c.place == GroupFooterCell ? CellPoint(view()->model()->index(footerRow, FieldPrice))
+                                                       : CellPoint(Cell(2, FieldName));
+        const QStringList opened = apptest::MenuOpenedBy([&] { Click(target, c.button, at); });
+        EXPECT_EQ(opened.join(" | ").toStdString(), c.menu.join(" | ").toStdString());
+    }
+}
+
+TEST_F(GridHeaderClicks, GroupFooterSummaryPickedWithTheRightClickMenu) {
+    Open(Five());
+    view()->AddGroupColumn(FieldDept);
+    view()->SetGroupFootersVisible(true);
+    // Department 1's footer comes first: 50 + 30 + 12.50.
+    const int footerRow = GroupFooterRow();
+    ASSERT_GE(footerRow, 0);
+    const QModelIndex cell = view()->model()->index(footerRow, FieldPrice);
+    RightClick(view()->viewport(), CellPoint(cell));
+    ClickMenuEntry(platform::GridSummaryKindText(platform::GridSummaryKind::Sum));
+    EXPECT_EQ(cell.data().toString().toStdString(), QLocale().toString(92.5, 'f', 2).toStdString());
+    // The other column's summary stays unset.
+    EXPECT_EQ(view()->model()->index(footerRow, FieldDept).data().toString().toStdString(), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -899,15 +900,27 @@ void GridView::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
-        if (FGroupModel->Kind(row) == GridGroupModel::GroupFooterRow) {
-            QMenu menu(this);
-            FillGroupFooterMenu(menu, index.column());
-            menu.exec(event->globalPosition().toPoint());
-            event->accept();
-            return;
-        }
     }
     QTableView::mousePressEvent(event);
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+    // A right click on a group footer cell opens that column's summary menu
+    // instead of the grid's own menu, as a right click on the footer does.
+    if (event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex index = indexAt(request->pos());
+        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && FGroupModel &&
+            model() == FGroupModel && FGroupModel->Kind(index.row()) == GridGroupModel::GroupFooterRow) {
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            FillGroupFooterMenu(*menu, index.column());
+            menu->popup(request->globalPos());
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
