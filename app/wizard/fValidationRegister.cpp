@@ -94,7 +94,6 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     uiRegisterView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     uiRegisterView->setSelectionBehavior(QAbstractItemView::SelectRows);
     uiRegisterView->setSelectionMode(QAbstractItemView::SingleSelection);
-    uiRegisterView->setSortingEnabled(false);
     uiRegisterView->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     uiRegisterView->horizontalHeader()->setContextMenuPolicy(Qt::NoContextMenu);
     uiRegisterView->verticalHeader()->hide();

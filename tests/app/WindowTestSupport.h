@@ -2,6 +2,7 @@
 // Shared pieces of the window tests: a fault on one call of the next device
 // action, and a look at the modal window a command shows.
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -55,6 +56,31 @@ inline int RunWithModal(const std::function<void()>& command, const std::functio
     command();
     poll.stop();
     return shown;
+}
+
+// Runs a gesture that may open a popup menu, shown at once or run in its own
+// loop; returns the menu's entries (none when no menu opened) and closes it.
+inline QStringList MenuOpenedBy(const std::function<void()>& gesture) {
+    QStringList entries;
+    bool opened = false;
+    auto take = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        if (!opened)
+            for (const QAction* a : menu->actions())
+                if (!a->isSeparator()) entries << a->text();
+        opened = true;
+        menu->close();
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, take);
+    poll.start();
+    gesture();
+    QApplication::processEvents();
+    take();
+    poll.stop();
+    return entries;
 }
 
 // Runs a command that must show exactly one window, of type Form, over

@@ -3,7 +3,9 @@
 // for byte, and the failures of each read.
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,73 @@ TEST_F(OperLogWindow, SmallJournalFillsBothGrids) {
     Focus(w, 3);
     EXPECT_EQ(Column(w.dsBody, tax), QStringList({QStringLiteral("9.0909")}));
     EXPECT_EQ(Column(w.dsBody, w.memBody->FieldIndex("GOODS_INTCODE")), QStringList({QStringLiteral("2001")}));
+}
+
+// A click on a caption of either journal grid sorts it and nothing else: the
+// focused operation and the focused line stay; the lines, shown by name
+// descending, turn ascending on the first click on that name.
+TEST_F(OperLogWindow, CaptionClicksSortAndKeepTheFocusedRows) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto clickCaption = [](platform::GridView* grid, int column) {
+        QHeaderView* header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    };
+    auto clickCell = [](platform::GridView* grid, int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, column)).center());
+    };
+    auto selectedOperations = [&w] {
+        QList<int> ids;
+        for (const QModelIndex& row : w.uiOperView->selectionModel()->selectedRows())
+            ids << w.memOper->Value(w.dsOper->mapToSource(row).row(), "ID").toInt();
+        return ids;
+    };
+    const int cash = w.memOper->FieldIndex("CASH"), doc = w.memOper->FieldIndex("D_NUMBER");
+    const int name = w.memBody->FieldIndex("GOODS_NAME"), total = w.memBody->FieldIndex("TOTAL");
+    const QString bread = QString::fromUtf8("Хлеб; белый"), juice = QString::fromUtf8("Морс\"Клюква\"");
+
+    clickCell(w.uiOperView, 0, cash);  // the sale with three lines
+    ASSERT_EQ(w.FocusedOperationId().toInt(), 1201);
+    const struct {
+        int column;
+        const char* cash;  // the column shown after the click
+    } operationClicks[] = {
+        {cash, "-50.00 20.00 90.00 500.00"},
+        {cash, "500.00 90.00 20.00 -50.00"},
+        {doc, "90.00 500.00 -50.00 20.00"},
+    };
+    for (const auto& c : operationClicks) {
+        SCOPED_TRACE(c.cash);
+        clickCaption(w.uiOperView, c.column);
+        EXPECT_EQ(Column(w.dsOper, cash).join(' ').toStdString(), c.cash);
+        EXPECT_EQ(w.FocusedOperationId().toInt(), 1201);
+        EXPECT_EQ(selectedOperations(), QList<int>{1201});
+    }
+
+    ASSERT_EQ(Column(w.dsBody, name), QStringList({bread, bread, juice}));
+    clickCell(w.uiBodyView, 2, total);
+    const struct {
+        QStringList names;
+        Qt::SortOrder mark;
+    } lineClicks[] = {
+        {{juice, bread, bread}, Qt::AscendingOrder},
+        {{bread, bread, juice}, Qt::DescendingOrder},
+    };
+    for (const auto& c : lineClicks) {
+        SCOPED_TRACE(c.mark);
+        clickCaption(w.uiBodyView, name);
+        EXPECT_EQ(Column(w.dsBody, name).join(" | ").toStdString(), c.names.join(" | ").toStdString());
+        EXPECT_EQ(w.uiBodyView->horizontalHeader()->sortIndicatorOrder(), c.mark);
+        EXPECT_EQ(w.uiBodyView->currentIndex().siblingAtColumn(name).data().toString().toStdString(), juice.toStdString());
+        QStringList selected;
+        for (const QModelIndex& row : w.uiBodyView->selectionModel()->selectedRows(name)) selected << row.data().toString();
+        EXPECT_EQ(selected.join(" | ").toStdString(), juice.toStdString());
+        EXPECT_EQ(w.FocusedOperationId().toInt(), 1201);
+    }
 }
 
 TEST_F(OperLogWindow, ExportsAreWrittenByteForByte) {

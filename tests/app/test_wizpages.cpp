@@ -3,9 +3,11 @@
 // terminal, and the bytes its write leaves in the terminal's memory.
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -15,11 +17,13 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
 #include "core/uCrc32.h"
 #include "core/uMemData.h"
 #include "core/uValidators.h"
+#include "device/uDeptRecords.h"
 #include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
 #include "wizard/fValidation.h"
@@ -99,6 +103,23 @@ public:
 template <typename Page>
 Page& PageOf(TFmValidation& w) {
     return *static_cast<Page*>(w.CurrentPage());
+}
+
+// A click on a grid's column caption.
+void ClickCaption(platform::GridView* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+}
+
+// The entries of the menu a right click on a grid's column caption opens.
+QStringList CaptionMenu(platform::GridView* grid, int column) {
+    QWidget* sections = grid->horizontalHeader()->viewport();
+    const QPoint at(grid->horizontalHeader()->sectionViewportPosition(column) + 8, sections->height() / 2);
+    return apptest::MenuOpenedBy([&] {
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, sections->mapToGlobal(at));
+        QApplication::sendEvent(sections, &request);
+    });
 }
 
 // ---- what every page shares ------------------------------------------------------
@@ -495,6 +516,78 @@ TEST_F(WizardPages, DeptsPageDefaultsAfterAFailedReadAreWrittenWhole) {
     EXPECT_EQ(p.memDepts->rowCount(), 0);  // dropped when the page is left
 }
 
+// The cashiers and the departments are written slot by slot in the order the
+// terminal gave them: a click on a caption sorts neither list, shows no sort
+// mark, and the header menu offers no sorting.
+TEST_F(WizardPages, CaptionClicksKeepTheListsInTerminalOrderForTheWrite) {
+    const QString users[] = {U("Кассир 1"), U("Кассир 2"), U("Кассир 3"),     U("Кассир 4"),
+                             U("Ст. кассир 1"), U("Ст. кассир 2"), U("Админ. 1"), U("Админ. 2")};
+    struct Case {
+        const char* name;
+        int index;
+        std::function<platform::GridView*(TValidationPage&)> grid;
+        std::function<QPushButton*(TValidationPage&)> defaults;
+        std::function<QVector<int>(TValidationPage&)> ids;
+        int column;  // the names
+        uint32_t block;
+        int slotSize, nameAt, count;
+        std::function<QString(int)> slotName;  // what slot k holds
+    };
+    const Case cases[] = {
+        {"cashiers", Users, [](TValidationPage& p) { return static_cast<TValidationUsersPage&>(p).uiUserView; },
+         [](TValidationPage& p) { return static_cast<TValidationUsersPage&>(p).uiDefUsersBtn; },
+         [](TValidationPage& p) {
+             QVector<int> ids;
+             for (const UserRow& row : static_cast<TValidationUsersPage&>(p).Rows()) ids << row.id;
+             return ids;
+         },
+         1, kUsersBlock, 32, 10, WizardUserRows, [&users](int k) { return users[k]; }},
+        {"departments", Depts, [](TValidationPage& p) { return static_cast<TValidationDeptsPage&>(p).uiDeptView; },
+         [](TValidationPage& p) { return static_cast<TValidationDeptsPage&>(p).uiDefDeptBtn; },
+         [](TValidationPage& p) {
+             QVector<int> ids;
+             for (const DeptRow& row : static_cast<TValidationDeptsPage&>(p).Rows()) ids << row.id;
+             return ids;
+         },
+         1, kDeptsBlock, 16, 1, DeptRecordCount, [](int k) { return U("Отдел ") + QString::number(k + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = WizardAt(c.index);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        TValidationPage& p = *w->CurrentPage();
+        platform::GridView* grid = c.grid(p);
+        QTest::mouseClick(c.defaults(p), Qt::LeftButton);
+        QVector<int> terminalOrder;
+        for (int k = 1; k <= c.count; ++k) terminalOrder << k;
+        ASSERT_EQ(c.ids(p), terminalOrder);
+
+        for (int click = 1; click <= 2; ++click) {
+            ClickCaption(grid, c.column);
+            EXPECT_EQ(c.ids(p), terminalOrder) << "click " << click;
+            EXPECT_EQ(grid->model()->index(0, c.column).data().toString().toStdString(), c.slotName(0).toStdString())
+                << "click " << click;
+            EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown()) << "click " << click;
+        }
+        const QStringList menu = CaptionMenu(grid, c.column);
+        EXPECT_FALSE(menu.isEmpty());
+        for (const char* sorting : {"Сортировать по возрастанию", "Сортировать по убыванию", "Отменить сортировку"})
+            EXPECT_FALSE(menu.contains(U(sorting))) << sorting;
+
+        QTest::mouseClick(p.WriteButton(), Qt::LeftButton);
+        ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();
+        const std::vector<uint8_t> b = sim.read(c.block * 256, uint32_t(c.slotSize * c.count));
+        for (int k = 0; k < c.count; ++k) {
+            const char* slot = reinterpret_cast<const char*>(b.data() + c.slotSize * k);
+            EXPECT_EQ(uint8_t(slot[0]), k + 1) << "slot " << k;
+            EXPECT_EQ(platform::FromAnsi(QByteArray(slot + c.nameAt, int(qstrnlen(slot + c.nameAt, 12)))).toStdString(),
+                      c.slotName(k).toStdString())
+                << "slot " << k;
+        }
+    }
+}
+
 // ---- texts page ------------------------------------------------------------------
 
 TEST_F(WizardPages, TextPageShowsTrimmedTextsInFiveLines) {
@@ -675,6 +768,24 @@ TEST_F(RegisterPage, ShowsTheSixteenRecords) {
     EXPECT_TRUE(w->button(QWizard::FinishButton)->isVisible() || !w->button(QWizard::FinishButton)->isHidden());
     EXPECT_FALSE(w->button(QWizard::FinishButton)->isEnabled());
     EXPECT_FALSE(w->button(QWizard::NextButton)->isVisible());
+}
+
+// The registration list never sorts: a caption click leaves its order, its
+// current record and its header as they were.
+TEST_F(RegisterPage, CaptionClickNeitherSortsNorMarksTheHeader) {
+    auto w = Open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto& p = Page(*w);
+    Focus(p, 2);
+    const int id = p.memReg->FieldIndex(QStringLiteral("ID"));
+    for (const char* field : {"REC_TYPE", "DATE_TIME", "KKTREG"}) {
+        SCOPED_TRACE(field);
+        ClickCaption(p.uiRegisterView, p.memReg->FieldIndex(QString::fromLatin1(field)));
+        EXPECT_FALSE(p.uiRegisterView->horizontalHeader()->isSortIndicatorShown());
+        EXPECT_EQ(p.uiRegisterView->currentIndex().row(), 2);
+        for (int r = 0; r < 16; ++r) EXPECT_EQ(p.uiRegisterView->model()->index(r, id).data().toInt(), r + 1) << r;
+    }
 }
 
 TEST_F(RegisterPage, CorrectionGoesIntoTheFirstSlotWithTheFiscalWriteCommand) {

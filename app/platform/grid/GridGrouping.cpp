@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
@@ -684,12 +685,13 @@ void GridFooter::paintEvent(QPaintEvent*) {
     }
 }
 
-void GridFooter::mousePressEvent(QMouseEvent* event) {
-    const int column = ColumnAt(event->position().toPoint().x());
+void GridFooter::contextMenuEvent(QContextMenuEvent* event) {
+    const int column = ColumnAt(event->pos().x());
     if (column < 0) return;
-    QMenu menu(this);
-    FillMenu(menu, column);
-    menu.exec(event->globalPosition().toPoint());
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FillMenu(*menu, column);
+    menu->popup(event->globalPos());
 }
 
 }  // namespace platform

@@ -212,7 +212,7 @@ private:
 // ---- footer -----------------------------------------------------------------------
 
 // A row of summaries under a table's columns, over the rows its data model
-// shows. A click on a cell offers the kinds of summary for that column.
+// shows. A right click on a cell offers the kinds of summary for that column.
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
@@ -234,7 +234,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QTableView* FGrid;

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -108,6 +109,11 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
 GridView::GridView(QWidget* parent) : QTableView(parent) {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
+    // The table view selects a column on a press on its caption and more on a
+    // drag across the captions; here a caption sorts and its button filters,
+    // and the selection stays the user's.
+    disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterPopup);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -127,9 +133,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // A click sorts ascending, a second click on the same column descending.
-        const bool again = horizontalHeader()->isSortIndicatorShown() &&
-                           horizontalHeader()->sortIndicatorSection() == column &&
-                           horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+        // The header has turned its own mark round before this: the grid's own
+        // state tells what the column was sorted by.
+        const bool again = column == FSortColumn && FSortOrder == Qt::AscendingOrder;
         SortBy(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
     });
 }
@@ -145,15 +151,24 @@ void GridView::SetInternalColumn(int column) {
     FitColumns();
 }
 
+bool GridView::Sorts() const { return qobject_cast<QSortFilterProxyModel*>(FDataModel) != nullptr; }
+
 void GridView::SortBy(int column, Qt::SortOrder order) {
-    if (!model()) return;
+    QHeaderView* header = horizontalHeader();
+    // Rows of a plain model stay in its own order, the order its owner writes them back in.
+    if (!model() || !Sorts()) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    FSortColumn = qMax(column, -1);
+    FSortOrder = order;
     if (column < 0) {
-        horizontalHeader()->setSortIndicatorShown(false);
+        header->setSortIndicatorShown(false);
         model()->sort(-1, Qt::AscendingOrder);
         return;
     }
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(column, order);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
     model()->sort(column, order);
 }
 
@@ -306,6 +321,12 @@ void GridView::setModel(QAbstractItemModel* model) {
     }
     clearSpans();
     QTableView::setModel(model);
+    // The grid's sort state is the new model's own.
+    auto* sorter = qobject_cast<QSortFilterProxyModel*>(model);
+    FSortColumn = sorter ? sorter->sortColumn() : -1;
+    FSortOrder = sorter ? sorter->sortOrder() : Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicatorShown(FSortColumn >= 0);
+    if (FSortColumn >= 0) horizontalHeader()->setSortIndicator(FSortColumn, FSortOrder);
     // The header marks filtered columns.
     if (GridFilterModel* filter = FilterModel()) {
         connect(filter, &GridFilterModel::ColumnFiltersChanged, horizontalHeader()->viewport(),
@@ -340,14 +361,16 @@ void GridView::BestFit(int column) {
 
 void GridView::FillHeaderMenu(QMenu& menu, int column) {
     if (!model()) return;
-    if (column >= 0) {
-        menu.addAction(GetGridText(GridText::SortAscending), this,
-                       [this, column] { SortBy(column, Qt::AscendingOrder); });
-        menu.addAction(GetGridText(GridText::SortDescending), this,
-                       [this, column] { SortBy(column, Qt::DescendingOrder); });
+    if (Sorts()) {
+        if (column >= 0) {
+            menu.addAction(GetGridText(GridText::SortAscending), this,
+                           [this, column] { SortBy(column, Qt::AscendingOrder); });
+            menu.addAction(GetGridText(GridText::SortDescending), this,
+                           [this, column] { SortBy(column, Qt::DescendingOrder); });
+        }
+        menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
+        menu.addSeparator();
     }
-    menu.addAction(GetGridText(GridText::ClearSorting), this, [this] { SortBy(-1, Qt::AscendingOrder); });
-    menu.addSeparator();
     if (FFeatures & Grouping) {
         if (column >= 0) {
             QAction* add = menu.addAction(GetGridText(GridText::GroupByThisField), this,
@@ -877,15 +900,27 @@ void GridView::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
-        if (FGroupModel->Kind(row) == GridGroupModel::GroupFooterRow) {
-            QMenu menu(this);
-            FillGroupFooterMenu(menu, index.column());
-            menu.exec(event->globalPosition().toPoint());
-            event->accept();
-            return;
-        }
     }
     QTableView::mousePressEvent(event);
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+    // A right click on a group footer cell opens that column's summary menu
+    // instead of the grid's own menu, as a right click on the footer does.
+    if (event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        const QModelIndex index = indexAt(request->pos());
+        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && FGroupModel &&
+            model() == FGroupModel && FGroupModel->Kind(index.row()) == GridGroupModel::GroupFooterRow) {
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            FillGroupFooterMenu(*menu, index.column());
+            menu->popup(request->globalPos());
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -83,8 +83,14 @@ public:
     void SetColumnWeights(const QVector<int>& weights);
     // A column that stays hidden and is not offered in the column chooser.
     void SetInternalColumn(int column);
-    // Source-independent sort by a column (-1: the model's own order).
+    // Source-independent sort by a column (-1: the model's own order). Only a
+    // grid over a sort proxy sorts: a plain model keeps its order, and its
+    // header neither sorts on a click nor offers sorting in its menu.
     void SortBy(int column, Qt::SortOrder order);
+    bool Sorts() const;
+    // The table view's own sorting switch is not the grid's: turned off it
+    // makes a caption press select the whole column again.
+    void setSortingEnabled(bool enable) = delete;
     // Rows of the view's selection plus the current row when nothing is selected.
     QVector<int> SelectedViewRows() const;
     int FirstVisibleColumn() const;
@@ -162,6 +168,7 @@ protected:
     void commitData(QWidget* editor) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -201,6 +208,8 @@ private:
     int FPressing = 0;               // inside a mouse press
     QPersistentModelIndex FNewRow;   // a record appended that holds nothing stored yet
     QVector<QMetaObject::Connection> FDataWatch;
+    int FSortColumn = -1;            // what the grid is sorted by (-1: the model's own order)
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     int FDragColumn = -1;            // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
