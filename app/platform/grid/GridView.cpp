@@ -689,15 +689,28 @@ void GridView::UpdateGroupRows() {
 }
 
 void GridView::updateGeometries() {
+    // Our own margins below resize the viewport, which asks for the geometries
+    // again: the table's pass in there would put its margins back (the header's
+    // height alone) after ours, so the placing under way answers for it.
+    if (FPlacing) return;
     QTableView::updateGeometries();
+    FPlacing = true;
+    const auto placed = qScopeGuard([this] { FPlacing = false; });
+    // A scroll bar that comes or goes with the new row range narrows or widens
+    // the viewport once more.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QRect rows = PlaceParts();
+        if (rows.isNull() || rows == viewport()->geometry()) return;
+    }
+}
+
+QRect GridView::PlaceParts() {
     const int top = IsGroupByBoxVisible() ? FGroupBox->sizeHint().height() : 0;
     const int footer = IsFooterVisible() ? FFooter->height() : 0;
     const int bottom = footer + FilterBarHeight();
-    if (top == 0 && bottom == 0) return;
+    if (top == 0 && bottom == 0) return QRect();
     // The box goes above the header, the footer under the rows and the filter
     // bar under the footer, all in the view's own margins.
-    if (FPlacing) return;
-    FPlacing = true;
     QHeaderView* header = horizontalHeader();
     const int headerHeight = header->isHidden() ? 0 : qMax(header->minimumHeight(), header->sizeHint().height());
     const QMargins m = viewportMargins();
@@ -726,7 +739,7 @@ void GridView::updateGeometries() {
         verticalScrollBar()->setPageStep(vg.height());
         verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
     }
-    FPlacing = false;
+    return vg;
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

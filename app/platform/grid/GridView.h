@@ -168,6 +168,9 @@ private:
     int FilterBarHeight() const;
     // Places the filter bar under the rows and the `below` pixels that follow them.
     void PlaceFilterBar(int below);
+    // Places the group-by box, the header, the footer and the filter bar around
+    // the rows; returns the rows' place it took (null: the grid has none of them).
+    QRect PlaceParts();
     void FitColumns();
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
