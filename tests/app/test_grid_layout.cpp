@@ -32,6 +32,66 @@ QVector<GoodsRow> Catalogue() {
     return rows;
 }
 
+int Gray(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
+
+// A section's separator: a line down the header (its bottom border left out)
+// darker than the pixels two to either side.
+bool SeparatorAt(const QImage& header, int x) {
+    if (x < 2 || x + 2 >= header.width()) return false;
+    int darker = 0;
+    const int rows = header.height() - 1;
+    for (int y = 0; y < rows; ++y)
+        if (Gray(header, x, y) + 12 < qMin(Gray(header, x - 2, y), Gray(header, x + 2, y))) ++darker;
+    return darker * 5 >= rows * 4;
+}
+
+// The rows of a mark drawn inside a rectangle: for each row that has any,
+// the first and last column whose grey stands far from the background
+// (the grey at the rectangle's corner).
+QVector<QPair<int, int>> InkRows(const QImage& image, const QRect& rect) {
+    const int background = Gray(image, rect.left(), rect.top());
+    QVector<QPair<int, int>> rows;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        int first = -1, last = -1;
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (qAbs(Gray(image, x, y) - background) < 60) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) rows.append({first, last});
+    }
+    return rows;
+}
+
+// A drop-down arrow: a few rows, each no wider than the one above and the
+// last well narrower than the first, one under another, not a lone dash.
+bool IsDownArrow(const QVector<QPair<int, int>>& rows) {
+    if (rows.size() < 3) return false;
+    for (int r = 1; r < rows.size(); ++r)
+        if (rows[r].second - rows[r].first > rows[r - 1].second - rows[r - 1].first) return false;
+    return (rows.first().second - rows.first().first) >= (rows.last().second - rows.last().first) + 3;
+}
+
+int Darkest(const QImage& image, const QRect& rect) {
+    int darkest = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) darkest = qMin(darkest, Gray(image, x, y));
+    return darkest;
+}
+
+bool Near(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) < 8 && qAbs(qGreen(a) - qGreen(b)) < 8 && qAbs(qBlue(a) - qBlue(b)) < 8;
+}
+
+// Pixels of a rectangle in a colour.
+int PixelsOf(const QImage& image, const QRect& rect, const QColor& colour) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (Near(image.pixel(x, y), colour.rgb())) ++n;
+    return n;
+}
+
 class GridLayout : public apptest::GoodsGrid {
 protected:
     void SetUp() override {
@@ -137,6 +197,66 @@ TEST_F(GridLayout, PartsKeepTheirPlacesWhenTheRowsChange) {
             ExpectLaidOut(footer, k.filtered);
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
             dialogs.messages.clear();
+        }
+    }
+}
+
+// ---- header sections over their columns -------------------------------------------------
+
+// The header's sections lie over their cells to the pixel, each drawn to its
+// own end, with its filter button at that end: a drop-down arrow, marked in
+// the highlight colour while its column has a filter.
+TEST_F(GridLayout, SectionsLineUpWithTheirColumnsAndCarryTheirFilterButtons) {
+    struct Case {
+        const char* what;
+        int filtered;  // the column picked a value in its drop-down, -1: none
+        const char* value;
+    };
+    const Case cases[] = {
+        {"no filter", -1, ""},
+        {"a department picked", FieldDept, "2"},
+        {"a code picked", FieldIntcode, "1003"},
+        {"a price picked", FieldPrice, "12.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        if (k.filtered >= 0) PickFilterValue(k.filtered, U(k.value));
+        QApplication::processEvents();
+        QWidget* sections = Header()->viewport();
+        QWidget* cells = view()->viewport();
+        EXPECT_EQ(sections->mapToGlobal(QPoint(0, 0)).x(), cells->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_EQ(sections->width(), cells->width());
+        const QImage image = sections->grab().toImage();
+        ASSERT_EQ(image.width(), sections->width());
+        const QColor highlight = Header()->palette().color(QPalette::Highlight);
+        const int last = view()->LastVisibleColumn();
+        for (int c = 0; c <= last; ++c) {
+            if (view()->isColumnHidden(c)) continue;
+            SCOPED_TRACE("column " + std::to_string(c));
+            const int left = Header()->sectionViewportPosition(c);
+            const int right = left + Header()->sectionSize(c) - 1;
+            const QRect cell = view()->visualRect(view()->model()->index(0, c));
+            EXPECT_EQ(sections->mapToGlobal(QPoint(left, 0)).x(), cells->mapToGlobal(cell.topLeft()).x());
+            // A cell leaves its grid line out of its rectangle.
+            EXPECT_EQ(Header()->sectionSize(c), cell.width() + (view()->showGrid() ? 1 : 0));
+            // Drawn as one section: its separator at its end, none inside it.
+            if (c != last) {
+                EXPECT_TRUE(SeparatorAt(image, right)) << "no separator at " << right;
+            }
+            for (int x = left + 2; x <= right - 2; ++x) EXPECT_FALSE(SeparatorAt(image, x)) << "separator at " << x;
+            const QRect button = Header()->FilterButtonRect(c);
+            EXPECT_GE(button.left(), left);
+            EXPECT_LE(button.right(), right);
+            EXPECT_LE(right - button.right(), 4) << "the button ends its section";
+            const QVector<QPair<int, int>> ink = InkRows(image, button);
+            EXPECT_TRUE(IsDownArrow(ink)) << "rows of the button's mark: " << ink.size();
+            if (c == k.filtered) {
+                EXPECT_GT(PixelsOf(image, button, highlight), button.width() * button.height() / 3);
+            } else {
+                EXPECT_EQ(PixelsOf(image, button, highlight), 0);
+                EXPECT_LT(Darkest(image, button), 128) << "a dark arrow";
+            }
         }
     }
 }
