@@ -261,4 +261,57 @@ TEST_F(GridLayout, SectionsLineUpWithTheirColumnsAndCarryTheirFilterButtons) {
     }
 }
 
+// ---- captions beside the sort mark ---------------------------------------------------------
+
+// At the window's own size, a header click sorts by the column: its caption,
+// the sort mark and the filter button all fit in the section, one beside
+// the other.
+TEST_F(GridLayout, SortedCaptionSortMarkAndFilterButtonFitTheSection) {
+    Open(Catalogue());
+    QStyle* style = Header()->style();
+    for (int c = 0; c <= view()->LastVisibleColumn(); ++c) {
+        if (view()->isColumnHidden(c)) continue;
+        const QString caption = view()->model()->headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(caption.toStdString());
+        ClickHeader(c);
+        QApplication::processEvents();
+        ASSERT_TRUE(Header()->isSortIndicatorShown());
+        ASSERT_EQ(Header()->sortIndicatorSection(), c);
+        const QRect button = Header()->FilterButtonRect(c);
+        QStyleOptionHeader section;
+        section.initFrom(Header());
+        section.orientation = Qt::Horizontal;
+        section.state |= QStyle::State_Horizontal;
+        section.text = caption;
+        section.sortIndicator = QStyleOptionHeader::SortUp;
+        section.rect = QRect(Header()->sectionViewportPosition(c), 0, Header()->sectionSize(c) - platform::GridHeader::FilterButtonWidth,
+                             Header()->height());
+        const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &section, Header());
+        const QRect arrow = style->subElementRect(QStyle::SE_HeaderArrow, &section, Header());
+        EXPECT_LE(Header()->fontMetrics().horizontalAdvance(caption), label.width())
+            << "in a section of " << Header()->sectionSize(c) << " px";
+        EXPECT_GT(arrow.left(), label.left());
+        EXPECT_LT(arrow.right(), button.left()) << "the sort mark stays clear of the filter button";
+    }
+}
+
+// Columns share the grid's width by their weights, none narrower than its minimum.
+TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
+    struct Case {
+        const char* what;
+        int width;
+        QVector<int> weights, minimums, widths;
+    };
+    const Case cases[] = {
+        {"even weights", 100, {1, 1}, {0, 0}, {50, 50}},
+        {"the rounding rest goes to the last", 100, {1, 1, 1}, {0, 0, 0}, {33, 33, 34}},
+        {"a short share takes its minimum", 200, {10, 90}, {50, 0}, {50, 150}},
+        {"minimums taken one after another", 100, {1, 1, 8}, {30, 30, 0}, {30, 30, 40}},
+        {"a column without weight keeps its minimum", 101, {1, 1, 0}, {0, 0, 10}, {45, 46, 10}},
+        {"minimums wider than the grid", 50, {1, 1}, {40, 40}, {40, 40}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
+}
+
 }  // namespace

@@ -9,6 +9,42 @@
 
 namespace platform {
 
+QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums) {
+    const int n = int(weights.size());
+    QVector<int> widths(n);
+    QVector<bool> atMinimum(n, false);
+    for (;;) {
+        int free = width;
+        int total = 0;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i])
+                free -= minimums.value(i);
+            else
+                total += weights[i];
+        }
+        bool changed = false;
+        int used = 0;
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i]) {
+                widths[i] = minimums.value(i);
+                continue;
+            }
+            widths[i] = total > 0 ? qMax(0, free) * weights[i] / total : 0;
+            used += widths[i];
+            if (weights[i] > 0) last = i;
+        }
+        if (last >= 0) widths[last] += qMax(0, free) - used;
+        for (int i = 0; i < n; ++i) {
+            if (!atMinimum[i] && widths[i] < minimums.value(i)) {
+                atMinimum[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed) return widths;
+    }
+}
+
 GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
 
 QRect GridHeader::FilterButtonRect(int logicalIndex) const {
@@ -35,12 +71,13 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
     QStyleOptionHeader inner = section;
     if (button) inner.rect.setRight(rect.right() - FilterButtonWidth);
-    QStyleOptionHeader part = inner;
-    part.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
-    if (part.rect.isValid()) style()->drawControl(QStyle::CE_HeaderLabel, &part, painter, this);
+    QStyleOptionHeader label = inner;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
+    if (label.rect.isValid()) style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     if (inner.sortIndicator != QStyleOptionHeader::None) {
-        part.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &part, painter, this);
+        QStyleOptionHeader arrow = inner;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
     }
     if (button) PaintFilterButton(painter, ButtonRectIn(rect), logicalIndex);
     painter->restore();
@@ -69,6 +106,18 @@ void GridHeader::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QHeaderView::mousePressEvent(event);
+}
+
+int GridHeader::MinimumSectionWidth(int logicalIndex) const {
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);  // with its sort mark while it has one
+    // What the style keeps of a section beside its label, measured on a wide one.
+    const int probe = 1000;
+    section.rect = QRect(0, 0, probe, qMax(height(), sizeHint().height()));
+    const int besideLabel = probe - style()->subElementRect(QStyle::SE_HeaderLabel, &section, this).width();
+    const int button = FGrid->FilterModel() ? FilterButtonWidth : 0;
+    return fontMetrics().horizontalAdvance(section.text) + besideLabel + button;
 }
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {

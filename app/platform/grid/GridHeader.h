@@ -1,10 +1,18 @@
 #pragma once
 // The grid's column header: sections with a filter button at their right edge.
 #include <QHeaderView>
+#include <QVector>
 
 namespace platform {
 
 class GridView;
+
+// Widths of sections that share `width` in proportion to their weights, none
+// narrower than its minimum: the ones whose share falls short take their
+// minimum and the others share what is left. The last section the weights
+// size takes what rounding leaves over. When the minimums alone pass the
+// width, every section takes its minimum.
+QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums);
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
@@ -15,6 +23,9 @@ public:
     static constexpr int MinButtonSection = 40;
     explicit GridHeader(GridView* grid);
     QRect FilterButtonRect(int logicalIndex) const;
+    // The narrowest section that shows its caption whole beside its sort mark,
+    // while it shows one, and, over a filter model, the filter button.
+    int MinimumSectionWidth(int logicalIndex) const;
 
 signals:
     void FilterButtonClicked(int logicalIndex);

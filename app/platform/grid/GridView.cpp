@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
@@ -136,6 +137,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
 
 void GridView::SetColumnWeights(const QVector<int>& weights) {
     FWeights = weights;
+    // The sorted column makes room for its sort mark.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns,
+            Qt::UniqueConnection);
     FitColumns();
 }
 
@@ -270,19 +274,17 @@ void GridView::resizeEvent(QResizeEvent* event) {
 
 void GridView::FitColumns() {
     if (!model() || FWeights.isEmpty()) return;
-    int total = 0;
-    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c)
-        if (!isColumnHidden(c)) total += FWeights[c];
-    if (total <= 0) return;
-    const int width = viewport()->width();
-    int used = 0;
-    const int last = LastVisibleColumn();
+    auto* header = static_cast<GridHeader*>(horizontalHeader());
+    QVector<int> columns, weights, minimums;
     for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c) {
         if (isColumnHidden(c)) continue;
-        const int w = c == last ? width - used : width * FWeights[c] / total;
-        horizontalHeader()->resizeSection(c, qMax(w, 20));
-        used += w;
+        columns.append(c);
+        weights.append(FWeights[c]);
+        minimums.append(qMax(20, header->MinimumSectionWidth(c)));
     }
+    if (std::accumulate(weights.begin(), weights.end(), 0) <= 0) return;
+    const QVector<int> widths = FitSectionWidths(viewport()->width(), weights, minimums);
+    for (int i = 0; i < columns.size(); ++i) header->resizeSection(columns[i], widths[i]);
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
