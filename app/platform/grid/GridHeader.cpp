@@ -99,8 +99,8 @@ void GridHeader::PaintFilterButton(QPainter* painter, const QRect& button, int l
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
     const int column = logicalIndexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() && sectionSize(column) >= MinButtonSection &&
-        FilterButtonRect(column).contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() &&
+        sectionSize(column) >= MinButtonSection && FilterButtonRect(column).contains(event->position().toPoint())) {
         event->accept();
         emit FilterButtonClicked(column);
         return;
