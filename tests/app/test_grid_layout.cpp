@@ -3,6 +3,7 @@
 // sections line up with the cells and their filter buttons; captions show
 // whole beside the sort mark; every cell stays readable in every state; the
 // footer's sums show two decimals.
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -147,8 +148,8 @@ protected:
         }
         if (v->model()->rowCount() > 0) {
             const QRect first = v->visualRect(v->model()->index(0, v->FirstVisibleColumn()));
-            EXPECT_TRUE(v->viewport()->rect().contains(first)) << "first row at " << first.top() << ".."
-                                                               << first.bottom();
+            EXPECT_TRUE(v->viewport()->rect().contains(first))
+                << "first row at " << first.top() << ".." << first.bottom();
         }
     }
 };
@@ -169,10 +170,8 @@ TEST_F(GridLayout, PartsKeepTheirPlacesWhenTheRowsChange) {
     const Case cases[] = {
         {"first download", true, [this] { GoodsCommand("Загрузить из ККМ"); }, false},
         {"rows set anew", true, [this] { w->dsMemTable->SetRows(Catalogue()); }, false},
-        {"a department picked in its drop-down", false,
-         [this] { PickFilterValue(FieldDept, U("2")); }, true},
-        {"one name picked in its drop-down", false,
-         [this, oneName] { PickFilterValue(FieldName, oneName); }, true},
+        {"a department picked in its drop-down", false, [this] { PickFilterValue(FieldDept, U("2")); }, true},
+        {"one name picked in its drop-down", false, [this, oneName] { PickFilterValue(FieldName, oneName); }, true},
         {"a filter cleared", false,
          [this] {
              PickFilterValue(FieldDept, U("2"));
@@ -284,8 +283,8 @@ TEST_F(GridLayout, SortedCaptionSortMarkAndFilterButtonFitTheSection) {
         section.state |= QStyle::State_Horizontal;
         section.text = caption;
         section.sortIndicator = QStyleOptionHeader::SortUp;
-        section.rect = QRect(Header()->sectionViewportPosition(c), 0, Header()->sectionSize(c) - platform::GridHeader::FilterButtonWidth,
-                             Header()->height());
+        section.rect = QRect(Header()->sectionViewportPosition(c), 0,
+                             Header()->sectionSize(c) - platform::GridHeader::FilterButtonWidth, Header()->height());
         const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &section, Header());
         const QRect arrow = style->subElementRect(QStyle::SE_HeaderArrow, &section, Header());
         EXPECT_LE(Header()->fontMetrics().horizontalAdvance(caption), label.width())
@@ -312,6 +311,95 @@ TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
+}
+
+// ---- readable cells ------------------------------------------------------------------
+
+// Pixels of a cell's inside that stand clearly apart from its background (its
+// most frequent grey): the strokes of its text.
+int TextPixels(const QImage& image, const QRect& cell) {
+    const QRect inside = cell.adjusted(3, 3, -3, -3);
+    QHash<int, int> greys;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++greys[Gray(image, x, y)];
+    int background = 0;
+    for (auto it = greys.cbegin(); it != greys.cend(); ++it)
+        if (it.value() > greys.value(background)) background = it.key();
+    int strokes = 0;
+    for (auto it = greys.cbegin(); it != greys.cend(); ++it)
+        if (qAbs(it.key() - background) >= 64) strokes += it.value();
+    return strokes;
+}
+
+// After a header click, the current cell shows its text in whatever state it
+// is (selected or not, the window active or not), over the program's own
+// colours and over desktop colours that give a selected cell's text the
+// colour of its highlight or a pale highlight to an inactive window.
+TEST_F(GridLayout, CurrentCellShowsItsTextInEveryState) {
+    struct Colours {
+        const char* what;
+        std::function<void(QPalette&)> set;
+    };
+    const Colours palettes[] = {
+        {"the program's own colours", [](QPalette&) {}},
+        {"highlighted text in the highlight's colour",
+         [](QPalette& p) {
+             for (auto group : {QPalette::Active, QPalette::Inactive})
+                 p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Highlight));
+         }},
+        {"a pale inactive highlight",
+         [](QPalette& p) { p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xf4, 0xf4, 0xf4)); }},
+        {"a dark desktop",
+         [](QPalette& p) {
+             p.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+             p.setColor(QPalette::Text, QColor(0xef, 0xf0, 0xf1));
+             p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+             p.setColor(QPalette::HighlightedText, QColor(0xef, 0xf0, 0xf1));
+             p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xef, 0xf0, 0xf1));
+         }},
+    };
+    struct State {
+        const char* what;
+        bool deselect;  // a Ctrl click takes the current cell out of the selection
+        bool inactive;  // the user went to another window
+    };
+    const State states[] = {
+        {"selected, focused", false, false},
+        {"selected, window inactive", false, true},
+        {"not selected, focused", true, false},
+        {"not selected, window inactive", true, true},
+    };
+    for (const Colours& colours : palettes) {
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(colours.what) + ", " + state.what);
+            Open(Catalogue());
+            QPalette palette = view()->palette();
+            colours.set(palette);
+            view()->setPalette(palette);
+            ClickCell(2, FieldName);
+            ClickHeader(FieldName);
+            const QModelIndex current = view()->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            view()->scrollTo(current);
+            if (state.deselect) {
+                QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  view()->visualRect(current).center());
+            }
+            ASSERT_EQ(view()->currentIndex(), current);
+            ASSERT_EQ(view()->selectionModel()->isSelected(current), !state.deselect);
+            QWidget other;
+            if (state.inactive) {
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            } else {
+                ASSERT_TRUE(view()->hasFocus());
+            }
+            EXPECT_EQ(w->isActiveWindow(), !state.inactive);
+            const QImage image = view()->viewport()->grab().toImage();
+            EXPECT_GE(TextPixels(image, view()->visualRect(current)), 8) << current.data().toString().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ bool SameRecord(const QModelIndex& a, const QModelIndex& b) {
 
 }  // namespace
 
+QColor ReadableTextColour(const QColor& text, const QColor& background) {
+    const int back = qGray(background.rgb());
+    if (qAbs(qGray(text.rgb()) - back) >= 64) return text;
+    return back >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -43,6 +49,18 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         // Keep the red visible in a selected cell too.
         option->palette.setColor(QPalette::Highlight, GridView::ErrorColor().darker(130));
     }
+    // Whatever colours the desktop gives the cell's state (selected or not,
+    // its window active or not), its text stands apart from its background.
+    const QPalette::ColorGroup group = !(option->state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option->state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+    const bool selected = option->state & QStyle::State_Selected;
+    const QColor background = selected ? option->palette.color(group, QPalette::Highlight)
+                              : option->backgroundBrush.style() != Qt::NoBrush
+                                  ? option->backgroundBrush.color()
+                                  : option->palette.color(group, QPalette::Base);
+    const QPalette::ColorRole text = selected ? QPalette::HighlightedText : QPalette::Text;
+    option->palette.setColor(group, text, ReadableTextColour(option->palette.color(group, text), background));
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -138,8 +156,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
 void GridView::SetColumnWeights(const QVector<int>& weights) {
     FWeights = weights;
     // The sorted column makes room for its sort mark.
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns,
-            Qt::UniqueConnection);
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns, Qt::UniqueConnection);
     FitColumns();
 }
 

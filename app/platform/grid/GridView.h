@@ -34,6 +34,10 @@ class GridFilterBar;
 class GridFilterPopup;
 struct GridFilterColumn;
 
+// A text colour that reads on the background: the given one when it stands
+// clearly apart from it, else black on a light background and white on a dark one.
+QColor ReadableTextColour(const QColor& text, const QColor& background);
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(GridView* grid);
