@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -399,6 +401,52 @@ TEST_F(GridLayout, CurrentCellShowsItsTextInEveryState) {
             const QImage image = view()->viewport()->grab().toImage();
             EXPECT_GE(TextPixels(image, view()->visualRect(current)), 8) << current.data().toString().toStdString();
         }
+    }
+}
+
+// ---- footer sums ---------------------------------------------------------------------
+
+// The user turns the footer on from the header's menu and picks "Сумма" under
+// "Цена": the sum shows two decimals, as the prices do, whole or not.
+TEST_F(GridLayout, PriceSumShowsTwoDecimals) {
+    struct Case {
+        QVector<double> prices;
+        const char* sum;
+    };
+    const Case cases[] = {
+        {{10.0, 2.5}, "12.50"},
+        {{10.0, 2.0}, "12.00"},
+        {{2.25, 2.25}, "4.50"},
+        {{0.1, 0.2}, "0.30"},
+        {{1000.0, 12.5, 30.0}, "1042.50"},
+    };
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sum);
+        QVector<GoodsRow> rows;
+        for (int i = 0; i < k.prices.size(); ++i)
+            rows.append(Goods(QByteArray::number(i + 1).constData(), "Товар", 1, k.prices[i]));
+        Open(rows);
+        QMenu menu;
+        view()->FillHeaderMenu(menu, FieldPrice);
+        QAction* footerEntry = nullptr;
+        for (QAction* a : menu.actions())
+            if (a->text() == U("Результирующая строка")) footerEntry = a;
+        ASSERT_NE(footerEntry, nullptr);
+        footerEntry->trigger();
+        QApplication::processEvents();
+        platform::GridFooter* footer = view()->Footer();
+        ASSERT_TRUE(footer->isVisible());
+        // A click on the footer under the price column opens its menu.
+        const int x = footer
+                          ->mapFromGlobal(Header()->viewport()->mapToGlobal(
+                              QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
+                          .x();
+        QTimer::singleShot(0, [this] { ClickMenuEntry(U("Сумма")); });
+        QTest::mouseClick(footer, Qt::LeftButton, Qt::NoModifier, QPoint(x, footer->height() / 2));
+        EXPECT_EQ(footer->Summary(FieldPrice), platform::GridSummaryKind::Sum);
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.sum);
     }
 }
 
