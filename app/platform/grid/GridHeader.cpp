@@ -9,59 +9,115 @@
 
 namespace platform {
 
+QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums) {
+    const int n = int(weights.size());
+    QVector<int> widths(n);
+    QVector<bool> atMinimum(n, false);
+    for (;;) {
+        int free = width;
+        int total = 0;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i])
+                free -= minimums.value(i);
+            else
+                total += weights[i];
+        }
+        bool changed = false;
+        int used = 0;
+        int last = -1;
+        for (int i = 0; i < n; ++i) {
+            if (atMinimum[i]) {
+                widths[i] = minimums.value(i);
+                continue;
+            }
+            widths[i] = total > 0 ? qMax(0, free) * weights[i] / total : 0;
+            used += widths[i];
+            if (weights[i] > 0) last = i;
+        }
+        if (last >= 0) widths[last] += qMax(0, free) - used;
+        for (int i = 0; i < n; ++i) {
+            if (!atMinimum[i] && widths[i] < minimums.value(i)) {
+                atMinimum[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed) return widths;
+    }
+}
+
 GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
 
 QRect GridHeader::FilterButtonRect(int logicalIndex) const {
-    const int x = sectionViewportPosition(logicalIndex);
-    const int w = sectionSize(logicalIndex);
-    const int side = qMin(FilterButtonWidth - 2, height() - 4);
-    return QRect(x + w - side - 2, (height() - side) / 2, side, side);
+    return ButtonRectIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()));
+}
+
+QRect GridHeader::ButtonRectIn(const QRect& section) const {
+    // Clear of the section's separator, so a marked button keeps it in sight.
+    const int side = qMin(FilterButtonWidth - 4, section.height() - 4);
+    return QRect(section.right() - side - 2, section.top() + (section.height() - side) / 2, side, side);
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    // The caption and the sort mark keep clear of the filter button.
-    const bool button = FGrid->FilterModel() && rect.width() >= 40;
-    QHeaderView::paintSection(painter, button ? rect.adjusted(0, 0, -FilterButtonWidth, 0) : rect, logicalIndex);
+    if (!rect.isValid()) return;
+    const bool button = FGrid->FilterModel() && rect.width() >= MinButtonSection;
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    // One section over the column's whole width, its separator at the column's
+    // end; the caption and the sort mark keep clear of the filter button.
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeader inner = section;
+    if (button) inner.rect.setRight(rect.right() - FilterButtonWidth);
+    QStyleOptionHeader label = inner;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
+    if (label.rect.isValid()) style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (inner.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeader arrow = inner;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &inner, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
+    if (button) PaintFilterButton(painter, ButtonRectIn(rect), logicalIndex);
+    painter->restore();
 }
 
-void GridHeader::paintEvent(QPaintEvent* event) {
-    QHeaderView::paintEvent(event);
+void GridHeader::PaintFilterButton(QPainter* painter, const QRect& button, int logicalIndex) const {
     GridFilterModel* filter = FGrid->FilterModel();
-    if (!filter) return;
-    QPainter painter(viewport());
-    for (int column = 0; column < count(); ++column) {
-        if (isSectionHidden(column) || sectionSize(column) < 40) continue;
-        const QRect button = FilterButtonRect(column);
-        if (!button.intersects(event->rect())) continue;
-        QStyleOptionHeader strip;
-        initStyleOption(&strip);
-        strip.rect = QRect(sectionViewportPosition(column) + sectionSize(column) - FilterButtonWidth, 0,
-                           FilterButtonWidth, height());
-        strip.section = column;
-        strip.position = QStyleOptionHeader::End;
-        style()->drawControl(QStyle::CE_HeaderSection, &strip, &painter, this);
-        QStyleOption arrow;
-        arrow.initFrom(this);
-        arrow.rect = button.adjusted(3, 4, -3, -4);
-        // A filtered column shows its button in the highlight colour.
-        if (filter->FilterEnabled() && filter->HasColumnFilter(column)) {
-            painter.fillRect(button, palette().color(QPalette::Highlight));
-            arrow.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-            arrow.palette.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
-        }
-        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = button;
+    // A filtered column shows its button in the highlight colour.
+    if (filter->FilterEnabled() && filter->HasColumnFilter(logicalIndex)) {
+        painter->fillRect(button, palette().color(QPalette::Highlight));
+        arrow.palette.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
+        arrow.palette.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
     }
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
 }
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
     const int column = logicalIndexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() && sectionSize(column) >= 40 &&
-        FilterButtonRect(column).contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() &&
+        sectionSize(column) >= MinButtonSection && FilterButtonRect(column).contains(event->position().toPoint())) {
         event->accept();
         emit FilterButtonClicked(column);
         return;
     }
     QHeaderView::mousePressEvent(event);
+}
+
+int GridHeader::MinimumSectionWidth(int logicalIndex) const {
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);  // with its sort mark while it has one
+    // What the style keeps of a section beside its label, measured on a wide one.
+    const int probe = 1000;
+    section.rect = QRect(0, 0, probe, qMax(height(), sizeHint().height()));
+    const int besideLabel = probe - style()->subElementRect(QStyle::SE_HeaderLabel, &section, this).width();
+    const int button = FGrid->FilterModel() ? FilterButtonWidth : 0;
+    return fontMetrics().horizontalAdvance(section.text) + besideLabel + button;
 }
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {

@@ -1,29 +1,45 @@
 #pragma once
 // The grid's column header: sections with a filter button at their right edge.
 #include <QHeaderView>
+#include <QVector>
 
 namespace platform {
 
 class GridView;
+
+// Widths of sections that share `width` in proportion to their weights, none
+// narrower than its minimum: the ones whose share falls short take their
+// minimum and the others share what is left. The last section the weights
+// size takes what rounding leaves over. When the minimums alone pass the
+// width, every section takes its minimum.
+QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums);
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
     static constexpr int FilterButtonWidth = 18;
+    // Narrower sections show no filter button.
+    static constexpr int MinButtonSection = 40;
     explicit GridHeader(GridView* grid);
     QRect FilterButtonRect(int logicalIndex) const;
+    // The narrowest section that shows its caption whole beside its sort mark,
+    // while it shows one, and, over a filter model, the filter button.
+    int MinimumSectionWidth(int logicalIndex) const;
 
 signals:
     void FilterButtonClicked(int logicalIndex);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    // The filter button at the right end of a section's rectangle.
+    QRect ButtonRectIn(const QRect& section) const;
+    void PaintFilterButton(QPainter* painter, const QRect& button, int logicalIndex) const;
+
     GridView* FGrid;
 };
 

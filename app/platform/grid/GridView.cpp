@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
@@ -32,6 +33,12 @@ bool SameRecord(const QModelIndex& a, const QModelIndex& b) {
 
 }  // namespace
 
+QColor ReadableTextColour(const QColor& text, const QColor& background) {
+    const int back = qGray(background.rgb());
+    if (qAbs(qGray(text.rgb()) - back) >= 64) return text;
+    return back >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -43,6 +50,18 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         // Keep the red visible in a selected cell too.
         option->palette.setColor(QPalette::Highlight, GridView::ErrorColor().darker(130));
     }
+    // Whatever colours the desktop gives the cell's state (selected or not,
+    // its window active or not), its text stands apart from its background.
+    const QPalette::ColorGroup group = !(option->state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option->state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+    const bool selected = option->state & QStyle::State_Selected;
+    const QColor background = selected ? option->palette.color(group, QPalette::Highlight)
+                              : option->backgroundBrush.style() != Qt::NoBrush
+                                  ? option->backgroundBrush.color()
+                                  : option->palette.color(group, QPalette::Base);
+    const QPalette::ColorRole text = selected ? QPalette::HighlightedText : QPalette::Text;
+    option->palette.setColor(group, text, ReadableTextColour(option->palette.color(group, text), background));
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -142,6 +161,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
 
 void GridView::SetColumnWeights(const QVector<int>& weights) {
     FWeights = weights;
+    // The sorted column makes room for its sort mark.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns, Qt::UniqueConnection);
     FitColumns();
 }
 
@@ -285,19 +306,17 @@ void GridView::resizeEvent(QResizeEvent* event) {
 
 void GridView::FitColumns() {
     if (!model() || FWeights.isEmpty()) return;
-    int total = 0;
-    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c)
-        if (!isColumnHidden(c)) total += FWeights[c];
-    if (total <= 0) return;
-    const int width = viewport()->width();
-    int used = 0;
-    const int last = LastVisibleColumn();
+    auto* header = static_cast<GridHeader*>(horizontalHeader());
+    QVector<int> columns, weights, minimums;
     for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c) {
         if (isColumnHidden(c)) continue;
-        const int w = c == last ? width - used : width * FWeights[c] / total;
-        horizontalHeader()->resizeSection(c, qMax(w, 20));
-        used += w;
+        columns.append(c);
+        weights.append(FWeights[c]);
+        minimums.append(qMax(20, header->MinimumSectionWidth(c)));
     }
+    if (std::accumulate(weights.begin(), weights.end(), 0) <= 0) return;
+    const QVector<int> widths = FitSectionWidths(viewport()->width(), weights, minimums);
+    for (int i = 0; i < columns.size(); ++i) header->resizeSection(columns[i], widths[i]);
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
@@ -712,15 +731,28 @@ void GridView::UpdateGroupRows() {
 }
 
 void GridView::updateGeometries() {
+    // Our own margins below resize the viewport, which asks for the geometries
+    // again: the table's pass in there would put its margins back (the header's
+    // height alone) after ours, so the placing under way answers for it.
+    if (FPlacing) return;
     QTableView::updateGeometries();
+    FPlacing = true;
+    const auto placed = qScopeGuard([this] { FPlacing = false; });
+    // A scroll bar that comes or goes with the new row range narrows or widens
+    // the viewport once more.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QRect rows = PlaceParts();
+        if (rows.isNull() || rows == viewport()->geometry()) return;
+    }
+}
+
+QRect GridView::PlaceParts() {
     const int top = IsGroupByBoxVisible() ? FGroupBox->sizeHint().height() : 0;
     const int footer = IsFooterVisible() ? FFooter->height() : 0;
     const int bottom = footer + FilterBarHeight();
-    if (top == 0 && bottom == 0) return;
+    if (top == 0 && bottom == 0) return QRect();
     // The box goes above the header, the footer under the rows and the filter
     // bar under the footer, all in the view's own margins.
-    if (FPlacing) return;
-    FPlacing = true;
     QHeaderView* header = horizontalHeader();
     const int headerHeight = header->isHidden() ? 0 : qMax(header->minimumHeight(), header->sizeHint().height());
     const QMargins m = viewportMargins();
@@ -749,7 +781,7 @@ void GridView::updateGeometries() {
         verticalScrollBar()->setPageStep(vg.height());
         verticalScrollBar()->setRange(0, qMax(0, verticalHeader()->length() - vg.height()));
     }
-    FPlacing = false;
+    return vg;
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

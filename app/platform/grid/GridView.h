@@ -34,6 +34,10 @@ class GridFilterBar;
 class GridFilterPopup;
 struct GridFilterColumn;
 
+// A text colour that reads on the background: the given one when it stands
+// clearly apart from it, else black on a light background and white on a dark one.
+QColor ReadableTextColour(const QColor& text, const QColor& background);
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(GridView* grid);
@@ -178,6 +182,9 @@ private:
     int FilterBarHeight() const;
     // Places the filter bar under the rows and the `below` pixels that follow them.
     void PlaceFilterBar(int below);
+    // Places the group-by box, the header, the footer and the filter bar around
+    // the rows; returns the rows' place it took (null: the grid has none of them).
+    QRect PlaceParts();
     void FitColumns();
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();

@@ -1,0 +1,453 @@
+// The goods grid as the user sees it: the group-by box, header, rows, footer
+// and filter bar stay in their places whatever changes the rows; the header's
+// sections line up with the cells and their filter buttons; captions show
+// whole beside the sort mark; every cell stays readable in every state; the
+// footer's sums show two decimals.
+#include <QHash>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "GridTestSupport.h"
+#include "termsim/Simulator.h"
+
+namespace {
+
+using apptest::Goods;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Forty goods of departments 1 to 4: more rows than the grid shows at once.
+QVector<GoodsRow> Catalogue() {
+    static const char* const names[] = {"Хлеб", "Молоко", "Соль", "Чай", "Сок", "Сыр", "Масло", "Кефир"};
+    QVector<GoodsRow> rows;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray code = QByteArray::number(1001 + i);
+        const QByteArray name = QByteArray(names[i % 8]) + ' ' + QByteArray::number(i);
+        rows.append(Goods(code.constData(), name.constData(), 1 + i % 4, 10.0 + i));
+    }
+    return rows;
+}
+
+int Gray(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
+
+// A section's separator: a line down the header (its bottom border left out)
+// darker than the pixels two to either side.
+bool SeparatorAt(const QImage& header, int x) {
+    if (x < 2 || x + 2 >= header.width()) return false;
+    int darker = 0;
+    const int rows = header.height() - 1;
+    for (int y = 0; y < rows; ++y)
+        if (Gray(header, x, y) + 12 < qMin(Gray(header, x - 2, y), Gray(header, x + 2, y))) ++darker;
+    return darker * 5 >= rows * 4;
+}
+
+// The rows of a mark drawn inside a rectangle: for each row that has any,
+// the first and last column whose grey stands far from the background
+// (the grey at the rectangle's corner).
+QVector<QPair<int, int>> InkRows(const QImage& image, const QRect& rect) {
+    const int background = Gray(image, rect.left(), rect.top());
+    QVector<QPair<int, int>> rows;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        int first = -1, last = -1;
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (qAbs(Gray(image, x, y) - background) < 60) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) rows.append({first, last});
+    }
+    return rows;
+}
+
+// A drop-down arrow: a few rows, each no wider than the one above and the
+// last well narrower than the first, one under another, not a lone dash.
+bool IsDownArrow(const QVector<QPair<int, int>>& rows) {
+    if (rows.size() < 3) return false;
+    for (int r = 1; r < rows.size(); ++r)
+        if (rows[r].second - rows[r].first > rows[r - 1].second - rows[r - 1].first) return false;
+    return (rows.first().second - rows.first().first) >= (rows.last().second - rows.last().first) + 3;
+}
+
+int Darkest(const QImage& image, const QRect& rect) {
+    int darkest = 255;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) darkest = qMin(darkest, Gray(image, x, y));
+    return darkest;
+}
+
+bool Near(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) < 8 && qAbs(qGreen(a) - qGreen(b)) < 8 && qAbs(qBlue(a) - qBlue(b)) < 8;
+}
+
+// Pixels of a rectangle in a colour.
+int PixelsOf(const QImage& image, const QRect& rect, const QColor& colour) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (Near(image.pixel(x, y), colour.rgb())) ++n;
+    return n;
+}
+
+class GridLayout : public apptest::GoodsGrid {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        // The demo terminal, for the download from the menu.
+        termsim::loadDemoImage(sim);
+        WriteLoopbackConfig();
+    }
+    void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+    // Drags a column's header section into the group-by box.
+    void DragHeaderToBox(int column) {
+        QWidget* sections = Header()->viewport();
+        platform::GridGroupByBox* box = view()->GroupByBox();
+        const QPoint from(Header()->sectionViewportPosition(column) + 10, Header()->height() / 2);
+        const QPoint to = sections->mapFromGlobal(box->mapToGlobal(QPoint(box->width() - 20, box->height() / 2)));
+        Mouse(sections, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(sections, QEvent::MouseMove, from + QPoint(0, -Header()->height()), Qt::LeftButton);
+        Mouse(sections, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(sections, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    // Top to bottom inside the grid: the group-by box, the header, the rows
+    // (the first one in sight), the footer and the filter bar, none over another.
+    void ExpectLaidOut(bool footer, bool bar) {
+        QApplication::processEvents();
+        platform::GridView* v = view();
+        const QRect inside = v->rect();
+        const QRect box = v->GroupByBox()->geometry();
+        const QRect header = Header()->geometry();
+        const QRect rows = v->viewport()->geometry();
+        ASSERT_TRUE(v->GroupByBox()->isVisible());
+        EXPECT_TRUE(Header()->isVisible());
+        EXPECT_TRUE(inside.contains(box));
+        EXPECT_GT(header.top(), box.bottom()) << "the header lies under the group-by box";
+        EXPECT_TRUE(inside.contains(header));
+        EXPECT_GT(rows.top(), header.bottom()) << "the rows start under the header";
+        EXPECT_GT(rows.height(), 0);
+        int below = rows.bottom();
+        EXPECT_EQ(v->Footer()->isVisible(), footer);
+        if (footer) {
+            const QRect f = v->Footer()->geometry();
+            EXPECT_GT(f.top(), below) << "the footer lies under the rows";
+            EXPECT_TRUE(inside.contains(f)) << f.top() << ".." << f.bottom() << " in " << inside.height();
+            below = f.bottom();
+        }
+        EXPECT_EQ(v->FilterBar()->isVisible(), bar);
+        if (bar) {
+            const QRect b = v->FilterBar()->geometry();
+            EXPECT_GT(b.top(), below) << "the filter bar lies under the rows and the footer";
+            EXPECT_TRUE(inside.contains(b)) << b.top() << ".." << b.bottom() << " in " << inside.height();
+        }
+        if (v->model()->rowCount() > 0) {
+            const QRect first = v->visualRect(v->model()->index(0, v->FirstVisibleColumn()));
+            EXPECT_TRUE(v->viewport()->rect().contains(first))
+                << "first row at " << first.top() << ".." << first.bottom();
+        }
+    }
+};
+
+// ---- the parts of the grid keep their places -------------------------------------------------
+
+// Whatever changes the rows, in a program just opened at its own size: the
+// header stays under the group-by box, the first row in sight, the footer
+// and the filter bar under the rows.
+TEST_F(GridLayout, PartsKeepTheirPlacesWhenTheRowsChange) {
+    struct Case {
+        const char* what;
+        bool empty;  // the program opens with no goods
+        std::function<void()> act;
+        bool filtered;
+    };
+    const QString oneName = Catalogue()[5].name;
+    const Case cases[] = {
+        {"first download", true, [this] { GoodsCommand("Загрузить из ККМ"); }, false},
+        {"rows set anew", true, [this] { w->dsMemTable->SetRows(Catalogue()); }, false},
+        {"a department picked in its drop-down", false, [this] { PickFilterValue(FieldDept, U("2")); }, true},
+        {"one name picked in its drop-down", false, [this, oneName] { PickFilterValue(FieldName, oneName); }, true},
+        {"a filter cleared", false,
+         [this] {
+             PickFilterValue(FieldDept, U("2"));
+             PickFilterValue(FieldDept, U("(Все)"));
+         },
+         false},
+        {"grouped while filtered", false,
+         [this] {
+             PickFilterValue(FieldDept, U("2"));
+             DragHeaderToBox(FieldPrice);
+             ASSERT_EQ(view()->GroupColumns(), QVector<int>{FieldPrice});
+         },
+         true},
+    };
+    for (const bool footer : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (footer ? ", footer on" : ""));
+            Open(k.empty ? QVector<GoodsRow>() : Catalogue());
+            if (footer) view()->SetFooterVisible(true);
+            k.act();
+            ASSERT_GT(view()->model()->rowCount(), 0);
+            ExpectLaidOut(footer, k.filtered);
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+            dialogs.messages.clear();
+        }
+    }
+}
+
+// ---- header sections over their columns -------------------------------------------------
+
+// The header's sections lie over their cells to the pixel, each drawn to its
+// own end, with its filter button at that end: a drop-down arrow, marked in
+// the highlight colour while its column has a filter.
+TEST_F(GridLayout, SectionsLineUpWithTheirColumnsAndCarryTheirFilterButtons) {
+    struct Case {
+        const char* what;
+        int filtered;  // the column picked a value in its drop-down, -1: none
+        const char* value;
+    };
+    const Case cases[] = {
+        {"no filter", -1, ""},
+        {"a department picked", FieldDept, "2"},
+        {"a code picked", FieldIntcode, "1003"},
+        {"a price picked", FieldPrice, "12.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        if (k.filtered >= 0) PickFilterValue(k.filtered, U(k.value));
+        QApplication::processEvents();
+        QWidget* sections = Header()->viewport();
+        QWidget* cells = view()->viewport();
+        EXPECT_EQ(sections->mapToGlobal(QPoint(0, 0)).x(), cells->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_EQ(sections->width(), cells->width());
+        const QImage image = sections->grab().toImage();
+        ASSERT_EQ(image.width(), sections->width());
+        const QColor highlight = Header()->palette().color(QPalette::Highlight);
+        const int last = view()->LastVisibleColumn();
+        for (int c = 0; c <= last; ++c) {
+            if (view()->isColumnHidden(c)) continue;
+            SCOPED_TRACE("column " + std::to_string(c));
+            const int left = Header()->sectionViewportPosition(c);
+            const int right = left + Header()->sectionSize(c) - 1;
+            const QRect cell = view()->visualRect(view()->model()->index(0, c));
+            EXPECT_EQ(sections->mapToGlobal(QPoint(left, 0)).x(), cells->mapToGlobal(cell.topLeft()).x());
+            // A cell leaves its grid line out of its rectangle.
+            EXPECT_EQ(Header()->sectionSize(c), cell.width() + (view()->showGrid() ? 1 : 0));
+            // Drawn as one section: its separator at its end, none inside it.
+            if (c != last) {
+                EXPECT_TRUE(SeparatorAt(image, right)) << "no separator at " << right;
+            }
+            for (int x = left + 2; x <= right - 2; ++x) EXPECT_FALSE(SeparatorAt(image, x)) << "separator at " << x;
+            const QRect button = Header()->FilterButtonRect(c);
+            EXPECT_GE(button.left(), left);
+            EXPECT_LE(button.right(), right);
+            EXPECT_LE(right - button.right(), 4) << "the button ends its section";
+            const QVector<QPair<int, int>> ink = InkRows(image, button);
+            EXPECT_TRUE(IsDownArrow(ink)) << "rows of the button's mark: " << ink.size();
+            if (c == k.filtered) {
+                EXPECT_GT(PixelsOf(image, button, highlight), button.width() * button.height() / 3);
+            } else {
+                EXPECT_EQ(PixelsOf(image, button, highlight), 0);
+                EXPECT_LT(Darkest(image, button), 128) << "a dark arrow";
+            }
+        }
+    }
+}
+
+// ---- captions beside the sort mark ---------------------------------------------------------
+
+// At the window's own size, a header click sorts by the column: its caption,
+// the sort mark and the filter button all fit in the section, one beside
+// the other.
+TEST_F(GridLayout, SortedCaptionSortMarkAndFilterButtonFitTheSection) {
+    Open(Catalogue());
+    QStyle* style = Header()->style();
+    for (int c = 0; c <= view()->LastVisibleColumn(); ++c) {
+        if (view()->isColumnHidden(c)) continue;
+        const QString caption = view()->model()->headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(caption.toStdString());
+        ClickHeader(c);
+        QApplication::processEvents();
+        ASSERT_TRUE(Header()->isSortIndicatorShown());
+        ASSERT_EQ(Header()->sortIndicatorSection(), c);
+        const QRect button = Header()->FilterButtonRect(c);
+        QStyleOptionHeader section;
+        section.initFrom(Header());
+        section.orientation = Qt::Horizontal;
+        section.state |= QStyle::State_Horizontal;
+        section.text = caption;
+        section.sortIndicator = QStyleOptionHeader::SortUp;
+        section.rect = QRect(Header()->sectionViewportPosition(c), 0,
+                             Header()->sectionSize(c) - platform::GridHeader::FilterButtonWidth, Header()->height());
+        const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &section, Header());
+        const QRect arrow = style->subElementRect(QStyle::SE_HeaderArrow, &section, Header());
+        EXPECT_LE(Header()->fontMetrics().horizontalAdvance(caption), label.width())
+            << "in a section of " << Header()->sectionSize(c) << " px";
+        EXPECT_GT(arrow.left(), label.left());
+        EXPECT_LT(arrow.right(), button.left()) << "the sort mark stays clear of the filter button";
+    }
+}
+
+// Columns share the grid's width by their weights, none narrower than its minimum.
+TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
+    struct Case {
+        const char* what;
+        int width;
+        QVector<int> weights, minimums, widths;
+    };
+    const Case cases[] = {
+        {"even weights", 100, {1, 1}, {0, 0}, {50, 50}},
+        {"the rounding rest goes to the last", 100, {1, 1, 1}, {0, 0, 0}, {33, 33, 34}},
+        {"a short share takes its minimum", 200, {10, 90}, {50, 0}, {50, 150}},
+        {"minimums taken one after another", 100, {1, 1, 8}, {30, 30, 0}, {30, 30, 40}},
+        {"a column without weight keeps its minimum", 101, {1, 1, 0}, {0, 0, 10}, {45, 46, 10}},
+        {"minimums wider than the grid", 50, {1, 1}, {40, 40}, {40, 40}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
+}
+
+// ---- readable cells ------------------------------------------------------------------
+
+// Pixels of a cell's inside that stand clearly apart from its background (its
+// most frequent grey): the strokes of its text.
+int TextPixels(const QImage& image, const QRect& cell) {
+    const QRect inside = cell.adjusted(3, 3, -3, -3);
+    QHash<int, int> greys;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++greys[Gray(image, x, y)];
+    int background = 0;
+    for (auto it = greys.cbegin(); it != greys.cend(); ++it)
+        if (it.value() > greys.value(background)) background = it.key();
+    int strokes = 0;
+    for (auto it = greys.cbegin(); it != greys.cend(); ++it)
+        if (qAbs(it.key() - background) >= 64) strokes += it.value();
+    return strokes;
+}
+
+// After a header click, the current cell shows its text in whatever state it
+// is (selected or not, the window active or not), over the program's own
+// colours and over desktop colours that give a selected cell's text the
+// colour of its highlight or a pale highlight to an inactive window.
+TEST_F(GridLayout, CurrentCellShowsItsTextInEveryState) {
+    struct Colours {
+        const char* what;
+        std::function<void(QPalette&)> set;
+    };
+    const Colours palettes[] = {
+        {"the program's own colours", [](QPalette&) {}},
+        {"highlighted text in the highlight's colour",
+         [](QPalette& p) {
+             for (auto group : {QPalette::Active, QPalette::Inactive})
+                 p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Highlight));
+         }},
+        {"a pale inactive highlight",
+         [](QPalette& p) { p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xf4, 0xf4, 0xf4)); }},
+        {"a dark desktop",
+         [](QPalette& p) {
+             p.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+             p.setColor(QPalette::Text, QColor(0xef, 0xf0, 0xf1));
+             p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+             p.setColor(QPalette::HighlightedText, QColor(0xef, 0xf0, 0xf1));
+             p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xef, 0xf0, 0xf1));
+         }},
+    };
+    struct State {
+        const char* what;
+        bool deselect;  // a Ctrl click takes the current cell out of the selection
+        bool inactive;  // the user went to another window
+    };
+    const State states[] = {
+        {"selected, focused", false, false},
+        {"selected, window inactive", false, true},
+        {"not selected, focused", true, false},
+        {"not selected, window inactive", true, true},
+    };
+    for (const Colours& colours : palettes) {
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(colours.what) + ", " + state.what);
+            Open(Catalogue());
+            QPalette palette = view()->palette();
+            colours.set(palette);
+            view()->setPalette(palette);
+            ClickCell(2, FieldName);
+            ClickHeader(FieldName);
+            const QModelIndex current = view()->currentIndex();
+            ASSERT_TRUE(current.isValid());
+            view()->scrollTo(current);
+            if (state.deselect) {
+                QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  view()->visualRect(current).center());
+            }
+            ASSERT_EQ(view()->currentIndex(), current);
+            ASSERT_EQ(view()->selectionModel()->isSelected(current), !state.deselect);
+            QWidget other;
+            if (state.inactive) {
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            } else {
+                ASSERT_TRUE(view()->hasFocus());
+            }
+            EXPECT_EQ(w->isActiveWindow(), !state.inactive);
+            const QImage image = view()->viewport()->grab().toImage();
+            EXPECT_GE(TextPixels(image, view()->visualRect(current)), 8) << current.data().toString().toStdString();
+        }
+    }
+}
+
+// ---- footer sums ---------------------------------------------------------------------
+
+// The user turns the footer on from the header's menu and picks "Сумма" under
+// "Цена": the sum shows two decimals, as the prices do, whole or not.
+TEST_F(GridLayout, PriceSumShowsTwoDecimals) {
+    struct Case {
+        QVector<double> prices;
+        const char* sum;
+    };
+    const Case cases[] = {
+        {{10.0, 2.5}, "12.50"},
+        {{10.0, 2.0}, "12.00"},
+        {{2.25, 2.25}, "4.50"},
+        {{0.1, 0.2}, "0.30"},
+        {{1000.0, 12.5, 30.0}, "1042.50"},
+    };
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sum);
+        QVector<GoodsRow> rows;
+        for (int i = 0; i < k.prices.size(); ++i)
+            rows.append(Goods(QByteArray::number(i + 1).constData(), "Товар", 1, k.prices[i]));
+        Open(rows);
+        QMenu menu;
+        view()->FillHeaderMenu(menu, FieldPrice);
+        QAction* footerEntry = nullptr;
+        for (QAction* a : menu.actions())
+            if (a->text() == U("Результирующая строка")) footerEntry = a;
+        ASSERT_NE(footerEntry, nullptr);
+        footerEntry->trigger();
+        QApplication::processEvents();
+        platform::GridFooter* footer = view()->Footer();
+        ASSERT_TRUE(footer->isVisible());
+        // A click on the footer under the price column opens its menu.
+        const int x = footer
+                          ->mapFromGlobal(Header()->viewport()->mapToGlobal(
+                              QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
+                          .x();
+        QTimer::singleShot(0, [this] { ClickMenuEntry(U("Сумма")); });
+        QTest::mouseClick(footer, Qt::LeftButton, Qt::NoModifier, QPoint(x, footer->height() / 2));
+        EXPECT_EQ(footer->Summary(FieldPrice), platform::GridSummaryKind::Sum);
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.sum);
+    }
+}
+
+}  // namespace
