@@ -93,6 +93,13 @@ protected:
         QWidget* target = OpenEditor();
         QTest::keyClick(target ? target : static_cast<QWidget*>(view()), key, modifiers);
     }
+    // A right click as the window system delivers it: the press, the menu request, the release.
+    static void RightClick(QWidget* target, QPoint at) {
+        QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    }
     platform::GridHeader* Header() const { return static_cast<platform::GridHeader*>(view()->horizontalHeader()); }
     void ClickHeader(int column) {
         QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier,

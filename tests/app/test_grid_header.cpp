@@ -55,12 +55,6 @@ protected:
                       Header()->height() / 2);
     }
     // A right click as the window system delivers it: the press, the menu request, the release.
-    static void RightClick(QWidget* target, QPoint at) {
-        QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
-        QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &request);
-        QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
-    }
     static void Click(QWidget* target, Qt::MouseButton button, QPoint at) {
         if (button == Qt::RightButton)
             RightClick(target, at);

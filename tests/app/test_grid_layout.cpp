@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -438,13 +437,13 @@ TEST_F(GridLayout, PriceSumShowsTwoDecimals) {
         QApplication::processEvents();
         platform::GridFooter* footer = view()->Footer();
         ASSERT_TRUE(footer->isVisible());
-        // A click on the footer under the price column opens its menu.
+        // A right click on the footer under the price column opens its menu.
         const int x = footer
                           ->mapFromGlobal(Header()->viewport()->mapToGlobal(
                               QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
                           .x();
-        QTimer::singleShot(0, [this] { ClickMenuEntry(U("Сумма")); });
-        QTest::mouseClick(footer, Qt::LeftButton, Qt::NoModifier, QPoint(x, footer->height() / 2));
+        RightClick(footer, QPoint(x, footer->height() / 2));
+        ClickMenuEntry(U("Сумма"));
         EXPECT_EQ(footer->Summary(FieldPrice), platform::GridSummaryKind::Sum);
         EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.sum);
     }
