@@ -171,7 +171,7 @@ void TFmMain::CreateGrid() {
     });
     uiView->SetAppendRow([this] {
         const int row = dsMemTable->AppendRow();
-        ShowRecords({row});
+        uiView->ShowRecords({row});
         return dsDataSource->mapFromSource(dsMemTable->index(row, 0));
     });
     layout->addWidget(uiView);
@@ -315,12 +315,9 @@ bool TFmMain::ValidateAll() {
         if (mask != 0) faulty.append(r);
     }
     dsMemTable->RefreshAll();
-    ShowRecords(faulty);
+    // A new row or a faulty one that the filter hides could be neither seen nor edited.
+    uiView->ShowRecords(faulty);
     return faulty.isEmpty();
-}
-
-void TFmMain::ShowRecords(const QVector<int>& records) {
-    if (!records.isEmpty()) uiView->ShowRecords(records);
 }
 
 bool TFmMain::IsValidBarcode(const QString& text) { return IsValidBarcodeText(text); }

@@ -54,10 +54,6 @@ public:
     // Every table row (model indexes): the shown rows in the grid's display
     // order, then the rows the grid's filter hides, in table order.
     QVector<int> DisplayRows() const;
-    // Brings table rows into sight: a new row or a faulty one that the filter
-    // hides could be neither seen nor edited. The filter is switched off, not
-    // dropped, and only the groups holding the rows open.
-    void ShowRecords(const QVector<int>& records);
 
     // Goods records between the table and the goods buffer, and the memory dump.
     int PackGoods();

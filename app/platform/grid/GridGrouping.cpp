@@ -78,6 +78,23 @@ QVector<GridSummaryKind> GridSummaryKinds() {
 
 QString GridSummaryKindText(GridSummaryKind kind) { return GetGridText(SummaryText(kind)); }
 
+void FillGridSummaryMenu(QMenu& menu, GridSummaryKind current, const std::function<void(GridSummaryKind)>& pick) {
+    auto* group = new QActionGroup(&menu);
+    for (GridSummaryKind kind : GridSummaryKinds()) {
+        QAction* a = menu.addAction(GridSummaryKindText(kind), &menu, [pick, kind] { pick(kind); });
+        a->setCheckable(true);
+        a->setChecked(kind == current);
+        group->addAction(a);
+    }
+}
+
+void PopupGridMenu(QWidget* parent, const QPoint& globalPos, const std::function<void(QMenu&)>& fill) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fill(*menu);
+    menu->popup(globalPos);
+}
+
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells, const GridSummaryFormat& format) {
     if (kind == GridSummaryKind::None) return QString();
     if (kind == GridSummaryKind::Count) return QString::number(cells.size());
@@ -651,15 +668,7 @@ QString GridFooter::Text(int column) const {
 
 void GridFooter::FillMenu(QMenu& menu, int column) {
     if (column < 0) return;
-    const GridSummaryKind current = Summary(column);
-    auto* group = new QActionGroup(&menu);
-    for (GridSummaryKind kind : GridSummaryKinds()) {
-        QAction* a =
-            menu.addAction(GridSummaryKindText(kind), this, [this, column, kind] { SetSummary(column, kind); });
-        a->setCheckable(true);
-        a->setChecked(kind == current);
-        group->addAction(a);
-    }
+    FillGridSummaryMenu(menu, Summary(column), [this, column](GridSummaryKind kind) { SetSummary(column, kind); });
 }
 
 int GridFooter::ColumnAt(int x) const {
@@ -687,11 +696,7 @@ void GridFooter::paintEvent(QPaintEvent*) {
 
 void GridFooter::contextMenuEvent(QContextMenuEvent* event) {
     const int column = ColumnAt(event->pos().x());
-    if (column < 0) return;
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    FillMenu(*menu, column);
-    menu->popup(event->globalPos());
+    if (column >= 0) PopupGridMenu(this, event->globalPos(), [this, column](QMenu& menu) { FillMenu(menu, column); });
 }
 
 }  // namespace platform

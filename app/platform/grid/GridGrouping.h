@@ -24,6 +24,11 @@ enum class GridSummaryKind { None, Sum, Min, Max, Count, Average };
 // The kinds in the order a footer cell's menu offers them, and their texts.
 QVector<GridSummaryKind> GridSummaryKinds();
 QString GridSummaryKindText(GridSummaryKind kind);
+// The kinds as a summary menu's checkable entries, `current` checked; picking
+// one calls `pick` with it.
+void FillGridSummaryMenu(QMenu& menu, GridSummaryKind current, const std::function<void(GridSummaryKind)>& pick);
+// Opens a menu `fill` fills at a screen position, without waiting; it goes once closed.
+void PopupGridMenu(QWidget* parent, const QPoint& globalPos, const std::function<void(QMenu&)>& fill);
 
 // One cell a summary reads: the text the grid shows and its value for ordering
 // (numbers as numbers). An empty text is an empty cell.

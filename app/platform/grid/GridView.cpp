@@ -1,6 +1,5 @@
 #include "platform/grid/GridView.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
@@ -688,15 +687,8 @@ bool GridView::GroupFootersVisible() const { return FGroupModel && FGroupModel->
 
 void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
     if (!FGroupModel || column < 0) return;
-    const GridSummaryKind current = FGroupModel->GroupSummary(column);
-    auto* group = new QActionGroup(&menu);
-    for (GridSummaryKind kind : GridSummaryKinds()) {
-        QAction* a = menu.addAction(GridSummaryKindText(kind), this,
-                                    [this, column, kind] { FGroupModel->SetGroupSummary(column, kind); });
-        a->setCheckable(true);
-        a->setChecked(kind == current);
-        group->addAction(a);
-    }
+    FillGridSummaryMenu(menu, FGroupModel->GroupSummary(column),
+                        [this, column](GridSummaryKind kind) { FGroupModel->SetGroupSummary(column, kind); });
 }
 
 void GridView::ShowModel(QAbstractItemModel* model) {
@@ -857,15 +849,14 @@ QModelIndex GridView::AppendRow() {
     // An empty new row gives way to the next one.
     DropNewRow();
     const QModelIndex added = FAppendRow();
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
-    FNewRow = proxy && added.model() == proxy ? proxy->mapToSource(added) : added;
+    FNewRow = ToRecord(added);
     return added;
 }
 
 void GridView::ShowRecords(const QVector<int>& records) {
     QAbstractItemModel* source = RecordModel();
     if (!source) return;
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    QAbstractProxyModel* proxy = DataProxy();
     auto dataRow = [&](int record) {
         const QModelIndex index = source->index(record, 0);
         return (proxy ? proxy->mapFromSource(index) : index).row();
@@ -876,21 +867,26 @@ void GridView::ShowRecords(const QVector<int>& records) {
         filter->SetFilterEnabled(false);
     if (!FGroupModel || model() != FGroupModel) return;
     QVector<int> rows;
-    for (int record : records)
-        if (dataRow(record) >= 0) rows.append(dataRow(record));
+    for (int record : records) {
+        const int row = dataRow(record);
+        if (row >= 0) rows.append(row);
+    }
     FGroupModel->ExpandRows(rows);
 }
 
+QAbstractProxyModel* GridView::DataProxy() const { return qobject_cast<QAbstractProxyModel*>(FDataModel); }
+
 QAbstractItemModel* GridView::RecordModel() const {
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
+    QAbstractProxyModel* proxy = DataProxy();
     return proxy ? proxy->sourceModel() : FDataModel;
 }
 
-QModelIndex GridView::RecordIndex(const QModelIndex& viewIndex) const {
-    const QModelIndex data = DataIndex(viewIndex);
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(FDataModel);
-    return proxy && data.model() == proxy ? proxy->mapToSource(data) : data;
+QModelIndex GridView::ToRecord(const QModelIndex& dataIndex) const {
+    QAbstractProxyModel* proxy = DataProxy();
+    return proxy && dataIndex.model() == proxy ? proxy->mapToSource(dataIndex) : dataIndex;
 }
+
+QModelIndex GridView::RecordIndex(const QModelIndex& viewIndex) const { return ToRecord(DataIndex(viewIndex)); }
 
 bool GridView::IsNewRow(const QModelIndex& record) const { return SameRecord(record, FNewRow); }
 
@@ -942,12 +938,11 @@ bool GridView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         const auto* request = static_cast<QContextMenuEvent*>(event);
         const QModelIndex index = indexAt(request->pos());
-        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && FGroupModel &&
-            model() == FGroupModel && FGroupModel->Kind(index.row()) == GridGroupModel::GroupFooterRow) {
-            auto* menu = new QMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            FillGroupFooterMenu(*menu, index.column());
-            menu->popup(request->globalPos());
+        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && FGroupModel && model() == FGroupModel &&
+            FGroupModel->Kind(index.row()) == GridGroupModel::GroupFooterRow) {
+            const int column = index.column();
+            PopupGridMenu(this, request->globalPos(),
+                          [this, column](QMenu& menu) { FillGroupFooterMenu(menu, column); });
             event->accept();
             return true;
         }

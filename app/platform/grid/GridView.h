@@ -194,6 +194,10 @@ private:
     void RecordLeft();
     // The model of the records: the data model's source when it is a proxy, else the data model.
     QAbstractItemModel* RecordModel() const;
+    // The data model when it is a proxy, else null.
+    QAbstractProxyModel* DataProxy() const;
+    // A data model index as an index of the records' model.
+    QModelIndex ToRecord(const QModelIndex& dataIndex) const;
     QModelIndex RecordIndex(const QModelIndex& viewIndex) const;
     bool IsNewRow(const QModelIndex& record) const;
     // Counts the removals of the data model's rows, during which the current index moves by itself.
@@ -215,9 +219,9 @@ private:
     int FPressing = 0;               // inside a mouse press
     QPersistentModelIndex FNewRow;   // a record appended that holds nothing stored yet
     QVector<QMetaObject::Connection> FDataWatch;
-    int FSortColumn = -1;            // what the grid is sorted by (-1: the model's own order)
+    int FSortColumn = -1;  // what the grid is sorted by (-1: the model's own order)
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
-    int FDragColumn = -1;            // header section pressed, maybe dragged to the box
+    int FDragColumn = -1;  // header section pressed, maybe dragged to the box
     QPoint FDragStart;
     QLabel* FDragLabel = nullptr;
     bool FPlacing = false;  // placing the box and the footer
