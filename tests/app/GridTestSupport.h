@@ -69,11 +69,33 @@ protected:
             if (e->isVisible()) return e;
         return nullptr;
     }
+    // A click on a record's cell, and the pause after it that tells it was no double-click.
     void ClickCell(int record, int column) {
         const QModelIndex cell = Cell(record, column);
         ASSERT_TRUE(cell.isValid()) << "record " << record << " is not shown";
         view()->scrollTo(cell);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, view()->visualRect(cell).center());
+        WaitClickOver();
+    }
+    // Where a record's cell shows in the window (scrolled into view first).
+    QPoint CellInWindow(int record, int column) {
+        const QModelIndex cell = Cell(record, column);
+        EXPECT_TRUE(cell.isValid()) << "record " << record << " is not shown";
+        view()->scrollTo(cell);
+        return view()->viewport()->mapTo(w.get(), view()->visualRect(cell).center());
+    }
+    // A click or a double-click at a point of the window as the window system
+    // delivers it: the press takes the focus first, and Qt forms the
+    // double-click from the second press.
+    void WindowClick(QPoint at, bool twice = false) {
+        if (twice)
+            QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The user pauses: a click or double-click under way is over.
+    void WaitClickOver() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view()->InGesture(); }, 5000)) << "the click never ended";
     }
     // Types into the open editor (all its text replaced), or into the grid, which opens one.
     void Type(const QString& text) {

@@ -135,6 +135,100 @@ TEST_F(GridEdits, EditedRecordStaysUntilTheUserMovesToAnother) {
     }
 }
 
+// ---- a click or double-click right after an edit that moves or hides its row -------------
+
+// The user edits a record so that it moves (a sort), leaves the filter or
+// changes group, or has an empty new row above, and at once clicks or
+// double-clicks another record where it shows: that record gets what the user
+// types next, whatever the edited record and the new row do meanwhile.
+TEST_F(GridEdits, PressesRightAfterAnEditLandOnTheRecordUnderTheMouse) {
+    enum class End { EditorOpen, Enter };
+    struct Case {
+        const char* what;
+        int sortColumn;          // a header click sorts by it (-1: none)
+        const char* deptFilter;  // department picked in the drop-down ("": none)
+        bool grouped;            // by department
+        bool newRowAbove;        // "Добавить" first: its empty row heads the grid
+        int editRecord;          // double-clicked and given `editText` (-1: no edit)
+        int editColumn;          //
+        const char* editText;    //
+        End end;                 //
+        bool twice;              // then a double-click (else a click)
+        int record;              // on this record's cell, where it shows before the press
+        int column;              //
+        const char* typed;       // then typed there, with Enter
+    };
+    // Terminal order: Хлеб 1, Молоко 2, Соль 1, Чай 2, Сахар 1, Кофе 2.
+    const QVector<GoodsRow> start = {Goods("1", "Хлеб", 1, 30.0),  Goods("2", "Молоко", 2, 75.5),
+                                     Goods("3", "Соль", 1, 10.0),  Goods("4", "Чай", 2, 120.0),
+                                     Goods("5", "Сахар", 1, 95.0), Goods("6", "Кофе", 2, 300.0)};
+    const Case cases[] = {
+        {"sorted by department, editor open, a click on the fourth row's price", FieldDept, "", false, false, 0,
+         FieldDept, "3", End::EditorOpen, false, 1, FieldPrice, "77"},
+        {"sorted by department, editor open, a double-click on the fourth row's name", FieldDept, "", false, false, 0,
+         FieldDept, "3", End::EditorOpen, true, 1, FieldName, "Кефир"},
+        {"sorted by department, Enter, a double-click on the fourth row's name", FieldDept, "", false, false, 0,
+         FieldDept, "3", End::Enter, true, 1, FieldName, "Кефир"},
+        {"department filter, Enter, a double-click on the row below", -1, "1", false, false, 0, FieldDept, "2",
+         End::Enter, true, 2, FieldName, "Мёд"},
+        {"department filter, editor open, a click on the row below", -1, "1", false, false, 0, FieldDept, "2",
+         End::EditorOpen, false, 2, FieldPrice, "77"},
+        {"department filter, editor open, a double-click on the row below", -1, "1", false, false, 0, FieldDept, "2",
+         End::EditorOpen, true, 2, FieldName, "Мёд"},
+        {"grouped, editor open, a click below the record's new group", -1, "", true, false, 0, FieldDept, "2",
+         End::EditorOpen, false, 4, FieldPrice, "77"},
+        {"grouped, Enter, a double-click below", -1, "", true, false, 0, FieldDept, "2", End::Enter, true, 2, FieldName,
+         "Мёд"},
+        {"grouped, an empty new row above, a double-click", -1, "", true, true, -1, 0, "", End::Enter, true, 2,
+         FieldName, "Мёд"},
+        {"grouped, an empty new row above, a click", -1, "", true, true, -1, 0, "", End::Enter, false, 4, FieldPrice,
+         "77"},
+        {"sorted by name, an empty new row above, a click", FieldName, "", false, true, -1, 0, "", End::Enter, false, 2,
+         FieldPrice, "77"},
+        {"sorted by name, an empty new row above, a double-click", FieldName, "", false, true, -1, 0, "", End::Enter,
+         true, 3, FieldName, "Мёд"},
+        {"sorted by name, an empty new row above, an edit, a double-click", FieldName, "", false, true, 5, FieldName,
+         "Яблоко", End::EditorOpen, true, 3, FieldName, "Мёд"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        if (k.sortColumn >= 0) ClickHeader(k.sortColumn);
+        if (*k.deptFilter) PickFilterValue(FieldDept, U(k.deptFilter));
+        if (k.grouped) view()->AddGroupColumn(FieldDept);
+        QVector<GoodsRow> expected = start;
+        if (k.newRowAbove) {
+            ClickCell(0, FieldName);
+            TableCommand("Добавить");
+            ASSERT_EQ(CurrentRecord(), 6);
+            ASSERT_EQ(view()->currentIndex().row(), k.grouped ? 1 : 0) << "the new row heads the grid";
+        }
+        if (k.editRecord >= 0) {
+            WindowClick(CellInWindow(k.editRecord, k.editColumn), true);
+            Type(U(k.editText));
+            if (k.end == End::Enter) Press(Qt::Key_Return);
+            WaitClickOver();
+            Store(expected[k.editRecord], k.editColumn, U(k.editText));
+        }
+
+        WindowClick(CellInWindow(k.record, k.column), k.twice);
+        EXPECT_EQ(CurrentRecord(), k.record) << "the press landed elsewhere";
+        EXPECT_EQ(view()->currentIndex().column(), k.column);
+        Type(U(k.typed));
+        Press(Qt::Key_Return);
+        WaitClickOver();
+        Store(expected[k.record], k.column, U(k.typed));
+        ExpectTable(expected, k.what);
+        // The record left has taken its place; the cursor is in sight.
+        EXPECT_TRUE(view()->viewport()->rect().intersects(view()->visualRect(view()->currentIndex())));
+        if (*k.deptFilter && k.editRecord >= 0) {
+            EXPECT_FALSE(Shown(k.editRecord)) << "the filter hides the record the user left";
+        }
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        w.reset();
+    }
+}
+
 // ---- a row appended and left empty --------------------------------------------------------
 
 // A row appended by Tab past the last cell or by "Добавить" goes again when

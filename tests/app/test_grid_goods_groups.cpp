@@ -314,7 +314,7 @@ TEST_F(GoodsGroups, EditsUnderASortedGridFollowTheEditedRow) {
 
 // An edit that takes the row out of a column filter leaves it shown while
 // the cursor is on it: Tab and Enter open the next editor on the same record,
-// grouped or not; the filter hides it once the user clicks another record.
+// grouped or not; the filter hides it once the user has clicked another record.
 TEST_F(GoodsGroups, EditThatWouldHideTheRowKeepsItUntilTheUserMovesOn) {
     auto* filter = view()->FilterModel();
     filter->SetColumnFilter(FieldDept, platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "2"}}, false});
@@ -336,6 +336,9 @@ TEST_F(GoodsGroups, EditThatWouldHideTheRowKeepsItUntilTheUserMovesOn) {
 
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
                               view()->visualRect(view()->model()->index(ViewRow(2), FieldName)).center());
+            EXPECT_EQ(Record(view()->currentIndex()), 2);
+            EXPECT_EQ(w->dsDataSource->rowCount(), 2) << "no row moves until the click is over";
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !view()->InGesture(); }, 5000));
             EXPECT_EQ(Record(view()->currentIndex()), 2);
             EXPECT_EQ(w->dsDataSource->rowCount(), 1);
             EXPECT_EQ(w->dsMemTable->Row(2).dept, 2);

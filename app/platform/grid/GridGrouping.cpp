@@ -176,12 +176,15 @@ void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
             connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged),
             connect(source, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex& from, const QModelIndex& to) {
-                        for (int c : FColumns)
-                            if (c >= from.column() && c <= to.column()) {
-                                // A grouped value changed: the row may belong to another group now.
-                                Relayout(true);
-                                return;
-                            }
+                        const bool grouped = std::any_of(FColumns.begin(), FColumns.end(),
+                                                         [&](int c) { return c >= from.column() && c <= to.column(); });
+                        // A grouped value changed: the row may belong to another group now,
+                        // unless rows hold still for the moment.
+                        if (grouped && !FHold) {
+                            Relayout(true);
+                            return;
+                        }
+                        FStale = FStale || grouped;
                         // Group rows count and footers sum the rows: repaint everything.
                         if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
                     }),
@@ -195,6 +198,11 @@ void GridGroupModel::setSourceModel(QAbstractItemModel* source) {
 void GridGroupModel::SetValueRole(int role) {
     FValueRole = role;
     Relayout(true);
+}
+
+void GridGroupModel::HoldRows(bool hold) {
+    FHold = hold;
+    if (!hold && FStale) Relayout(true);
 }
 
 void GridGroupModel::SetGroupColumns(const QVector<int>& columns) {
@@ -271,6 +279,7 @@ QVector<int> GridGroupModel::GroupSourceRows(int row) const {
 }
 
 void GridGroupModel::Build() {
+    FStale = false;
     FOrder.clear();
     FKeys.clear();
     FValues.clear();

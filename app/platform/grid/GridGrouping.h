@@ -98,6 +98,9 @@ public:
     // A source row whose groups open whenever the groups are laid out anew, so
     // an edit that moves it into a closed group leaves it in sight (invalid: none).
     void KeepShown(const QModelIndex& sourceIndex) { FKeep = sourceIndex; }
+    // While rows hold, a changed group value leaves its row where it stands;
+    // the groups are laid out anew once the hold ends.
+    void HoldRows(bool hold);
 
     void SetGroupFooters(bool on);
     bool GroupFooters() const { return FFooters; }
@@ -161,6 +164,8 @@ private:
     QVector<int> FColumns;
     QSet<QString> FCollapsed;
     QPersistentModelIndex FKeep;
+    bool FHold = false;
+    bool FStale = false;  // a group value changed while rows held
     bool FFooters = false;
     int FValueRole = -1;
     QHash<int, GridSummaryKind> FSummaries;

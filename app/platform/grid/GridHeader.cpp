@@ -51,6 +51,12 @@ QRect GridHeader::FilterButtonRect(int logicalIndex) const {
     return ButtonRectIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()));
 }
 
+int GridHeader::FilterButtonAt(const QPoint& pos) const {
+    const int column = logicalIndexAt(pos);
+    if (column < 0 || !FGrid->FilterModel() || sectionSize(column) < MinButtonSection) return -1;
+    return FilterButtonRect(column).contains(pos) ? column : -1;
+}
+
 QRect GridHeader::ButtonRectIn(const QRect& section) const {
     // Clear of the section's separator, so a marked button keeps it in sight.
     const int side = qMin(FilterButtonWidth - 4, section.height() - 4);
@@ -98,9 +104,8 @@ void GridHeader::PaintFilterButton(QPainter* painter, const QRect& button, int l
 }
 
 void GridHeader::mousePressEvent(QMouseEvent* event) {
-    const int column = logicalIndexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && column >= 0 && FGrid->FilterModel() &&
-        sectionSize(column) >= MinButtonSection && FilterButtonRect(column).contains(event->position().toPoint())) {
+    const int column = FilterButtonAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && column >= 0) {
         event->accept();
         emit FilterButtonClicked(column);
         return;

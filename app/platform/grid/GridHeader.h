@@ -23,6 +23,8 @@ public:
     static constexpr int MinButtonSection = 40;
     explicit GridHeader(GridView* grid);
     QRect FilterButtonRect(int logicalIndex) const;
+    // The column whose filter button shows at a point of the header (-1: none there).
+    int FilterButtonAt(const QPoint& pos) const;
     // The narrowest section that shows its caption whole beside its sort mark,
     // while it shows one, and, over a filter model, the filter button.
     int MinimumSectionWidth(int logicalIndex) const;

@@ -23,15 +23,6 @@
 
 namespace platform {
 
-namespace {
-
-// Two indexes on the same row of the same model.
-bool SameRecord(const QModelIndex& a, const QModelIndex& b) {
-    return a.isValid() && b.isValid() && a.model() == b.model() && a.row() == b.row() && a.parent() == b.parent();
-}
-
-}  // namespace
-
 QColor ReadableTextColour(const QColor& text, const QColor& background) {
     const int back = qGray(background.rgb());
     if (qAbs(qGray(text.rgb()) - back) >= 64) return text;
@@ -111,6 +102,10 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    // A press elsewhere takes the focus and the editor stores its value: the
+    // press starts a gesture first, so the row holds still under the mouse.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        FGrid->BeginGesture();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -124,7 +119,8 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-GridView::GridView(QWidget* parent) : QTableView(parent) {
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), FClickWatch(new GridClickWatch(this, [this] { FKeeper.ClickOver(); })) {
     auto* header = new GridHeader(this);
     setHorizontalHeader(header);
     // The table view selects a column on a press on its caption and more on a
@@ -170,8 +166,6 @@ void GridView::SetInternalColumn(int column) {
     setColumnHidden(column, true);
     FitColumns();
 }
-
-bool GridView::Sorts() const { return qobject_cast<QSortFilterProxyModel*>(FDataModel) != nullptr; }
 
 void GridView::SortBy(int column, Qt::SortOrder order) {
     QHeaderView* header = horizontalHeader();
@@ -241,7 +235,7 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         if (column < 0) {
             const int next = dataRow(row + 1, +1);
             // A new row that holds nothing yet appends no other: the cursor goes round it.
-            if (next < 0 && IsNewRow(RecordIndex(current))) return model()->index(row, first);
+            if (next < 0 && FKeeper.IsNewRow(RecordIndex(current))) return model()->index(row, first);
             if (next < 0) {
                 const QModelIndex added = ViewIndex(AppendRow());
                 return added.isValid() ? model()->index(added.row(), first) : current;
@@ -264,8 +258,8 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 void GridView::keyPressEvent(QKeyEvent* event) {
     // A group row opens and closes with the keys of a tree.
     const QModelIndex current = currentIndex();
-    if (current.isValid() && FGroupModel && model() == FGroupModel &&
-        FGroupModel->Kind(current.row()) == GridGroupModel::GroupRow && state() != EditingState) {
+    if (current.isValid() && IsGrouped() && FGroupModel->Kind(current.row()) == GridGroupModel::GroupRow &&
+        state() != EditingState) {
         const int key = event->key();
         if (key == Qt::Key_Plus || key == Qt::Key_Right || key == Qt::Key_Minus || key == Qt::Key_Left) {
             SetGroupExpanded(current.row(), key == Qt::Key_Plus || key == Qt::Key_Right);
@@ -274,8 +268,8 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         }
     }
     // Escape on a new row that holds nothing takes it away again.
-    if (event->key() == Qt::Key_Escape && state() != EditingState && IsNewRow(RecordIndex(current))) {
-        DropNewRow();
+    if (event->key() == Qt::Key_Escape && state() != EditingState && FKeeper.IsNewRow(RecordIndex(current))) {
+        FKeeper.DropNewRow();
         event->accept();
         return;
     }
@@ -319,28 +313,24 @@ void GridView::FitColumns() {
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
-    // A new model starts ungrouped, and the old one's filter holds no record for the grid any more.
-    if (GridFilterModel* old = FilterModel()) old->UnpinRow();
-    for (const auto& c : std::as_const(FDataWatch)) disconnect(c);
-    FDataWatch.clear();
-    FRemoving = 0;
-    FNewRow = QPersistentModelIndex();
+    // A new model starts ungrouped, and the old one holds no record for the grid any more.
+    FKeeper.Reset();
     // Before the view's own connections, so the count is up when the current index moves.
-    if (model) WatchRemovals(model);
+    WatchDataModel(model);
     FDataModel = model;
     if (FGroupModel) {
         FGroupModel->setSourceModel(nullptr);
         FGroupModel->SetGroupColumns({});
     }
     if (FGroupBox) FGroupBox->SetColumns({}, {});
+    QSortFilterProxyModel* sorter = SortProxy();
     if (FFooter) {
         FFooter->SetModel(model);
-        if (auto* sorter = qobject_cast<QSortFilterProxyModel*>(model)) FFooter->SetValueRole(sorter->sortRole());
+        if (sorter) FFooter->SetValueRole(sorter->sortRole());
     }
     clearSpans();
     QTableView::setModel(model);
     // The grid's sort state is the new model's own.
-    auto* sorter = qobject_cast<QSortFilterProxyModel*>(model);
     FSortColumn = sorter ? sorter->sortColumn() : -1;
     FSortOrder = sorter ? sorter->sortOrder() : Qt::AscendingOrder;
     horizontalHeader()->setSortIndicatorShown(FSortColumn >= 0);
@@ -363,6 +353,8 @@ void GridView::setModel(QAbstractItemModel* model) {
 }
 
 GridFilterModel* GridView::FilterModel() const { return qobject_cast<GridFilterModel*>(FDataModel); }
+
+QSortFilterProxyModel* GridView::SortProxy() const { return qobject_cast<QSortFilterProxyModel*>(FDataModel); }
 
 void GridView::SetColumnAlignment(int column, Qt::Alignment alignment) {
     FAlignment[column] = alignment;
@@ -574,7 +566,7 @@ void GridView::SetFeatures(int features) {
         FFooter = new GridFooter(this, this);
         FFooter->hide();
         FFooter->SetModel(FDataModel);
-        if (auto* sorter = qobject_cast<QSortFilterProxyModel*>(FDataModel)) FFooter->SetValueRole(sorter->sortRole());
+        if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
     }
     updateGeometries();
 }
@@ -585,13 +577,13 @@ QModelIndex GridView::DataIndex(const QModelIndex& index) const {
 }
 
 QModelIndex GridView::ViewIndex(const QModelIndex& dataIndex) const {
-    if (dataIndex.isValid() && FGroupModel && model() == FGroupModel && dataIndex.model() == FDataModel)
+    if (dataIndex.isValid() && IsGrouped() && dataIndex.model() == FDataModel)
         return FGroupModel->mapFromSource(dataIndex);
     return dataIndex;
 }
 
 bool GridView::IsDataRow(int viewRow) const {
-    return !FGroupModel || model() != FGroupModel || FGroupModel->Kind(viewRow) == GridGroupModel::DataRow;
+    return !IsGrouped() || FGroupModel->Kind(viewRow) == GridGroupModel::DataRow;
 }
 
 QVector<int> GridView::SelectedDataRows() const {
@@ -605,7 +597,7 @@ QVector<int> GridView::SelectedDataRows() const {
 }
 
 QVector<int> GridView::DisplayDataRows() const {
-    if (FGroupModel && model() == FGroupModel) return FGroupModel->SourceRowsInOrder();
+    if (IsGrouped()) return FGroupModel->SourceRowsInOrder();
     QVector<int> rows;
     const int count = FDataModel ? FDataModel->rowCount() : 0;
     rows.reserve(count);
@@ -617,7 +609,7 @@ QVector<int> GridView::GroupColumns() const { return FGroupModel ? FGroupModel->
 
 void GridView::SetGroupColumns(const QVector<int>& columns) {
     if (!FGroupModel || !FDataModel) return;
-    const bool grouped = model() == FGroupModel;
+    const bool grouped = IsGrouped();
     if (columns.isEmpty()) {
         FGroupModel->SetGroupColumns({});
         if (grouped) ShowModel(FDataModel);
@@ -645,7 +637,7 @@ void GridView::RemoveGroupColumn(int column) {
 }
 
 void GridView::SetGroupExpanded(int viewRow, bool expanded) {
-    if (FGroupModel && model() == FGroupModel) FGroupModel->SetExpanded(viewRow, expanded);
+    if (IsGrouped()) FGroupModel->SetExpanded(viewRow, expanded);
 }
 
 void GridView::ExpandAllGroups() {
@@ -694,19 +686,23 @@ void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
 void GridView::ShowModel(QAbstractItemModel* model) {
     // The view changes models when grouping starts or ends: the columns keep
     // their widths, order, hidden state and sort mark, and the current record stays current.
+    // Grouping on or off is no move of the user's.
     const QPersistentModelIndex current = DataIndex(currentIndex());
     const QByteArray header = horizontalHeader()->saveState();
     QItemSelectionModel* old = selectionModel();
+    ++FRearranging;
     clearSpans();
     QTableView::setModel(model);
     if (old) old->deleteLater();
     horizontalHeader()->restoreState(header);
     if (current.isValid()) selectionModel()->setCurrentIndex(ViewIndex(current), QItemSelectionModel::NoUpdate);
+    --FRearranging;
+    FKeeper.Regrouped();
 }
 
 void GridView::UpdateGroupRows() {
     clearSpans();
-    if (FGroupModel && model() == FGroupModel) {
+    if (IsGrouped()) {
         const int columns = FGroupModel->columnCount();
         for (int r = 0; r < FGroupModel->rowCount(); ++r)
             if (FGroupModel->Kind(r) == GridGroupModel::GroupRow) setSpan(r, 0, 1, columns);
@@ -791,7 +787,7 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     // Escape in an editor of a new row that holds nothing, with nothing typed
     // into the editor, takes the row away; typing is undone first.
     const bool dropRow = !gone && hint == QAbstractItemDelegate::RevertModelCache && editor &&
-                         !editor->property("modified").toBool() && IsNewRow(RecordIndex(FEditing));
+                         !editor->property("modified").toBool() && FKeeper.IsNewRow(RecordIndex(FEditing));
     FEditing = QPersistentModelIndex();
     // The view let the editor go with its row already; the grid leaves the editing state all the same.
     if (gone && editor && editor->isHidden()) {
@@ -802,70 +798,45 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     if (gone && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem))
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
-    if (dropRow) DropNewRow();
+    if (dropRow) FKeeper.DropNewRow();
 }
 
 void GridView::commitData(QWidget* editor) {
     // An editor whose row went away (it is hidden then) has nothing left to store.
     if (editor && editor->isHidden()) return;
-    // The edited record stays in sight while the user is on it: the filter
-    // keeps it and the group it moves to opens. The filter meets it again once
-    // the user moves to another record (RecordLeft); the sort applies at once.
-    const QModelIndex record = DataIndex(FEditing);
-    GridFilterModel* filter = FilterModel();
-    if (filter && record.isValid()) filter->PinRow(filter->mapToSource(record));
-    if (FGroupModel) FGroupModel->KeepShown(record);
-    // A value stored in a new row keeps the row.
+    // The edited record stays in sight while the user is on it; during a
+    // gesture its row holds still, else the sort applies at once.
     const QPersistentModelIndex cell = RecordIndex(FEditing);
-    const bool newRow = IsNewRow(cell);
-    const QVariant before = newRow ? cell.data(Qt::EditRole) : QVariant();
+    FKeeper.Edit(cell);
+    const QVariant before = cell.data(Qt::EditRole);
     QTableView::commitData(editor);
-    if (FGroupModel) FGroupModel->KeepShown(QModelIndex());
-    if (newRow && cell.data(Qt::EditRole) != before) FNewRow = QPersistentModelIndex();
+    if (cell.data(Qt::EditRole) != before) FKeeper.Filled(cell);
 }
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    RecordLeft();
-}
-
-void GridView::RecordLeft() {
-    if (FPressing > 0) return;  // the press calls again when it is over
-    // Rows going away move the current index in the middle of their removal:
-    // the filter runs again once the removal is over.
-    if (FRemoving > 0) {
-        QMetaObject::invokeMethod(this, &GridView::RecordLeft, Qt::QueuedConnection);
-        return;
-    }
-    // The current index is persistent: it stays on the record the user moved to.
-    const QModelIndex current = RecordIndex(currentIndex());
-    GridFilterModel* filter = FilterModel();
-    if (filter && filter->PinnedRow().isValid() && !SameRecord(current, filter->PinnedRow())) filter->UnpinRow();
-    if (FNewRow.isValid() && !SameRecord(current, FNewRow)) DropNewRow();
+    // Rows that change around the user move the current index by themselves: no move of the user's.
+    if (FRearranging == 0) FKeeper.MoveTo(RecordIndex(current));
 }
 
 QModelIndex GridView::AppendRow() {
     if (!FAppendRow) return QModelIndex();
     // An empty new row gives way to the next one.
-    DropNewRow();
+    FKeeper.DropNewRow();
     const QModelIndex added = FAppendRow();
-    FNewRow = ToRecord(added);
+    FKeeper.Appended(ToRecord(added));
     return added;
 }
 
 void GridView::ShowRecords(const QVector<int>& records) {
     QAbstractItemModel* source = RecordModel();
     if (!source) return;
-    QAbstractProxyModel* proxy = DataProxy();
-    auto dataRow = [&](int record) {
-        const QModelIndex index = source->index(record, 0);
-        return (proxy ? proxy->mapFromSource(index) : index).row();
-    };
+    auto dataRow = [&](int record) { return FromRecord(source->index(record, 0)).row(); };
     GridFilterModel* filter = FilterModel();
     if (filter && filter->FilterEnabled() &&
         std::any_of(records.begin(), records.end(), [&](int record) { return dataRow(record) < 0; }))
         filter->SetFilterEnabled(false);
-    if (!FGroupModel || model() != FGroupModel) return;
+    if (!IsGrouped()) return;
     QVector<int> rows;
     for (int record : records) {
         const int row = dataRow(record);
@@ -886,38 +857,69 @@ QModelIndex GridView::ToRecord(const QModelIndex& dataIndex) const {
     return proxy && dataIndex.model() == proxy ? proxy->mapToSource(dataIndex) : dataIndex;
 }
 
+QModelIndex GridView::FromRecord(const QModelIndex& record) const {
+    QAbstractProxyModel* proxy = DataProxy();
+    return proxy && record.model() == proxy->sourceModel() ? proxy->mapFromSource(record) : record;
+}
+
 QModelIndex GridView::RecordIndex(const QModelIndex& viewIndex) const { return ToRecord(DataIndex(viewIndex)); }
 
-bool GridView::IsNewRow(const QModelIndex& record) const { return SameRecord(record, FNewRow); }
+void GridView::KeepRecord(const QModelIndex& record) {
+    if (GridFilterModel* filter = FilterModel()) {
+        if (record.isValid())
+            filter->PinRow(record);
+        else
+            filter->UnpinRow();
+    }
+    if (FGroupModel) FGroupModel->KeepShown(FromRecord(record));
+}
 
-void GridView::DropNewRow() {
-    const QPersistentModelIndex row = FNewRow;
-    FNewRow = QPersistentModelIndex();
-    if (!row.isValid() || row.model() != RecordModel()) return;
-    const bool current = SameRecord(RecordIndex(currentIndex()), row);
-    RecordModel()->removeRow(row.row(), row.parent());
+void GridView::HoldRows(bool hold) {
+    // The sort proxy sorts and filters a changed row again only while it is dynamic.
+    if (QSortFilterProxyModel* sorter = SortProxy()) {
+        if (hold) FSorterDynamic = sorter->dynamicSortFilter();
+        sorter->setDynamicSortFilter(hold ? false : FSorterDynamic);
+    }
+    if (FGroupModel) FGroupModel->HoldRows(hold);
+    if (!hold && currentIndex().isValid()) scrollTo(currentIndex());
+}
+
+void GridView::DropRow(const QModelIndex& record) {
+    if (record.model() != RecordModel()) return;
+    const bool current = GridRecordKeeper::SameRecord(RecordIndex(currentIndex()), record);
+    RecordModel()->removeRow(record.row(), record.parent());
     // The cursor left on a neighbour is where the user goes on, selected as after a move.
     if (current && selectionModel() && currentIndex().isValid())
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
-void GridView::WatchRemovals(QAbstractItemModel* model) {
+void GridView::WatchDataModel(QAbstractItemModel* model) {
+    for (const auto& c : std::as_const(FDataWatch)) disconnect(c);
+    FDataWatch.clear();
+    FRearranging = 0;
+    if (!model) return;
     // The group model lays its rows out anew instead of removing them: the current index never moves there.
     FDataWatch = {
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++FRemoving; }),
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FRemoving = qMax(0, FRemoving - 1); }),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++FRearranging; }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FRearranging = qMax(0, FRearranging - 1); }),
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { FKeeper.Reset(); }),
     };
+    if (auto* filter = qobject_cast<GridFilterModel*>(model))
+        FDataWatch.append(
+            connect(filter, &GridFilterModel::ColumnFiltersChanged, this, [this] { FKeeper.FilterChanged(); }));
+}
+
+void GridView::BeginGesture() {
+    FKeeper.Press();
+    FClickWatch->Start();
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
-    // Rows going away under the mouse would move the press and its selection to
-    // another row: the record left meets the filter once the press is over.
-    ++FPressing;
-    const auto pressed = qScopeGuard([this] {
-        if (--FPressing == 0) RecordLeft();
-    });
+    // Nothing moves under the mouse until the click or double-click is over:
+    // each of its presses lands on the record the user sees there.
+    BeginGesture();
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && FGroupModel && model() == FGroupModel && event->button() == Qt::LeftButton) {
+    if (index.isValid() && IsGrouped() && event->button() == Qt::LeftButton) {
         const int row = index.row();
         if (FGroupModel->Kind(row) == GridGroupModel::GroupRow) {
             // A click on the sign opens or closes the group.
@@ -938,7 +940,7 @@ bool GridView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         const auto* request = static_cast<QContextMenuEvent*>(event);
         const QModelIndex index = indexAt(request->pos());
-        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && FGroupModel && model() == FGroupModel &&
+        if (request->reason() == QContextMenuEvent::Mouse && index.isValid() && IsGrouped() &&
             FGroupModel->Kind(index.row()) == GridGroupModel::GroupFooterRow) {
             const int column = index.column();
             PopupGridMenu(this, request->globalPos(),
@@ -952,8 +954,7 @@ bool GridView::viewportEvent(QEvent* event) {
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && FGroupModel && model() == FGroupModel &&
-        FGroupModel->Kind(index.row()) != GridGroupModel::DataRow) {
+    if (index.isValid() && IsGrouped() && FGroupModel->Kind(index.row()) != GridGroupModel::DataRow) {
         if (FGroupModel->Kind(index.row()) == GridGroupModel::GroupRow)
             SetGroupExpanded(index.row(), !FGroupModel->IsExpanded(index.row()));
         event->accept();
@@ -978,8 +979,7 @@ bool GridView::HeaderDragEvent(QEvent* event) {
         const int column = header->logicalIndexAt(at);
         FDragColumn = -1;
         // Not on a filter button, nor on a section's edge (resizing).
-        if (mouse->button() == Qt::LeftButton && column >= 0 &&
-            !(FilterModel() && header->FilterButtonRect(column).contains(at)) &&
+        if (mouse->button() == Qt::LeftButton && column >= 0 && header->FilterButtonAt(at) < 0 &&
             header->viewport()->cursor().shape() != Qt::SplitHCursor) {
             FDragColumn = column;
             FDragStart = at;

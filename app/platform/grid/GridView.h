@@ -22,10 +22,12 @@
 #include "platform/grid/GridFilterModel.h"
 #include "platform/grid/GridGrouping.h"
 #include "platform/grid/GridHeader.h"
+#include "platform/grid/GridRecordKeeper.h"
 #include "platform/grid/GridTexts.h"
 
 class QLabel;
 class QMenu;
+class QSortFilterProxyModel;
 
 namespace platform {
 
@@ -54,7 +56,7 @@ private:
     GridView* FGrid;
 };
 
-class GridView : public QTableView {
+class GridView : public QTableView, private GridRecordKeeper::Host {
     Q_OBJECT
 public:
     // Tells whether a cell (view index) takes the error style.
@@ -79,7 +81,10 @@ public:
     void ShowRecords(const QVector<int>& records);
     // A new row the user left with nothing stored in it goes (a check or a
     // save of the table must not count it as a record).
-    void DropNewRow();
+    void DropNewRow() { FKeeper.DropNewRow(); }
+    // A click or double-click is under way: the rows hold still until it is
+    // over (the double-click interval after the last release, or a key typed).
+    bool InGesture() const { return FKeeper.InGesture(); }
     bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
@@ -91,7 +96,7 @@ public:
     // grid over a sort proxy sorts: a plain model keeps its order, and its
     // header neither sorts on a click nor offers sorting in its menu.
     void SortBy(int column, Qt::SortOrder order);
-    bool Sorts() const;
+    bool Sorts() const { return SortProxy() != nullptr; }
     // The table view's own sorting switch is not the grid's: turned off it
     // makes a caption press select the whole column again.
     void setSortingEnabled(bool enable) = delete;
@@ -102,6 +107,8 @@ public:
 
     // The grid's filter proxy when its model is one, else null (no filter drop-downs then).
     GridFilterModel* FilterModel() const;
+    // The grid's sort proxy (its filter proxy too) when its model is one, else null.
+    QSortFilterProxyModel* SortProxy() const;
     // The header menu of a column (-1: outside any column), filled but not shown.
     void FillHeaderMenu(QMenu& menu, int column);
     // Opens the filter drop-down of a column under its filter button; it closes itself.
@@ -137,6 +144,8 @@ public:
     // Every data model row in display order, rows of collapsed groups included.
     QVector<int> DisplayDataRows() const;
     bool IsDataRow(int viewRow) const;
+    // The view shows the rows in groups (the grouping proxy over the data model).
+    bool IsGrouped() const { return FGroupModel && model() == FGroupModel; }
 
     QVector<int> GroupColumns() const;
     void SetGroupColumns(const QVector<int>& columns);
@@ -177,6 +186,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class GridDelegate;  // an editor losing the focus to a press starts the gesture
     void ShowHeaderMenu(const QPoint& pos);
     void UpdateFilterBar();
     int FilterBarHeight() const;
@@ -189,9 +199,15 @@ private:
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
     bool HeaderDragEvent(QEvent* event);
-    // The current record changed: the record left meets the filter again, and
-    // a new row left empty goes.
-    void RecordLeft();
+    // A mouse press starts a gesture; the record keeper hears when its click or double-click is over.
+    void BeginGesture();
+    // What the record keeper asks of the grid.
+    void KeepRecord(const QModelIndex& record) override;
+    void HoldRows(bool hold) override;
+    void DropRow(const QModelIndex& record) override;
+    // Follows the rows the data model removes, during which the current index
+    // moves by itself, and the data model's resets.
+    void WatchDataModel(QAbstractItemModel* model);
     // The model of the records: the data model's source when it is a proxy, else the data model.
     QAbstractItemModel* RecordModel() const;
     // The data model when it is a proxy, else null.
@@ -199,9 +215,8 @@ private:
     // A data model index as an index of the records' model.
     QModelIndex ToRecord(const QModelIndex& dataIndex) const;
     QModelIndex RecordIndex(const QModelIndex& viewIndex) const;
-    bool IsNewRow(const QModelIndex& record) const;
-    // Counts the removals of the data model's rows, during which the current index moves by itself.
-    void WatchRemovals(QAbstractItemModel* model);
+    // A records' model index as an index of the data model.
+    QModelIndex FromRecord(const QModelIndex& record) const;
 
     CellErrorRule FErrorRule;
     std::function<QModelIndex()> FAppendRow;
@@ -215,9 +230,10 @@ private:
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
-    int FRemoving = 0;               // removals of the data model's rows under way
-    int FPressing = 0;               // inside a mouse press
-    QPersistentModelIndex FNewRow;   // a record appended that holds nothing stored yet
+    GridRecordKeeper FKeeper{*this};
+    GridClickWatch* FClickWatch = nullptr;
+    int FRearranging = 0;        // rows changing around the user: removals, grouping on or off
+    bool FSorterDynamic = true;  // the sort proxy's own dynamic sorting, while rows hold
     QVector<QMetaObject::Connection> FDataWatch;
     int FSortColumn = -1;  // what the grid is sorted by (-1: the model's own order)
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;

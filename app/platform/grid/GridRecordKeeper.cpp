@@ -1,0 +1,129 @@
+#include "platform/grid/GridRecordKeeper.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
+
+namespace platform {
+
+bool GridRecordKeeper::SameRecord(const QModelIndex& a, const QModelIndex& b) {
+    return a.isValid() && b.isValid() && a.model() == b.model() && a.row() == b.row() && a.parent() == b.parent();
+}
+
+void GridRecordKeeper::Press() { FGesture = true; }
+
+void GridRecordKeeper::ClickOver() {
+    if (!FGesture) return;
+    FGesture = false;
+    // What the gesture left goes first, so the rows take their places in one go.
+    Leave();
+    if (FHolding) {
+        FHolding = false;
+        FHost.HoldRows(false);
+    }
+}
+
+void GridRecordKeeper::MoveTo(const QModelIndex& record) {
+    FCurrent = record;
+    // A press waits for its click or double-click to end.
+    if (!FGesture) Leave();
+}
+
+void GridRecordKeeper::Edit(const QModelIndex& record) {
+    if (FGesture && !FHolding) {
+        FHolding = true;
+        FHost.HoldRows(true);
+    }
+    FCurrent = record;
+    if (SameRecord(record, FKept)) return;
+    FKept = record;
+    FHost.KeepRecord(record);
+}
+
+void GridRecordKeeper::Filled(const QModelIndex& record) {
+    if (SameRecord(record, FNew)) FNew = QPersistentModelIndex();
+}
+
+void GridRecordKeeper::Appended(const QModelIndex& record) {
+    DropNew();
+    FNew = record;
+}
+
+void GridRecordKeeper::DropNewRow() { DropNew(); }
+
+void GridRecordKeeper::FilterChanged() {
+    if (!FKept.isValid()) return;
+    FKept = QPersistentModelIndex();
+    FHost.KeepRecord(QModelIndex());
+}
+
+void GridRecordKeeper::Regrouped() {
+    if (FKept.isValid()) FHost.KeepRecord(FKept);
+}
+
+void GridRecordKeeper::Reset() {
+    if (FHolding) {
+        FHolding = false;
+        FHost.HoldRows(false);
+    }
+    if (FKept.isValid()) FHost.KeepRecord(QModelIndex());
+    FKept = FNew = FCurrent = QPersistentModelIndex();
+}
+
+void GridRecordKeeper::Leave() {
+    if (FKept.isValid() && !SameRecord(FCurrent, FKept)) {
+        FKept = QPersistentModelIndex();
+        FHost.KeepRecord(QModelIndex());
+    }
+    if (FNew.isValid() && !SameRecord(FCurrent, FNew)) DropNew();
+}
+
+void GridRecordKeeper::DropNew() {
+    const QPersistentModelIndex row = FNew;
+    FNew = QPersistentModelIndex();
+    if (row.isValid()) FHost.DropRow(row);
+}
+
+GridClickWatch::GridClickWatch(QObject* parent, std::function<void()> over) : QObject(parent), FOver(std::move(over)) {
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &GridClickWatch::Over);
+}
+
+void GridClickWatch::Start() {
+    FDown = true;
+    FTimer.stop();
+    if (FActive) return;
+    FActive = true;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool GridClickWatch::eventFilter(QObject*, QEvent* event) {
+    // Each event may pass here more than once (its window, then the widget): every step is idempotent.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        FDown = true;
+        FTimer.stop();
+        break;
+    case QEvent::MouseButtonRelease:
+        FDown = false;
+        FTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        break;
+    case QEvent::KeyPress:
+        // The key itself still meets the rows as the user sees them.
+        if (!FDown) FTimer.start(0);
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void GridClickWatch::Over() {
+    if (!FActive) return;
+    FActive = false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    FOver();
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+// The record the user leaves, as sequences of what the user does: what the
+// grid is asked to keep in sight, when rows hold still and when they take
+// their places, which empty new row goes.
+#include <QStandardItemModel>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "platform/grid/GridRecordKeeper.h"
+
+using platform::GridRecordKeeper;
+
+namespace {
+
+// Writes down what the keeper asks, as "keep 1", "keep -", "hold", "release", "drop 5".
+class LogHost : public GridRecordKeeper::Host {
+public:
+    QStringList log;
+    void KeepRecord(const QModelIndex& record) override {
+        log << (record.isValid() ? QStringLiteral("keep %1").arg(record.row()) : QStringLiteral("keep -"));
+    }
+    void HoldRows(bool hold) override { log << (hold ? QStringLiteral("hold") : QStringLiteral("release")); }
+    void DropRow(const QModelIndex& record) override { log << QStringLiteral("drop %1").arg(record.row()); }
+};
+
+// Runs steps such as "edit 1; press; move 3; over" against records 0..7.
+void RunSteps(GridRecordKeeper& keeper, const QStandardItemModel& records, const QString& steps) {
+    for (const QString& step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        const QModelIndex record = words.size() > 1 ? records.index(words[1].toInt(), 0) : QModelIndex();
+        const QString& what = words[0];
+        if (what == "press")
+            keeper.Press();
+        else if (what == "over")
+            keeper.ClickOver();
+        else if (what == "move")
+            keeper.MoveTo(record);
+        else if (what == "edit")
+            keeper.Edit(record);
+        else if (what == "fill")
+            keeper.Filled(record);
+        else if (what == "append")
+            keeper.Appended(record);
+        else if (what == "dropnew")
+            keeper.DropNewRow();
+        else if (what == "filter")
+            keeper.FilterChanged();
+        else if (what == "regroup")
+            keeper.Regrouped();
+        else if (what == "reset")
+            keeper.Reset();
+        else
+            FAIL() << "unknown step " << what.toStdString();
+    }
+}
+
+TEST(GridRecordKeeper, TriggerSequences) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        const char* log;  // what the grid was asked, in order
+        int kept;         // the record kept at the end (-1: none)
+        int newRow;       // the empty new row at the end (-1: none)
+    };
+    const Case cases[] = {
+        // An edit and the keys.
+        {"an edit keeps its record", "move 1; edit 1", "keep 1", 1, -1},
+        {"keys within the edited record keep it", "move 1; edit 1; move 1; edit 1", "keep 1", 1, -1},
+        {"a key move to another record lets it go at once", "move 1; edit 1; move 2", "keep 1 | keep -", -1, -1},
+        {"an edit of another record keeps that one", "move 1; edit 1; move 2; edit 2", "keep 1 | keep - | keep 2", 2,
+         -1},
+        // A press after an edit stored with the keys.
+        {"a press on another record waits for the click to end", "move 1; edit 1; press; move 3", "keep 1", 1, -1},
+        {"the end of the click lets the record go", "move 1; edit 1; press; move 3; over", "keep 1 | keep -", -1, -1},
+        {"a press on the edited record keeps it", "move 1; edit 1; press; move 1; over", "keep 1", 1, -1},
+        {"a press and a key move before the click is over", "move 1; edit 1; press; move 3; move 4; over",
+         "keep 1 | keep -", -1, -1},
+        // A value stored by the press itself (its editor lost the focus to it).
+        {"a value stored by a press holds the rows until the click is over", "move 1; press; edit 1; move 3; over",
+         "hold | keep 1 | keep - | release", -1, -1},
+        {"a double-click is one gesture", "move 1; press; edit 1; move 3; press; move 3; over",
+         "hold | keep 1 | keep - | release", -1, -1},
+        {"a click on the edited record: rows take their places, the record stays kept",
+         "move 1; press; edit 1; move 1; over", "hold | keep 1 | release", 1, -1},
+        {"rows hold once a gesture", "move 1; press; edit 1; edit 1; over", "hold | keep 1 | release", 1, -1},
+        {"a click with nothing kept asks nothing", "move 1; press; move 2; over", "", -1, -1},
+        {"a second gesture does not hold again", "move 1; press; edit 1; move 3; over; press; move 4; over",
+         "hold | keep 1 | keep - | release", -1, -1},
+        // A new row.
+        {"an empty new row left by the keys goes", "append 5; move 5; move 2", "drop 5", -1, -1},
+        {"an empty new row left by a press waits for the click", "append 5; move 5; press; move 2", "", -1, 5},
+        {"... and goes once the click is over", "append 5; move 5; press; move 2; over", "drop 5", -1, -1},
+        {"a new row with a value stored stays", "append 5; move 5; edit 5; fill 5; move 2", "keep 5 | keep -", -1, -1},
+        {"a value tried but not stored keeps the row new", "append 5; move 5; edit 5; move 2",
+         "keep 5 | keep - | drop 5", -1, -1},
+        {"Escape or a command that reads the table drops it", "append 5; move 5; dropnew", "drop 5", -1, -1},
+        {"a second append replaces the first empty row", "append 4; move 4; append 5; move 5", "drop 4", -1, 5},
+        {"moves within the new row keep it", "append 5; move 5; move 5; press; move 5; over", "", -1, 5},
+        // Rows changing around the user are no leaving.
+        {"a filter change: the filter's own conditions apply to the edited record", "move 1; edit 1; filter",
+         "keep 1 | keep -", -1, -1},
+        {"grouping on or off keeps the edited record in sight", "move 1; edit 1; regroup", "keep 1 | keep 1", 1, -1},
+        {"a filter change keeps the new row", "append 5; move 5; filter; regroup", "", -1, 5},
+        {"a reset lets held rows go and forgets all", "move 1; press; edit 1; reset; over",
+         "hold | keep 1 | release | keep -", -1, -1},
+        {"a reset forgets the new row without removing it", "append 5; move 5; reset; move 2", "", -1, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QStandardItemModel records(8, 3);
+        LogHost host;
+        GridRecordKeeper keeper(host);
+        RunSteps(keeper, records, QString::fromLatin1(k.steps));
+        EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), k.log);
+        EXPECT_EQ(keeper.Kept().isValid() ? keeper.Kept().row() : -1, k.kept);
+        EXPECT_EQ(keeper.NewRow().isValid() ? keeper.NewRow().row() : -1, k.newRow);
+    }
+}
+
+// A record removed from the table is kept no more: its persistent index follows it out.
+TEST(GridRecordKeeper, RemovedRecordsAreForgotten) {
+    QStandardItemModel records(8, 3);
+    LogHost host;
+    GridRecordKeeper keeper(host);
+    keeper.MoveTo(records.index(1, 0));
+    keeper.Edit(records.index(1, 0));
+    keeper.Appended(records.index(7, 0));
+    records.removeRows(0, 2);
+    records.removeRow(5);
+    EXPECT_FALSE(keeper.Kept().isValid());
+    EXPECT_FALSE(keeper.NewRow().isValid());
+    keeper.MoveTo(records.index(2, 0));
+    keeper.DropNewRow();
+    EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), "keep 1");
+}
+
+}  // namespace
