@@ -228,9 +228,9 @@ TEST_F(GridHeaderClicks, ProxySortedBeforeTheGridGetsItKeepsItsSortForTheNextCli
         EXPECT_EQ(header->sortIndicatorSection(), k.sortColumn);
         EXPECT_EQ(header->sortIndicatorOrder(), k.order);
 
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(k.click) + header->sectionSize(k.click) / 3,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(k.click) + header->sectionSize(k.click) / 3, header->height() / 2));
         EXPECT_EQ(shown(), k.shown);
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), k.click);
