@@ -1,8 +1,9 @@
 // The goods grid as a user edits it, with the mouse and the keys, under a
 // filter, a sort and groups: the edited record stays in sight until the user
 // moves to another one and no keystroke reaches a record the user did not move
-// to; a row appended and left empty goes again; what must be shown (a new row,
-// faulty rows) switches the filter off instead of dropping it.
+// to; a row appended and left empty goes again, also when the next one is
+// appended; what must be shown (a new row, faulty rows) switches the filter
+// off instead of dropping it and opens every closed group holding it.
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,52 @@ TEST_F(GridEdits, AppendedRowLeftEmptyGoesAgain) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 
+// "Добавить" while the row appended last is still empty puts the new row in
+// its place: the user sees one empty row at the end, not two. A first new
+// row that took a value stays.
+TEST_F(GridEdits, AppendWhileTheNewRowIsEmptyReplacesIt) {
+    enum class Append { Tab, Menu };
+    struct Case {
+        const char* what;
+        Append first;
+        const char* typed;  // stored in the first new row's code with Enter (empty: nothing)
+        int rows;           // rows the grid shows after the second "Добавить"
+    };
+    const Case cases[] = {
+        {"Добавить twice", Append::Menu, "", 3},
+        {"Tab past the last cell, then Добавить", Append::Tab, "", 3},
+        {"Добавить, a code stored, Добавить", Append::Menu, "9001", 4},
+    };
+    const QVector<GoodsRow> start = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        if (k.first == Append::Menu) {
+            ClickCell(1, FieldName);
+            TableCommand("Добавить");
+        } else {
+            ClickCell(1, FieldPrice);
+            Press(Qt::Key_Tab);
+        }
+        ASSERT_EQ(view()->model()->rowCount(), 3);
+        QVector<GoodsRow> expected = start;
+        if (*k.typed) {
+            Type(U(k.typed));
+            Press(Qt::Key_Return);
+            GoodsRow added;
+            added.intcode = U(k.typed);
+            expected.append(added);
+        }
+        TableCommand("Добавить");
+        EXPECT_EQ(view()->model()->rowCount(), k.rows);
+        expected.append(GoodsRow());
+        ExpectTable(expected, k.what);
+        EXPECT_EQ(CurrentRecord(), k.rows - 1);
+        EXPECT_EQ(view()->currentIndex().row(), k.rows - 1) << "the cursor on the last row shown";
+        EXPECT_EQ(view()->currentIndex().column(), int(FieldIntcode));
+    }
+}
+
 // ---- rows the user must see, behind a filter and inside closed groups ---------------------------
 
 // A new row and the rows a failed check finds are shown by switching the
@@ -397,6 +444,40 @@ TEST_F(GridEdits, RowsToShowSwitchTheFilterOffAndOpenTheirGroups) {
             QApplication::processEvents();
             EXPECT_EQ(w->dsDataSource->rowCount(), shownBefore);
         }
+        dialogs.messages.clear();
+    }
+}
+
+// A check that finds faulty rows in several closed groups opens each group
+// holding one, at every level of grouping; the groups without one stay closed.
+TEST_F(GridEdits, CheckOpensEveryClosedGroupHoldingAFaultyRow) {
+    struct Case {
+        const char* what;
+        QVector<int> groupBy;
+        QVector<int> shown;  // the records in sight after the check
+    };
+    const Case cases[] = {
+        {"by department", {FieldDept}, {1, 2, 3, 4}},
+        {"by department, then by price", {FieldDept, FieldPrice}, {2, 4}},
+    };
+    // Records 2 (department 6) and 4 (department 7) have no name; department 5 holds no faulty row.
+    const QVector<GoodsRow> start = {Goods("5001", "Хлеб", 5, 30.0), Goods("5002", "Молоко", 6, 75.5),
+                                     Goods("5003", "", 6, 10.0),     Goods("5004", "Чай", 7, 120.0),
+                                     Goods("5005", "", 7, 95.0),     Goods("5006", "Сыр", 5, 300.0)};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(start);
+        for (int column : k.groupBy) view()->AddGroupColumn(column);
+        // Every group closed with its sign, from the last row up: the inner ones first.
+        GridGroupModel* groups = view()->GroupModel();
+        for (int r = view()->model()->rowCount() - 1; r >= 0; --r)
+            if (groups->Kind(r) == GridGroupModel::GroupRow && groups->IsExpanded(r)) ClickGroupSign(r);
+        for (int record = 0; record < start.size(); ++record) ASSERT_FALSE(Shown(record)) << "record " << record;
+
+        TableCommand("Проверить");
+        EXPECT_EQ(dialogs.messages.join(" | "), U("Есть ошибки"));
+        for (int record = 0; record < start.size(); ++record)
+            EXPECT_EQ(Shown(record), k.shown.contains(record)) << "record " << record;
         dialogs.messages.clear();
     }
 }

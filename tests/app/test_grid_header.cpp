@@ -1,7 +1,8 @@
 // Clicks on the goods grid's header and footers as a user makes them: a
 // caption click sorts and nothing else (the selection, the current record and
-// what "Удалить" removes stay), the sort order a run of clicks gives, and the
-// right click that opens the summary menu of either footer.
+// what "Удалить" removes stay), the sort order a run of clicks gives, also
+// over a proxy sorted before the grid got it, and the right click that opens
+// the summary menu of either footer.
 #include <QContextMenuEvent>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <set>
 
 #include "GridTestSupport.h"
+#include "core/uGoodsTable.h"
+#include "platform/grid/GridFilterModel.h"
 
 namespace {
 
@@ -171,6 +174,67 @@ TEST_F(GridHeaderClicks, FirstClickOnAColumnSortsAscendingTheNextOneFlips) {
             EXPECT_EQ(Header()->sortIndicatorSection(), step.column);
             EXPECT_EQ(Header()->sortIndicatorOrder(), step.mark);
         }
+    }
+}
+
+// A grid handed a sort/filter proxy its owner sorted beforehand shows that
+// sort: the column carries the mark, and the next click on its caption turns
+// the order round, as if the user had sorted it; a click on another column
+// sorts that one ascending.
+TEST_F(GridHeaderClicks, ProxySortedBeforeTheGridGetsItKeepsItsSortForTheNextClick) {
+    const QVector<int> nameUp{0, 4, 3, 1, 2}, priceUp{4, 2, 0, 3, 1};
+    auto down = [](QVector<int> v) {
+        std::reverse(v.begin(), v.end());
+        return v;
+    };
+    const struct {
+        const char* what;
+        int sortColumn;
+        Qt::SortOrder order;
+        QVector<int> sorted;  // the records the proxy's sort shows
+        int click;
+        QVector<int> shown;  // then after a click on this caption
+        Qt::SortOrder mark;
+    } cases[] = {
+        {"name ascending, a click on name", FieldName, Qt::AscendingOrder, nameUp, FieldName, down(nameUp),
+         Qt::DescendingOrder},
+        {"price descending, a click on price", FieldPrice, Qt::DescendingOrder, down(priceUp), FieldPrice, priceUp,
+         Qt::AscendingOrder},
+        {"name descending, a click on price", FieldName, Qt::DescendingOrder, down(nameUp), FieldPrice, priceUp,
+         Qt::AscendingOrder},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        GoodsTableModel table;
+        table.SetRows(Five());
+        platform::GridFilterModel proxy;
+        proxy.setSourceModel(&table);
+        proxy.setSortRole(GoodsSortRole);
+        proxy.sort(k.sortColumn, k.order);
+        platform::GridView grid;
+        grid.setModel(&proxy);
+        grid.resize(600, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* header = grid.horizontalHeader();
+        auto shown = [&] {
+            QVector<int> out;
+            for (int r = 0; r < grid.model()->rowCount(); ++r)
+                out << proxy.mapToSource(grid.DataIndex(grid.model()->index(r, 0))).row();
+            return out;
+        };
+        EXPECT_EQ(shown(), k.sorted);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), k.sortColumn);
+        EXPECT_EQ(header->sortIndicatorOrder(), k.order);
+
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(k.click) + header->sectionSize(k.click) / 3, header->height() / 2));
+        EXPECT_EQ(shown(), k.shown);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), k.click);
+        EXPECT_EQ(header->sortIndicatorOrder(), k.mark);
     }
 }
 

@@ -1,13 +1,16 @@
 // The goods grid as the user sees it: the group-by box, header, rows, footer
 // and filter bar stay in their places whatever changes the rows; the header's
 // sections line up with the cells and their filter buttons; captions show
-// whole beside the sort mark; every cell stays readable in every state; the
-// footer's sums show two decimals.
+// whole beside the sort mark, and a narrowed one stays clear of the filter
+// button; every cell stays readable in every state; the footer's sums show
+// two decimals.
 #include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScopeGuard>
+#include <QStyleOptionHeader>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,52 @@ QVector<GoodsRow> Catalogue() {
 }
 
 int Gray(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
+
+// What the header hands the style while it paints its sections, section by
+// section: the section's rectangle, the caption's (with its text and font),
+// the sort mark's and the filter button's. A rectangle stays empty when its
+// part is not painted.
+struct PaintedSection {
+    QRect section, label, sortMark, button;
+    QString text;
+    QFontMetrics metrics{QFont()};
+};
+
+class HeaderPaintRecorder : public QProxyStyle {
+public:
+    mutable QHash<int, PaintedSection> painted;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        // The empty area right of the last section comes as a whole CE_Header: none of a section's parts.
+        if (element == CE_Header) {
+            const int current = FCurrent;
+            FCurrent = -1;
+            QProxyStyle::drawControl(element, option, painter, widget);
+            FCurrent = current;
+            return;
+        }
+        if (header && element == CE_HeaderSection) {
+            FCurrent = header->section;
+            painted[FCurrent] = PaintedSection{option->rect, {}, {}, {}, {}, option->fontMetrics};
+        } else if (header && element == CE_HeaderLabel && FCurrent >= 0) {
+            painted[FCurrent].label = option->rect;
+            painted[FCurrent].text = header->text;
+            painted[FCurrent].metrics = option->fontMetrics;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (FCurrent >= 0 && element == PE_IndicatorHeaderArrow) painted[FCurrent].sortMark = option->rect;
+        if (FCurrent >= 0 && element == PE_IndicatorArrowDown) painted[FCurrent].button = option->rect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    mutable int FCurrent = -1;
+};
 
 // A section's separator: a line down the header (its bottom border left out)
 // darker than the pixels two to either side.
@@ -263,35 +312,81 @@ TEST_F(GridLayout, SectionsLineUpWithTheirColumnsAndCarryTheirFilterButtons) {
 
 // ---- captions beside the sort mark ---------------------------------------------------------
 
-// At the window's own size, a header click sorts by the column: its caption,
-// the sort mark and the filter button all fit in the section, one beside
-// the other.
-TEST_F(GridLayout, SortedCaptionSortMarkAndFilterButtonFitTheSection) {
-    Open(Catalogue());
-    QStyle* style = Header()->style();
-    for (int c = 0; c <= view()->LastVisibleColumn(); ++c) {
-        if (view()->isColumnHidden(c)) continue;
-        const QString caption = view()->model()->headerData(c, Qt::Horizontal).toString();
-        SCOPED_TRACE(caption.toStdString());
-        ClickHeader(c);
+// A header click sorts by the column; what the header then paints of the
+// section, read from the rectangles it hands the style: the caption, the sort
+// mark and the filter button inside the section, one beside the other, the
+// caption and the mark ending left of the button. At the window's own size
+// the caption shows whole; a section the user narrows with the mouse cuts it
+// short, still clear of the button, which keeps its clean arrow.
+TEST_F(GridLayout, SortedCaptionAndSortMarkEndLeftOfTheFilterButton) {
+    struct Case {
+        const char* what;
+        bool narrowed;  // the section dragged as narrow as the header lets it, filter button still shown
+    };
+    const Case cases[] = {{"at the window's own size", false}, {"narrowed by a drag on its edge", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        HeaderPaintRecorder recorder;
+        Header()->setStyle(&recorder);
+        const auto restore = qScopeGuard([this] { Header()->setStyle(nullptr); });
+        // The new style lays the header out anew; the grid fits its columns to that first.
+        Header()->viewport()->grab();
         QApplication::processEvents();
-        ASSERT_TRUE(Header()->isSortIndicatorShown());
-        ASSERT_EQ(Header()->sortIndicatorSection(), c);
-        const QRect button = Header()->FilterButtonRect(c);
-        QStyleOptionHeader section;
-        section.initFrom(Header());
-        section.orientation = Qt::Horizontal;
-        section.state |= QStyle::State_Horizontal;
-        section.text = caption;
-        section.sortIndicator = QStyleOptionHeader::SortUp;
-        section.rect = QRect(Header()->sectionViewportPosition(c), 0,
-                             Header()->sectionSize(c) - platform::GridHeader::FilterButtonWidth, Header()->height());
-        const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &section, Header());
-        const QRect arrow = style->subElementRect(QStyle::SE_HeaderArrow, &section, Header());
-        EXPECT_LE(Header()->fontMetrics().horizontalAdvance(caption), label.width())
-            << "in a section of " << Header()->sectionSize(c) << " px";
-        EXPECT_GT(arrow.left(), label.left());
-        EXPECT_LT(arrow.right(), button.left()) << "the sort mark stays clear of the filter button";
+        const int narrow = qMax(platform::GridHeader::MinButtonSection, Header()->minimumSectionSize());
+        const int last = view()->LastVisibleColumn();
+        for (int c = 0; c <= last; ++c) {
+            if (view()->isColumnHidden(c)) continue;
+            const QString caption = view()->model()->headerData(c, Qt::Horizontal).toString();
+            SCOPED_TRACE(caption.toStdString());
+            ClickHeader(c);
+            QApplication::processEvents();
+            ASSERT_TRUE(Header()->isSortIndicatorShown());
+            ASSERT_EQ(Header()->sortIndicatorSection(), c);
+            if (k.narrowed) {
+                // The last section has no neighbour whose edge the user could grab.
+                if (c == last) continue;
+                const int edge = Header()->sectionViewportPosition(c) + Header()->sectionSize(c);
+                Mouse(Header()->viewport(), QEvent::MouseButtonPress, QPoint(edge, 5), Qt::LeftButton);
+                Mouse(Header()->viewport(), QEvent::MouseMove, QPoint(edge - 1, 5), Qt::LeftButton);
+                const QPoint to(edge - Header()->sectionSize(c) + narrow, 5);
+                Mouse(Header()->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+                Mouse(Header()->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+                ASSERT_LE(Header()->sectionSize(c), narrow + 1) << "the drag narrowed the section";
+                ASSERT_EQ(Header()->sortIndicatorSection(), c) << "the drag did not sort";
+            }
+            recorder.painted.clear();
+            const QImage image = Header()->viewport()->grab().toImage();
+            ASSERT_TRUE(recorder.painted.contains(c));
+            const PaintedSection& p = recorder.painted[c];
+            SCOPED_TRACE(testing::Message() << "section " << p.section.left() << ".." << p.section.right());
+            if (k.narrowed) {
+                ASSERT_LE(p.section.width(), narrow + 1) << "painted as narrowed";
+            }
+            ASSERT_TRUE(p.button.isValid()) << "no filter button";
+            ASSERT_TRUE(p.sortMark.isValid()) << "no sort mark";
+            EXPECT_GE(p.button.left(), p.section.left());
+            EXPECT_LE(p.button.right(), p.section.right());
+            EXPECT_GE(p.sortMark.left(), p.section.left());
+            EXPECT_LT(p.sortMark.right(), p.button.left()) << "the sort mark stays clear of the filter button";
+            if (k.narrowed) {
+                // Caption text over the button would leave ink beside its arrow.
+                EXPECT_TRUE(IsDownArrow(InkRows(image, p.button))) << "the button's arrow stands clean";
+            }
+            // A section too narrow for any of its caption paints none.
+            if (!p.label.isValid()) {
+                EXPECT_TRUE(k.narrowed) << "no caption painted";
+                continue;
+            }
+            EXPECT_EQ(p.text, caption);
+            EXPECT_GE(p.label.left(), p.section.left());
+            EXPECT_LT(p.label.right(), p.sortMark.left()) << "the caption ends left of the sort mark";
+            EXPECT_LT(p.label.right(), p.button.left()) << "the caption ends left of the filter button";
+            if (!k.narrowed) {
+                EXPECT_LE(p.metrics.horizontalAdvance(caption), p.label.width())
+                    << "the caption shows whole in a section of " << p.section.width() << " px";
+            }
+        }
     }
 }
 

@@ -195,7 +195,7 @@ TEST_F(TextWindow, LoadShowsTheDemoTexts) {
     Load(w);
     EXPECT_EQ(w.uiOrgInn->text(), "7700123459");
     EXPECT_EQ(Texts(w.uiOrgName), QStringList({"ООО «Ромашка»", "магазин «У дома»", "", "", ""}));
-    EXPECT_EQ(Texts(w.uiOrgAddr), QStringList({"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""}));
+    EXPECT_EQ(Texts(w.uiOrgAddr), QStringList({"г. Москва,", "ул. Примерная, д. 1,", "стр. 1", "", ""}));
     EXPECT_EQ(Texts(w.uiHeader), QStringList({"   ООО «Ромашка»", "Продукты у дома", "Добро пожаловать!", "", "", ""}));
     EXPECT_EQ(Texts(w.uiFooter),
               QStringList({"Спасибо за покупку!", "Ждём вас снова", "тел. 8-800-000-00-00", "", "", ""}));

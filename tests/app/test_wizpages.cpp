@@ -236,7 +236,7 @@ TEST_F(WizardPages, CompanyPageShowsTheOrganisationLineByLine) {
     auto& p = PageOf<TValidationCompanyPage>(*w);
     EXPECT_EQ(p.uiOrgInn->text(), QStringLiteral("7700123459"));
     const char* names[5] = {"ООО «Ромашка»", "магазин «У дома»", "", "", ""};
-    const char* addresses[5] = {"г. Москва,", "ул. Тверская, д. 7,", "стр. 1", "", ""};
+    const char* addresses[5] = {"г. Москва,", "ул. Примерная, д. 1,", "стр. 1", "", ""};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(p.uiOrgName[i]->text(), U(names[i])) << i;
         EXPECT_EQ(p.uiOrgAddr[i]->text(), U(addresses[i])) << i;
@@ -287,7 +287,7 @@ TEST_F(WizardPages, CompanyPageWritesTrimmedInnAndJoinedLines) {
     const std::vector<uint8_t> b = sim.block(kOrgBlock);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data())), QByteArray("7700123459"));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 16)), "\n\n" + A("Лавка"));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)), A("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + 136)), A("г. Москва,\nул. Примерная, д. 1,\nстр. 1"));
 }
 
 TEST_F(WizardPages, CompanyPageFiveFullLinesPassTheCheckButNotTheLibrary) {

@@ -82,7 +82,7 @@ void orgInfo(Simulator& sim) {
     Block b(kBlockSize, 0);
     putText(b, 0, "7700123459");
     putText(b, 16, toCp1251("ООО «Ромашка»\nмагазин «У дома»"));
-    putText(b, 136, toCp1251("г. Москва,\nул. Тверская, д. 7,\nстр. 1"));
+    putText(b, 136, toCp1251("г. Москва,\nул. Примерная, д. 1,\nстр. 1"));
     store(sim, kOrgInfo, b);
 }
 
