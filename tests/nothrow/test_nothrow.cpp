@@ -17,6 +17,7 @@
 #include <string>
 
 #include "FailingNew.h"
+#include "ForkAlone.h"
 #include "qz_vostrel.h"
 #include "qzip.h"
 #include "qzutils.h"
@@ -311,17 +312,25 @@ TEST(OpensWithoutAnyMemory, GiveTheFailureValueWithoutAnException) {
 // The same for real: a child process under an address-space limit, its heap
 // used up to the last small chunk, opens a connection and must end normally.
 // (AddressSanitizer reserves its shadow memory up front and keeps its own
-// heap, so it cannot run under such a limit.)
+// heap, so it cannot run under such a limit.) The simulator's threads start
+// after the fork (ForkAlone.h), and the child reads the port from a pipe.
 TEST(OpensWithoutAnyMemory, VostrelOpenUnderAnAddressSpaceLimitEndsNormally) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "not under AddressSanitizer";
 #endif
-    termsim::Simulator sim;
-    ASSERT_NE(sim.start(), 0);
-    const uint16_t port = sim.port();
-    const pid_t child = ::fork();
+    int portPipe[2];
+    ASSERT_EQ(::pipe(portPipe), 0);
+    const pid_t child = testsupport::forkAlone();
+    if (child < 0) {
+        ::close(portPipe[0]);
+        ::close(portPipe[1]);
+    }
+    ASSERT_NE(child, testsupport::kOtherThreadsAlive) << "other threads were running at the fork";
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(portPipe[1]);
+        uint16_t port = 0;
+        if (::read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) ::_exit(6);
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
@@ -332,8 +341,8 @@ TEST(OpensWithoutAnyMemory, VostrelOpenUnderAnAddressSpaceLimitEndsNormally) {
         if (pages == 0 || ::setrlimit(RLIMIT_AS, &as) != 0) ::_exit(3);
         // Large blocks first, then every small size class, so that no free
         // chunk is left for the open to take; again until nothing more comes,
-        // since a failed malloc moves on to the next arena (the simulator's
-        // threads left some behind).
+        // since a failed malloc moves on to the next arena (threads that ran
+        // earlier in this process may have left some behind).
         void* volatile kept = nullptr;  // the blocks are kept; the compiler must not drop the calls
         for (bool more = true; more;) {
             more = false;
@@ -349,11 +358,21 @@ TEST(OpensWithoutAnyMemory, VostrelOpenUnderAnAddressSpaceLimitEndsNormally) {
         qz_vostrel_close(h);
         ::_exit(h == nullptr ? 4 : rc == ERR_RANGE ? 0 : 5);
     }
+    ::close(portPipe[0]);
+    termsim::Simulator sim;
+    const bool started = sim.start() != 0;
+    if (started) {
+        const uint16_t port = sim.port();
+        EXPECT_EQ(::write(portPipe[1], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    }
+    ::close(portPipe[1]);  // without a port the child ends at once
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit set, 4: a null handle, 5: another error than no memory";
     sim.stop();
+    ASSERT_TRUE(started) << "no simulator";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3: no limit set, 4: a null handle, 5: another error than no memory, 6: no port";
 }
 
 // --- libqzutils ------------------------------------------------------------------------

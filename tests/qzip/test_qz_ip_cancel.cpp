@@ -3,6 +3,7 @@
 // swallowed it would end the whole process), and the process goes on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "CancelInChild.h"
@@ -34,8 +35,10 @@ TEST(IpCancel, ExchangeWithASilentTerminal) {
 // The exchange the thread was cancelled in still owes its reply: the
 // connection goes with it, so that reply never answers the next request.
 TEST(IpCancel, ReplyOwedToTheCancelledExchangeDoesNotAnswerTheNext) {
-  Answerer terminal([](uint8_t id) { return Reply{id == 1 ? 2 * kCancelAfterMs : 0, {}}; });
-  const uint16_t port = terminal.port();
+  // The terminal answers on a thread of its own: the child starts it (the
+  // parent forks on one thread only), and it stays empty in the parent.
+  std::optional<Answerer> terminal;
+  uint16_t port = 0;
   IpHandle h = nullptr;  // the child's own
   auto exchange = [&h](uint8_t id, uint32_t timeout) {
     const std::vector<uint8_t> req = request(id);
@@ -44,6 +47,11 @@ TEST(IpCancel, ReplyOwedToTheCancelledExchangeDoesNotAnswerTheNext) {
     return n == 16 ? reply[12] : -1;
   };
   EXPECT_EQ(cancelInChild(
+                [&] {
+                  terminal.emplace([](uint8_t id) { return Reply{id == 1 ? 2 * kCancelAfterMs : 0, {}}; });
+                  port = terminal->port();
+                  return port != 0;
+                },
                 [&] {
                   h = qz_ip_open("127.0.0.1", port);
                   for (;;) exchange(1, 10000);
