@@ -67,9 +67,16 @@ MemField Field(const char* name, MemFieldKind kind, const char* caption = "", in
     return f;
 }
 
-// Currency counts shaped as the journal shows them.
+// Currency counts summed as they are held, exactly, and shown as the journal
+// shows them: the total rounded once, without digit groups.
 platform::GridSummaryFormat Currency(int decimals) {
-    return [decimals](double count) { return FormatCurrency(std::llround(count), decimals); };
+    static_assert(CurrencyScale == 10000, "the counts hold four decimals");
+    platform::GridSummaryFormat format;
+    format.precision = 4;
+    format.decimals = decimals;
+    format.counts = true;
+    format.grouping = false;
+    return format;
 }
 
 // The grid's own footer under the rows it shows, with fixed summaries read from the raw values.

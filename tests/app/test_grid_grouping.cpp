@@ -1,10 +1,14 @@
 // The grid layer's grouping and summaries: the summary rules, the grouping
 // proxy's layout of groups, and the footer over a filtered grid.
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 #include "AppTestSupport.h"
 #include "journals/fOperLog.h"
@@ -53,11 +57,102 @@ TEST(GridSummary, EveryKindOverNumbersTextsAndEmptyCells) {
         {"no rows: minimum", GridSummaryKind::Min, &none, ""},
     };
     for (const Case& k : cases) EXPECT_EQ(platform::GridSummaryText(k.kind, *k.cells), k.text) << k.what;
-    // A column's own number format.
-    EXPECT_EQ(
-        platform::GridSummaryText(GridSummaryKind::Sum, prices, [](double x) { return QString::number(x, 'f', 1); }),
-        "42.8");
+    // A column's own precision: 30.25 counts as 30.3 at one decimal.
+    platform::GridSummaryFormat oneDecimal;
+    oneDecimal.precision = 1;
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, prices, oneDecimal), "42.8");
     QLocale::setDefault(QLocale::system());
+}
+
+// Cells as a grid shows its numbers: a fractional value with two decimals.
+QVector<GridSummaryCell> NumberCells(const QVector<QVariant>& values) {
+    QVector<GridSummaryCell> cells;
+    for (const QVariant& v : values)
+        cells.append(
+            {v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2) : v.toString(), v});
+    return cells;
+}
+
+QVector<QVariant> Repeated(const QVariant& value, int times) { return QVector<QVariant>(times, value); }
+
+// A sum or an average reads the same whatever the order of the rows, and is
+// exact: every value counts in the column's precision (a price as the cell
+// shows it, a journal amount as the count it is held as) and the result is
+// rounded once.
+TEST(GridSummary, SumAndAverageAreExactInEveryOrderOfTheRows) {
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    platform::GridSummaryFormat journal;  // currency counts of 1/10000 shown with two decimals
+    journal.precision = 4;
+    journal.decimals = 2;
+    journal.counts = true;
+    journal.grouping = false;
+    struct Case {
+        const char* what;
+        GridSummaryKind kind;
+        QVector<QVariant> values;
+        platform::GridSummaryFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12.345 counts as the 12.35 it shows", GridSummaryKind::Sum, {75.5, 0.05, 12.345, 95.0}, {}, "182.90"},
+        {"three 12.345 count as three 12.35", GridSummaryKind::Sum, {0.3, 30.0, 12.345, 12.345, 12.345}, {}, "67.35"},
+        {"1.005 and 2.675 count as the 1.00 and 2.67 they show",
+         GridSummaryKind::Sum,
+         {0.02, 2.675, 28401.23, 12.345, 1.005},
+         {},
+         "28417.27"},
+        {"a thousand 0.1", GridSummaryKind::Sum, Repeated(0.1, 1000), {}, "100.00"},
+        {"average of a thousand 0.1", GridSummaryKind::Average, Repeated(0.1, 1000), {}, "0.10"},
+        {"average of 0.01 and 0.02 is rounded once, away from zero",
+         GridSummaryKind::Average,
+         {0.01, 0.02},
+         {},
+         "0.02"},
+        {"average of prices as shown", GridSummaryKind::Average, {1.005, 2.675, 12.345}, {}, "5.34"},
+        {"negative and positive", GridSummaryKind::Sum, {-1.25, 0.5, 12.345, -12.345}, {}, "-0.75"},
+        {"whole numbers", GridSummaryKind::Sum, {3, 1, 12, 7}, {}, "23"},
+        {"journal counts add as held, the total rounded once",
+         GridSummaryKind::Sum,
+         {qint64(123450), qint64(10000), qint64(5)},
+         journal,
+         "13.35"},
+        {"journal counts: a refund below half a kopeck",
+         GridSummaryKind::Sum,
+         {qint64(-49), qint64(0)},
+         journal,
+         "0.00"},
+        {"journal counts: a refund of half a kopeck", GridSummaryKind::Sum, {qint64(-50)}, journal, "-0.01"},
+        {"journal counts without digit groups", GridSummaryKind::Sum, Repeated(qint64(9999999900LL), 1000), journal,
+         "999999990.00"},
+        {"journal average", GridSummaryKind::Average, {qint64(10000), qint64(10000), qint64(20000)}, journal, "1.33"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVector<GridSummaryCell> cells = NumberCells(k.values);
+        EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format), U(k.text));
+        // Every order of a short column, and turned round and shuffled for a long one.
+        if (cells.size() <= 6) {
+            auto before = [](const GridSummaryCell& a, const GridSummaryCell& b) {
+                return QVariant::compare(a.value, b.value) == QPartialOrdering::Less;
+            };
+            std::sort(cells.begin(), cells.end(), before);
+            do {
+                ASSERT_EQ(platform::GridSummaryText(k.kind, cells, k.format), U(k.text));
+            } while (std::next_permutation(cells.begin(), cells.end(), before));
+        } else {
+            std::reverse(cells.begin(), cells.end());
+            EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format), U(k.text));
+            std::mt19937 random(7);
+            std::shuffle(cells.begin(), cells.end(), random);
+            EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format), U(k.text));
+        }
+    }
+    // Digit groups where the locale has them.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, NumberCells({8999999.91, 633736.51})), "9,633,736.42");
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, NumberCells({qint64(96337364200LL)}), journal),
+              "9633736.42");
 }
 
 TEST(GridSummary, KindsInMenuOrderWithTheirTexts) {
@@ -195,6 +290,47 @@ TEST_F(Grouping, CollapseExpandAndFooters) {
     // Group and footer rows take no edits and no selection.
     EXPECT_EQ(groups.flags(groups.index(0, 0)), Qt::ItemIsEnabled);
     EXPECT_FALSE(groups.mapToSource(groups.index(0, 0)).isValid());
+}
+
+// A group footer adds its rows in the table's precision: sorting the rows, by
+// any column either way, leaves every footer as it was.
+TEST_F(Grouping, GroupFootersReadTheSameUnderEverySort) {
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    Fill({{"Хлеб", "1", 75.5},
+          {"Соль", "2", 0.3},
+          {"Молоко", "1", 0.05},
+          {"Сок", "2", 30.0},
+          {"Чай", "1", 12.345},
+          {"Кофе", "2", 12.345},
+          {"Мёд", "2", 12.345},
+          {"Сыр", "1", 95.0},
+          {"Рис", "2", 12.345}});
+    groups.SetGroupColumns({1});
+    groups.SetGroupFooters(true);
+    struct Case {
+        GridSummaryKind kind;
+        QStringList footers;  // department 1's, then 2's
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, {"182.90", "67.35"}},
+        {GridSummaryKind::Average, {"45.73", "13.47"}},
+    };
+    for (const Case& k : cases) {
+        groups.SetGroupSummary(2, k.kind);
+        for (int column : {-1, 0, 1, 2})
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                SCOPED_TRACE(testing::Message()
+                             << "summary " << int(k.kind) << " sorted by " << column << " order " << int(order));
+                sorted.sort(column, order);
+                QStringList footers;
+                for (int r = 0; r < groups.rowCount(); ++r)
+                    if (groups.Kind(r) == GridGroupModel::GroupFooterRow)
+                        footers << groups.index(r, 2).data().toString();
+                if (column == 1 && order == Qt::DescendingOrder) std::reverse(footers.begin(), footers.end());
+                EXPECT_EQ(footers, k.footers);
+            }
+    }
 }
 
 TEST_F(Grouping, EditedGroupedValueMovesTheRowAndItsIndex) {

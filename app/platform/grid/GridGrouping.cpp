@@ -3,7 +3,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,9 +15,11 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/grid/GridView.h"
 
@@ -67,6 +71,65 @@ GridText SummaryText(GridSummaryKind kind) {
 
 const QChar PathSeparator(0x1F);
 
+// Decimals a summary counts and shows at most: counts of 10^-9 still leave
+// room for billions of units in 64 bits.
+constexpr int MaxDecimals = 9;
+
+qint64 Power10(int n) {
+    qint64 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// a / b to the nearest whole number, halves away from zero (b > 0).
+qint64 RoundedQuotient(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    const qint64 r = a % b;
+    const qint64 rest = r < 0 ? -r : r;
+    if (rest >= b - rest) return q + (a < 0 ? -1 : 1);
+    return q;
+}
+
+// A number cell as a whole count of 10^-precision; none for a value no count
+// holds exactly (not finite, or beyond 2^53).
+std::optional<qint64> SummaryCount(const QVariant& value, int precision, bool counts) {
+    const int scale = counts ? 0 : precision;
+    if (!IsFraction(value)) return value.toLongLong() * Power10(scale);
+    const double v = value.toDouble();
+    if (!std::isfinite(v)) return std::nullopt;
+    // The wider type keeps v × 10^scale exact enough that a value just above
+    // or below a half rounds as its decimal text does.
+    const long double scaled = static_cast<long double>(v) * static_cast<long double>(Power10(scale));
+    if (std::fabs(scaled) > 9007199254740992.0L) return std::nullopt;
+    return static_cast<qint64>(std::llround(scaled));
+}
+
+// A count of 10^-decimals as a number in the default locale, digit for digit.
+QString CountText(qint64 count, int decimals, bool grouping) {
+    QLocale locale;
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    if (!grouping) locale = plain;
+    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
+    const quint64 unit = static_cast<quint64>(Power10(decimals));
+    QString text = locale.toString(magnitude / unit);
+    if (decimals > 0) {
+        QString fraction = plain.toString(magnitude % unit);
+        while (fraction.size() < decimals) fraction.prepend(locale.zeroDigit());
+        text += locale.decimalPoint() + fraction;
+    }
+    return count < 0 ? locale.negativeSign() + text : text;
+}
+
+// A summary's text that reads as a number: one in the default locale (as
+// sums are shaped) or in plain digits with a point.
+bool IsNumberText(const QString& text) {
+    bool ok = false;
+    QLocale().toDouble(text, &ok);
+    if (!ok) QLocale::c().toDouble(text, &ok);
+    return ok;
+}
+
 }  // namespace
 
 // ---- summaries -------------------------------------------------------------------
@@ -101,31 +164,49 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
 
     const GridSummaryCell* low = nullptr;
     const GridSummaryCell* high = nullptr;
-    double sum = 0;
-    int numbers = 0;
     bool fraction = false;
     for (const GridSummaryCell& cell : cells) {
         if (cell.text.isEmpty()) continue;
         if (!low || CompareCells(cell.text, cell.value, low->text, low->value) < 0) low = &cell;
         if (!high || CompareCells(cell.text, cell.value, high->text, high->value) > 0) high = &cell;
-        if (IsNumberValue(cell.value)) {
-            sum += cell.value.toDouble();
+        fraction = fraction || (IsNumberValue(cell.value) && IsFraction(cell.value));
+    }
+    if (kind == GridSummaryKind::Min) return low ? low->text : QString();
+    if (kind == GridSummaryKind::Max) return high ? high->text : QString();
+
+    const int precision = format.precision >= 0 ? qMin(format.precision, MaxDecimals) : (fraction ? 2 : 0);
+    qint64 sum = 0;
+    qint64 numbers = 0;
+    for (const GridSummaryCell& cell : cells) {
+        if (cell.text.isEmpty() || !IsNumberValue(cell.value)) continue;
+        if (const std::optional<qint64> count = SummaryCount(cell.value, precision, format.counts)) {
+            sum += *count;
             ++numbers;
-            fraction = fraction || IsFraction(cell.value);
         }
     }
-    auto number = [&](double x, bool twoDecimals) {
-        if (format) return format(x);
-        if (twoDecimals) return QLocale().toString(x, 'f', 2);
-        return QString::number(static_cast<qlonglong>(std::llround(x)));
-    };
-    switch (kind) {
-    case GridSummaryKind::Sum: return number(sum, fraction);
-    case GridSummaryKind::Average: return numbers == 0 ? QString() : number(sum / numbers, true);
-    case GridSummaryKind::Min: return low ? low->text : QString();
-    case GridSummaryKind::Max: return high ? high->text : QString();
-    default: return QString();
+    int decimals = format.decimals >= 0 ? qMin(format.decimals, MaxDecimals) : precision;
+    if (kind == GridSummaryKind::Average) {
+        if (numbers == 0) return QString();
+        if (format.decimals < 0) decimals = 2;
+    } else {
+        numbers = 1;
     }
+    // sum / numbers at `precision` decimals, taken to `decimals` in one rounding.
+    const qint64 shown =
+        RoundedQuotient(sum * Power10(qMax(0, decimals - precision)), numbers * Power10(qMax(0, precision - decimals)));
+    return CountText(shown, decimals, format.grouping);
+}
+
+QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    if (!IsNumberText(text)) return metrics.elidedText(text, Qt::ElideRight, width);
+    const QString hashes = QStringLiteral("###");
+    return metrics.horizontalAdvance(hashes) <= width ? hashes : metrics.elidedText(hashes, Qt::ElideRight, width);
+}
+
+QString GridSummaryToolTip(GridSummaryKind kind, const QString& text) {
+    if (kind == GridSummaryKind::None || text.isEmpty()) return QString();
+    return QStringLiteral("%1: %2").arg(GridSummaryKindText(kind), text);
 }
 
 QVector<GridSummaryCell> GridSummaryCells(const QAbstractItemModel& model, const QVector<int>& rows, int column,
@@ -519,6 +600,8 @@ QVariant GridGroupModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::DisplayRole) return FooterText(n, index.column());
+    // The whole summary one hover away, for a cell too narrow to show it.
+    if (role == Qt::ToolTipRole) return GridSummaryToolTip(GroupSummary(index.column()), FooterText(n, index.column()));
     return {};
 }
 
@@ -675,6 +758,13 @@ QString GridFooter::Text(int column) const {
                            FFormats.value(column));
 }
 
+QString GridFooter::ShownText(int column) const {
+    if (FGrid->isColumnHidden(column)) return QString();
+    return GridSummaryShownText(Text(column), fontMetrics(), TextRect(CellRect(column)).width());
+}
+
+QString GridFooter::ToolTip(int column) const { return GridSummaryToolTip(Summary(column), Text(column)); }
+
 void GridFooter::FillMenu(QMenu& menu, int column) {
     if (column < 0) return;
     FillGridSummaryMenu(menu, Summary(column), [this, column](GridSummaryKind kind) { SetSummary(column, kind); });
@@ -685,21 +775,39 @@ int GridFooter::ColumnAt(int x) const {
     return FGrid->horizontalHeader()->logicalIndexAt(sections->mapFromGlobal(mapToGlobal(QPoint(x, 0))).x());
 }
 
+QRect GridFooter::CellRect(int column) const {
+    const QHeaderView* header = FGrid->horizontalHeader();
+    const int x0 = mapFromGlobal(header->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    return QRect(x0 + header->sectionViewportPosition(column), 1, header->sectionSize(column), height() - 2);
+}
+
+bool GridFooter::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int column = ColumnAt(help->pos().x());
+        const QString tip = column >= 0 ? ToolTip(column) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this, CellRect(column));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void GridFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, 0, width(), 0);
-    const QHeaderView* header = FGrid->horizontalHeader();
-    const int x0 = mapFromGlobal(header->viewport()->mapToGlobal(QPoint(0, 0))).x();
     for (auto it = FKinds.cbegin(); it != FKinds.cend(); ++it) {
         const int column = it.key();
         if (FGrid->isColumnHidden(column)) continue;
-        const QRect cell(x0 + header->sectionViewportPosition(column), 1, header->sectionSize(column), height() - 2);
+        const QRect cell = CellRect(column);
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(cell.adjusted(1, 1, -2, -2));
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, Text(column));
+        p.drawText(TextRect(cell), Qt::AlignRight | Qt::AlignVCenter, ShownText(column));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QMenu;
 class QTableView;
 
@@ -37,17 +38,36 @@ struct GridSummaryCell {
     QVariant value;
 };
 
-// Shapes a number result (sum, average, a numeric minimum or maximum).
-using GridSummaryFormat = std::function<QString(double)>;
+// How a column's sum and average count and show. They add whole counts of
+// 10^-precision, so the total is exact and the same in any order of the rows:
+// a fractional value counts rounded to `precision` decimals (halves away from
+// zero), as the table holds and shows it; a whole-number value counts as that
+// many units, or as a count itself when `counts` is set (the journals' currency
+// counts). The result is rounded once, to `decimals`.
+struct GridSummaryFormat {
+    // -1: two decimals when any value is fractional, none otherwise.
+    int precision = -1;
+    // -1: as precision, and two for an average.
+    int decimals = -1;
+    bool counts = false;
+    // The locale's digit groups in the whole part.
+    bool grouping = true;
+};
 
 // The summary of a column over the given cells. Empty cells are left out of
 // sum, minimum, maximum and average; count counts every cell's row. Minimum and
 // maximum show the text of the cell that holds them; sum and average are
-// numbers shaped by format (two decimals when any value has a fraction part's
-// type, a whole number otherwise). None, and minimum, maximum or average over
-// no value, give an empty text.
+// numbers shaped by format. None, and minimum, maximum or average over no
+// value, give an empty text.
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells,
                         const GridSummaryFormat& format = {});
+
+// What a summary cell `width` pixels wide shows of its text: all of it when it
+// fits; else a number shows "###", as spreadsheets do, since some of its digits
+// would read as another number, and any other text ends in an ellipsis.
+QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width);
+// The tooltip of a summary cell: the kind and the whole text (empty without either).
+QString GridSummaryToolTip(GridSummaryKind kind, const QString& text);
 
 // The cells of a column over some rows of a model, read with the given value role.
 QVector<GridSummaryCell> GridSummaryCells(const QAbstractItemModel& model, const QVector<int>& rows, int column,
@@ -69,7 +89,8 @@ class GridGroupModel : public QAbstractProxyModel {
 public:
     enum RowKind { DataRow, GroupRow, GroupFooterRow };
     // Row kind, group level and expanded state of a row; group rows also give
-    // their column, shown value and row count.
+    // their column, shown value and row count; group footer cells their
+    // summary as text and, with its kind, as tooltip.
     static constexpr int RowKindRole = Qt::UserRole + 200;
     static constexpr int LevelRole = Qt::UserRole + 201;
     static constexpr int ExpandedRole = Qt::UserRole + 202;
@@ -235,6 +256,10 @@ public:
     void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
     // The footer text under a column; empty where there is no summary.
     QString Text(int column) const;
+    // What the footer paints under a column at its present width, and the
+    // cell's tooltip, which holds the whole text.
+    QString ShownText(int column) const;
+    QString ToolTip(int column) const;
     // The menu of a column's cell, filled but not shown.
     void FillMenu(QMenu& menu, int column);
     int ColumnAt(int x) const;
@@ -243,10 +268,16 @@ signals:
     void SummaryChanged(int column);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A column's cell in footer coordinates.
+    QRect CellRect(int column) const;
+    // Where a cell's text goes inside it.
+    static QRect TextRect(const QRect& cell) { return cell.adjusted(2, 0, -4, 0); }
+
     QTableView* FGrid;
     QPointer<QAbstractItemModel> FModel;  // may go before the footer
     int FValueRole = Qt::DisplayRole;

@@ -87,8 +87,13 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->setPen(pal.color(QPalette::Mid));
         painter->drawLine(option.rect.topLeft(), option.rect.topRight());
         painter->setPen(pal.color(QPalette::Text));
-        painter->drawText(option.rect.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
+        painter->setFont(option.font);
+        // A summary too wide for its cell shows as such, never as a part of it;
+        // its tooltip holds all of it.
+        const QRect box = option.rect.adjusted(2, 0, -4, 0);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter,
+                          GridSummaryShownText(text, QFontMetrics(option.font), box.width()));
     }
     painter->restore();
 }

@@ -1,0 +1,265 @@
+// The goods grid's footers as a user sees them: the price sum the same under
+// every sort, filter and grouping, and a number too wide for its cell shown
+// as such, never as some of its digits, with the whole of it in the tooltip.
+#include <QHelpEvent>
+#include <QPaintEngine>
+#include <QScopeGuard>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "GridTestSupport.h"
+#include "platform/grid/GridGrouping.h"
+
+using apptest::Goods;
+using platform::GridGroupModel;
+using platform::GridSummaryKind;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool HasDigit(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// ---- shown text -----------------------------------------------------------------------
+
+// What a summary cell shows at a width: the whole text when it fits; a number
+// that does not fit shows no digit at all, a text keeps its start.
+TEST(GridSummaryShown, TextsAtNarrowWidths) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const QFontMetrics metrics(QApplication::font());
+    const int hashes = metrics.horizontalAdvance(QStringLiteral("###"));
+    enum Shown { Whole, Hashes, Elided };
+    struct Case {
+        const char* what;
+        const char* text;
+        int width;  // > 0: pixels; <= 0: the text's own width plus this
+        Shown shown;
+        QLocale::Language language = QLocale::English;  // the program's locale
+    };
+    const Case cases[] = {
+        {"a sum that fits exactly", "9,633,736.42", 0, Whole},
+        {"a sum one pixel too wide", "9,633,736.42", -1, Hashes},
+        {"a sum far too wide", "9,633,736.42", hashes, Hashes},
+        {"a journal sum without groups", "1875.12", -1, Hashes},
+        {"a negative sum", "-12.50", -1, Hashes},
+        {"a count", "12345", -1, Hashes},
+        {"a Russian sum", "9\u00a0633\u00a0736,42", -1, Hashes, QLocale::Russian},
+        {"a name as the minimum", "Апельсин", -1, Elided},
+        {"too narrow even for ###", "9,633,736.42", hashes - 1, Elided},
+        {"no width at all", "9,633,736.42", 1, Elided},
+        {"nothing to show", "", 0, Whole},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QLocale::setDefault(QLocale(k.language));
+        const QString text = U(k.text);
+        const int width = k.width > 0 ? k.width : metrics.horizontalAdvance(text) + k.width;
+        const QString shown = platform::GridSummaryShownText(text, metrics, width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+        switch (k.shown) {
+        case Whole: EXPECT_EQ(shown, text); break;
+        case Hashes: EXPECT_EQ(shown, QStringLiteral("###")); break;
+        case Elided:
+            EXPECT_NE(shown, text);
+            // A number keeps none of its digits; a text keeps its first letters.
+            if (HasDigit(text))
+                EXPECT_FALSE(HasDigit(shown)) << shown.toStdString();
+            else
+                EXPECT_TRUE(shown.startsWith(text.left(2)) && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            break;
+        }
+    }
+}
+
+// ---- the goods window ------------------------------------------------------------------
+
+// A paint device that keeps the texts painted on it: what a widget shows.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : FSize(size) {}
+    QPaintEngine* paintEngine() const override { return &FEngine; }
+    const QStringList& Texts() const { return FEngine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return FSize.width();
+        case PdmHeight: return FSize.height();
+        case PdmWidthMM: return FSize.width() * 254 / 960;
+        case PdmHeightMM: return FSize.height() * 254 / 960;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize FSize;
+    mutable Engine FEngine;
+};
+
+// The texts a widget paints.
+QStringList PaintedTexts(QWidget* widget) {
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.Texts();
+}
+
+// The tooltip a hover at a point of a widget brings up.
+QString ToolTipAt(QWidget* widget, QPoint at) {
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    // A hidden tip goes after a moment; the next hover starts from none.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    return text;
+}
+
+class GoodsFooter : public apptest::GoodsGrid {
+protected:
+    void SetUp() override {
+        GoodsGrid::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override {
+        GoodsGrid::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+    // The footer on, summing the prices.
+    platform::GridFooter* PriceSum() {
+        view()->SetFooterVisible(true);
+        platform::GridFooter* footer = view()->Footer();
+        footer->SetSummary(FieldPrice, GridSummaryKind::Sum);
+        QApplication::processEvents();
+        return footer;
+    }
+    // Groups by department with group footers that sum the prices.
+    void GroupSums() {
+        view()->SetGroupColumns({FieldDept});
+        view()->SetGroupFootersVisible(true);
+        view()->GroupModel()->SetGroupSummary(FieldPrice, GridSummaryKind::Sum);
+        QApplication::processEvents();
+    }
+    // The view rows of the group footers, top to bottom.
+    QVector<int> GroupFooterRows() const {
+        QVector<int> rows;
+        for (int r = 0; r < view()->model()->rowCount(); ++r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) rows << r;
+        return rows;
+    }
+    // The middle of the footer's cell under a column.
+    QPoint FooterCellCenter(platform::GridFooter* footer, int column) const {
+        const int x = Header()->sectionViewportPosition(column) + Header()->sectionSize(column) / 2;
+        return QPoint(footer->mapFromGlobal(Header()->viewport()->mapToGlobal(QPoint(x, 0))).x(), footer->height() / 2);
+    }
+};
+
+// Prices held with a third decimal count as the cell shows them, so the
+// footer's last digit is the same whichever way the rows are sorted, filtered
+// or grouped.
+TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
+    Open({Goods("1", "Хлеб", 1, 75.5), Goods("2", "Молоко", 1, 0.05), Goods("3", "Чай", 1, 12.345),
+          Goods("4", "Сыр", 1, 95.0), Goods("5", "Соль", 2, 0.3), Goods("6", "Сок", 2, 30.0),
+          Goods("7", "Кофе", 2, 12.345), Goods("8", "Мёд", 2, 12.345), Goods("9", "Рис", 2, 12.345),
+          Goods("10", "Икра", 3, 28401.23), Goods("11", "Рыба", 3, 1.005), Goods("12", "Мука", 3, 2.675)});
+    platform::GridFooter* footer = PriceSum();
+    auto everySort = [&](const std::function<void()>& check) {
+        for (int column : {FieldIntcode, FieldName, FieldDept, FieldPrice})
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                SCOPED_TRACE(testing::Message() << "sorted by " << column << " order " << int(order));
+                view()->SortBy(column, order);
+                check();
+            }
+    };
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,655.15"); });
+
+    view()->FilterModel()->SetColumnFilter(FieldDept,
+                                           platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "3"}}, false});
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,404.90"); });
+    view()->FilterModel()->ClearColumnFilters();
+
+    GroupSums();
+    everySort([&] {
+        EXPECT_EQ(footer->Text(FieldPrice), "28,655.15");
+        QStringList sums;
+        for (int r : GroupFooterRows()) sums << view()->model()->index(r, FieldPrice).data().toString();
+        std::sort(sums.begin(), sums.end());
+        EXPECT_EQ(sums, (QStringList{"182.90", "28,404.90", "67.35"}));
+    });
+}
+
+// At any width of the window the price sum shows whole or as "###", never as
+// some of its digits; a hover over the cell shows all of it. The same for a
+// group footer's cell.
+TEST_F(GoodsFooter, SumTooWideForItsCellShowsHashesAndItsTooltipTheWhole) {
+    Open({Goods("1", "Икра", 1, 999999.99), Goods("2", "Осётр", 1, 999999.99), Goods("3", "Трюфель", 1, 999999.99),
+          Goods("4", "Шафран", 1, 999999.99), Goods("5", "Ваниль", 1, 999999.99), Goods("6", "Кофе", 1, 999999.99),
+          Goods("7", "Чай", 1, 999999.99), Goods("8", "Мёд", 1, 999999.99), Goods("9", "Сыр", 1, 999999.99),
+          Goods("10", "Вино", 1, 633736.51)});
+    platform::GridFooter* footer = PriceSum();
+    const QString sum = QStringLiteral("9,633,736.42");
+    ASSERT_EQ(footer->Text(FieldPrice), sum);
+    const QString tip = U("Сумма: ") + sum;
+
+    bool hashed = false;
+    for (int width : {900, 450, 300}) {
+        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        const QString shown = footer->ShownText(FieldPrice);
+        const bool fits = Header()->sectionSize(FieldPrice) - 6 >= footer->fontMetrics().horizontalAdvance(sum);
+        EXPECT_EQ(shown, fits ? sum : QStringLiteral("###"));
+        hashed = hashed || !fits;
+        // What the footer paints: the whole sum or no digit of it.
+        const QStringList painted = PaintedTexts(footer);
+        EXPECT_TRUE(painted.contains(shown)) << painted.join(" | ").toStdString();
+        for (const QString& text : painted) EXPECT_TRUE(text == sum || !HasDigit(text)) << text.toStdString();
+        EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldPrice)), tip);
+    }
+    EXPECT_TRUE(hashed) << "the price column never got too narrow for the sum";
+    // Columns without a summary have no tooltip.
+    EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldName)), QString());
+
+    // A group footer's cell, as narrow.
+    GroupSums();
+    const QVector<int> rows = GroupFooterRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QModelIndex cell = view()->model()->index(rows.first(), FieldPrice);
+    ASSERT_EQ(cell.data().toString(), sum);
+    view()->scrollTo(cell);
+    ASSERT_LT(view()->visualRect(cell).width() - 6, view()->fontMetrics().horizontalAdvance(sum));
+    const QStringList painted = PaintedTexts(view()->viewport());
+    EXPECT_TRUE(painted.contains(QStringLiteral("###"))) << painted.join(" | ").toStdString();
+    for (const QString& text : painted)
+        EXPECT_FALSE(text.endsWith(QStringLiteral(",736.42")) && text != sum) << text.toStdString();
+    EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(cell).center()), tip);
+}
+
+}  // namespace
