@@ -194,7 +194,8 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
     // sum / numbers at `precision` decimals, taken to `decimals` in one rounding.
     const qint64 shown =
         RoundedQuotient(sum * Power10(qMax(0, decimals - precision)), numbers * Power10(qMax(0, precision - decimals)));
-    return CountText(shown, decimals, format.grouping);
+    // Whole results show plain digits, as the counts do.
+    return CountText(shown, decimals, format.grouping && decimals > 0);
 }
 
 QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width) {

@@ -50,7 +50,7 @@ struct GridSummaryFormat {
     // -1: as precision, and two for an average.
     int decimals = -1;
     bool counts = false;
-    // The locale's digit groups in the whole part.
+    // The locale's digit groups in the whole part of a result with decimals.
     bool grouping = true;
 };
 
