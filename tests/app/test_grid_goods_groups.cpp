@@ -211,6 +211,68 @@ TEST_F(GoodsGroups, EditTabAndEnterInsideGroups) {
     EXPECT_FALSE(view()->IsErrorCell(view()->model()->index(0, FieldName))) << "a group row is never red";
 }
 
+// Keys that jump through a grouped grid with group footers on land where the
+// cursor shows, on a record typing then edits: Ctrl+End on the last record
+// shown, Ctrl+Home on the first, never on a group footer row.
+TEST_F(GoodsGroups, KeysThatJumpLandOnARecordNotOnAGroupFooter) {
+    view()->AddGroupColumn(FieldDept);
+    view()->SetGroupFootersVisible(true);
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок; each group with its footer.
+    auto groupRowOf = [this](int record) {
+        for (int r = ViewRow(record); r >= 0; --r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupRow) return r;
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        int collapsed;  // the group of this record is collapsed, -1: none
+        int from;       // the record the cursor starts on
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int record;  // the record it lands on
+        int column;  // and its column; -1: on the group row over the record
+    };
+    const Case cases[] = {
+        {"Ctrl+End", -1, 1, Qt::Key_End, Qt::ControlModifier, 4, FieldPrice},
+        {"Ctrl+Home", -1, 4, Qt::Key_Home, Qt::ControlModifier, 1, FieldIntcode},
+        {"Ctrl+End, the last group collapsed", 4, 1, Qt::Key_End, Qt::ControlModifier, 2, FieldPrice},
+        {"Ctrl+Home, the first group collapsed", 1, 4, Qt::Key_Home, Qt::ControlModifier, 0, FieldIntcode},
+        {"Page Down to the bottom", -1, 1, Qt::Key_PageDown, Qt::NoModifier, 4, FieldName},
+        {"arrow down past a group's footer", -1, 3, Qt::Key_Down, Qt::NoModifier, 0, -1},
+        {"arrow up past the footer above", -1, 0, Qt::Key_Up, Qt::NoModifier, 3, FieldIntcode},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        view()->ExpandAllGroups();
+        view()->setFocus();
+        if (k.key == Qt::Key_Up) {
+            // From the group row over the record.
+            view()->setCurrentIndex(view()->model()->index(groupRowOf(k.from), 0));
+        } else {
+            view()->setCurrentIndex(view()->model()->index(ViewRow(k.from), FieldName));
+        }
+        if (k.collapsed >= 0) view()->SetGroupExpanded(groupRowOf(k.collapsed), false);
+        QTest::keyClick(view(), k.key, k.modifiers);
+        const QModelIndex current = view()->currentIndex();
+        if (k.column < 0) {
+            EXPECT_EQ(current.row(), groupRowOf(k.record));
+            continue;
+        }
+        ASSERT_EQ(view()->GroupModel()->Kind(current.row()), GridGroupModel::DataRow)
+            << "row " << current.row() << ": " << current.data().toString().toStdString();
+        EXPECT_EQ(Record(current), k.record);
+        EXPECT_EQ(current.column(), k.column);
+        // A letter typed there edits that cell; the cursor jumps nowhere.
+        QTest::keyClicks(view(), "a");
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr) << "typing opened no editor";
+        EXPECT_EQ(Record(view()->currentIndex()), k.record);
+        EXPECT_TRUE(view()->visualRect(view()->currentIndex()).intersects(editor->geometry()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(OpenEditor(), nullptr);
+    }
+}
+
 TEST_F(GoodsGroups, DeleteTakesTheRowsSelectedInsideGroups) {
     view()->AddGroupColumn(FieldDept);
     auto* selection = view()->selectionModel();

@@ -163,6 +163,40 @@ TEST(GridSummary, KindsInMenuOrderWithTheirTexts) {
     EXPECT_EQ(platform::GridSummaryKindText(GridSummaryKind::Max), U("Максимальная велична"));
 }
 
+// ---- the cursor among group rows ------------------------------------------------------
+
+// Where the cursor rests in a grouped grid: off group footer rows, going on
+// the way it moved, back when nothing follows; Ctrl+Home and Ctrl+End on the
+// first and last data row in sight.
+TEST(GridCursorRows, RestsOffGroupFootersAndJumpsToRecords) {
+    constexpr int D = GridGroupModel::DataRow, G = GridGroupModel::GroupRow, F = GridGroupModel::GroupFooterRow;
+    struct Case {
+        const char* what;
+        QVector<int> kinds;
+        int row, direction;  // direction 0: Ctrl+Home (row 0) or Ctrl+End (row 1)
+        int rests;
+    };
+    const Case cases[] = {
+        {"down onto a footer goes on to the next group", {G, D, D, F, G, D, F}, 3, +1, 4},
+        {"up onto a footer goes on to the record above", {G, D, D, F, G, D, F}, 3, -1, 2},
+        {"down onto the last footer comes back", {G, D, F, G, D, F}, 5, +1, 4},
+        {"up past nested footers", {G, G, D, F, F, G, D, F, F}, 4, -1, 2},
+        {"a record stays", {G, D, F}, 1, +1, 1},
+        {"footers only", {F, F}, 1, +1, -1},
+        {"Ctrl+End past the footers", {G, D, D, F, G, D, F}, 1, 0, 5},
+        {"Ctrl+Home past the group rows", {G, G, D, F, F}, 0, 0, 2},
+        {"Ctrl+End, the last group collapsed", {G, D, F, G}, 1, 0, 1},
+        {"Ctrl+End, every group collapsed", {G, G}, 1, 0, 1},
+        {"Ctrl+Home, every group collapsed", {G, G}, 0, 0, 0},
+        {"Ctrl+End in no rows", {}, 1, 0, -1},
+    };
+    for (const Case& k : cases) {
+        const int got = k.direction != 0 ? platform::CursorRestRow(k.kinds, k.row, k.direction)
+                                         : platform::EdgeCursorRow(k.kinds, k.row == 1);
+        EXPECT_EQ(got, k.rests) << k.what;
+    }
+}
+
 // ---- grouping model -----------------------------------------------------------------
 
 // Name, department and price of each row; an empty department is an empty cell.

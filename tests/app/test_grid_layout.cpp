@@ -2,7 +2,8 @@
 // and filter bar stay in their places whatever changes the rows; the header's
 // sections line up with the cells and their filter buttons; captions show
 // whole beside the sort mark, and a narrowed one stays clear of the filter
-// button; every cell stays readable in every state; the footer's sums show
+// button; every cell stays readable in every state; a window narrower than
+// the columns scrolls sideways; the footer's sums show
 // two decimals.
 #include <QHash>
 #include <QImage>
@@ -10,7 +11,9 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -495,6 +498,136 @@ TEST_F(GridLayout, CurrentCellShowsItsTextInEveryState) {
             const QImage image = view()->viewport()->grab().toImage();
             EXPECT_GE(TextPixels(image, view()->visualRect(current)), 8) << current.data().toString().toStdString();
         }
+    }
+}
+
+// ---- a window narrower than its columns ----------------------------------------------
+
+// The middle of a scroll bar's page area past its handle, where a click moves it a page on.
+QPoint PageAreaPastHandle(QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar).center();
+}
+
+class NarrowGrid : public GridLayout {
+protected:
+    // Resizes and resizing events run out, the deferred ones too.
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    }
+    void SetWidth(int width) {
+        w->resize(width, w->height());
+        Settle();
+    }
+    QScrollBar* Sideways() const { return view()->horizontalScrollBar(); }
+};
+
+// In a window narrower than the columns' minimums a scroll bar under the rows
+// takes the user to the price column: clicks on its page area bring the
+// column's cells into sight, with their header section over them and their
+// footer sum under them. Wide again, the window shows the columns whole and
+// no scroll bar.
+TEST_F(NarrowGrid, ScrollBarBringsTheLastColumnIntoSight) {
+    Open(Catalogue());
+    const int ownWidth = w->width();
+    view()->SetFooterVisible(true);
+    view()->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    Settle();
+    EXPECT_FALSE(Sideways()->isVisible()) << "at the window's own width the columns fill the rows";
+
+    SetWidth(260);
+    ASSERT_LE(w->width(), 300) << "the window keeps a width of " << w->width();
+    ASSERT_TRUE(Sideways()->isVisible());
+    ASSERT_GT(Header()->length(), view()->viewport()->width());
+    const QRect rows = view()->viewport()->rect();
+    auto priceCell = [this] { return view()->visualRect(view()->model()->index(0, FieldPrice)); };
+    EXPECT_FALSE(rows.contains(priceCell())) << "the price column starts out of sight";
+    for (int click = 0; click < 20 && Sideways()->value() < Sideways()->maximum(); ++click) {
+        QTest::mouseClick(Sideways(), Qt::LeftButton, Qt::NoModifier, PageAreaPastHandle(Sideways()));
+        Settle();
+    }
+    ASSERT_EQ(Sideways()->value(), Sideways()->maximum());
+    const QRect cell = priceCell();
+    EXPECT_TRUE(rows.contains(cell)) << "price cells at " << cell.left() << ".." << cell.right() << " in "
+                                     << rows.width();
+    const int cellX = view()->viewport()->mapToGlobal(cell.topLeft()).x();
+    EXPECT_EQ(Header()->viewport()->mapToGlobal(QPoint(Header()->sectionViewportPosition(FieldPrice), 0)).x(), cellX)
+        << "the header scrolls with the cells";
+    platform::GridFooter* footer = view()->Footer();
+    const QImage image = footer->grab().toImage();
+    const QRect under(footer->mapFromGlobal(QPoint(cellX, 0)).x(), 0, cell.width(), footer->height());
+    EXPECT_GE(TextPixels(image, under), 8) << "the footer's sum lies under the price cells";
+    EXPECT_EQ(footer->ColumnAt(under.center().x()), int(FieldPrice));
+
+    SetWidth(ownWidth);
+    EXPECT_FALSE(Sideways()->isVisible());
+    EXPECT_EQ(Header()->offset(), 0);
+    EXPECT_EQ(Header()->length(), view()->viewport()->width()) << "the columns fill the rows again";
+    EXPECT_TRUE(view()->viewport()->rect().contains(priceCell()));
+}
+
+// Width by width, the scroll bar shows exactly while the columns pass the
+// rows, whichever way the row scroll bar goes with it, and once there the
+// grid stays as it is: no scroll bar coming and going.
+TEST_F(NarrowGrid, ScrollBarShowsOnlyWhileTheColumnsPassTheRows) {
+    struct Case {
+        const char* what;
+        bool footer;
+        // How many goods, given the rows' height in the empty grid, a row's
+        // height and a scroll bar's thickness.
+        std::function<int(int height, int row, int bar)> goods;
+    };
+    const Case cases[] = {
+        {"forty goods and the footer", true, [](int, int, int) { return 40; }},
+        {"three goods", false, [](int, int, int) { return 3; }},
+        {"one row more than the rows' height holds", true, [](int height, int row, int) { return height / row + 1; }},
+        {"rows that the sideways scroll bar pushes past the rows' height", true,
+         [](int height, int row, int bar) { return (height - bar) / row + 1; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open({});
+        view()->SetFooterVisible(k.footer);
+        Settle();
+        const int row = view()->verticalHeader()->defaultSectionSize();
+        const int goods = k.goods(view()->viewport()->height(), row,
+                                  view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Sideways()));
+        ASSERT_LE(goods, Catalogue().size());
+        Open(Catalogue().mid(0, goods));
+        view()->SetFooterVisible(k.footer);
+        int narrowest = w->width();
+        bool scrolled = false, whole = false;  // widths seen with the scroll bar and without it
+        for (int width = 420; width >= 240; --width) {
+            SetWidth(width);
+            narrowest = qMin(narrowest, w->width());
+            const bool bar = Sideways()->isVisible();
+            (bar ? scrolled : whole) = true;
+            const int columns = Header()->length();
+            const QRect rows = view()->viewport()->geometry();
+            EXPECT_EQ(bar, columns > rows.width())
+                << "at " << width << ": columns " << columns << " in " << rows.width();
+            if (!bar) {
+                EXPECT_EQ(columns, rows.width()) << "at " << width;
+            }
+            Settle();
+            EXPECT_EQ(Sideways()->isVisible(), bar) << "at " << width;
+            EXPECT_EQ(view()->viewport()->geometry(), rows) << "at " << width;
+            if (k.footer) {
+                EXPECT_GT(view()->Footer()->geometry().top(), rows.bottom()) << "at " << width;
+            }
+        }
+        EXPECT_LE(narrowest, 260);
+        EXPECT_TRUE(scrolled && whole) << "the widths tried lie on both sides of the columns' minimums";
     }
 }
 

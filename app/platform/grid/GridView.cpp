@@ -29,6 +29,27 @@ QColor ReadableTextColour(const QColor& text, const QColor& background) {
     return back >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+int CursorRestRow(const QVector<int>& kinds, int row, int direction) {
+    const int count = int(kinds.size());
+    if (count == 0) return -1;
+    row = qBound(0, row, count - 1);
+    auto rests = [&](int r) { return kinds[r] != GridGroupModel::GroupFooterRow; };
+    for (int r = row; r >= 0 && r < count; r += direction)
+        if (rests(r)) return r;
+    for (int r = row - direction; r >= 0 && r < count; r -= direction)
+        if (rests(r)) return r;
+    return -1;
+}
+
+int EdgeCursorRow(const QVector<int>& kinds, bool last) {
+    const int count = int(kinds.size());
+    const int from = last ? count - 1 : 0;
+    const int step = last ? -1 : +1;
+    for (int r = from; r >= 0 && r < count; r += step)
+        if (kinds[r] == GridGroupModel::DataRow) return r;
+    return CursorRestRow(kinds, from, step);
+}
+
 GridDelegate::GridDelegate(GridView* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -147,7 +168,9 @@ GridView::GridView(QWidget* parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     horizontalHeader()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns share the grid's width down to their minimums; a grid
+    // narrower than those scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, &GridView::ShowHeaderMenu);
     horizontalHeader()->viewport()->installEventFilter(this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -218,7 +241,7 @@ int GridView::LastVisibleColumn() const {
 QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex current = currentIndex();
     if (!model() || !current.isValid() || (cursorAction != MoveNext && cursorAction != MovePrevious))
-        return QTableView::moveCursor(cursorAction, modifiers);
+        return GroupedMove(QTableView::moveCursor(cursorAction, modifiers), cursorAction, modifiers);
 
     const int first = FirstVisibleColumn();
     const int last = LastVisibleColumn();
@@ -258,6 +281,29 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         }
     }
     return model()->index(row, column);
+}
+
+QModelIndex GridView::GroupedMove(const QModelIndex& target, CursorAction cursorAction,
+                                  Qt::KeyboardModifiers modifiers) const {
+    if (!FGroupModel || model() != FGroupModel || FGroupModel->rowCount() == 0) return target;
+    const bool edge = (cursorAction == MoveHome || cursorAction == MoveEnd) && (modifiers & Qt::ControlModifier);
+    int direction = 0;
+    if (cursorAction == MoveDown || cursorAction == MovePageDown) direction = +1;
+    if (cursorAction == MoveUp || cursorAction == MovePageUp) direction = -1;
+    if (!edge && (direction == 0 || !target.isValid())) return target;
+    QVector<int> kinds(FGroupModel->rowCount());
+    for (int r = 0; r < kinds.size(); ++r) kinds[r] = FGroupModel->Kind(r);
+    // Ctrl+Home and Ctrl+End go to the first and the last record, not to the
+    // group row over it nor to the footers under it.
+    if (edge) {
+        const int row = EdgeCursorRow(kinds, cursorAction == MoveEnd);
+        const int column = cursorAction == MoveEnd ? LastVisibleColumn() : FirstVisibleColumn();
+        return row < 0 ? target : model()->index(row, column);
+    }
+    const int row = CursorRestRow(kinds, target.row(), direction);
+    if (row < 0 || row == target.row()) return target;
+    // A group row spans the grid: its cell is the first one.
+    return model()->index(row, IsDataRow(row) ? target.column() : 0);
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {

@@ -40,6 +40,16 @@ struct GridFilterColumn;
 // clearly apart from it, else black on a light background and white on a dark one.
 QColor ReadableTextColour(const QColor& text, const QColor& background);
 
+// Where the cursor rests among a grouped grid's rows of these kinds
+// (GridGroupModel::RowKind, in view order) when a move up or down picked
+// `row` going the way of `direction` (+1 down, -1 up). A group footer row shows
+// no cursor and takes no typing, so the move goes on past it, or back the
+// other way when nothing follows; -1: no row to rest on.
+int CursorRestRow(const QVector<int>& kinds, int row, int direction);
+// The row of Ctrl+Home (the first) or Ctrl+End (the last): a data row, or,
+// with no data row in sight (every group collapsed), a row the cursor rests on.
+int EdgeCursorRow(const QVector<int>& kinds, bool last);
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(GridView* grid);
@@ -196,6 +206,9 @@ private:
     // the rows; returns the rows' place it took (null: the grid has none of them).
     QRect PlaceParts();
     void FitColumns();
+    // The table's own move (`target`) made to land where a grouped grid shows the cursor.
+    QModelIndex GroupedMove(const QModelIndex& target, CursorAction cursorAction,
+                            Qt::KeyboardModifiers modifiers) const;
     void ShowModel(QAbstractItemModel* model);
     void UpdateGroupRows();
     bool HeaderDragEvent(QEvent* event);
