@@ -1,8 +1,13 @@
 // The record the user leaves, as sequences of what the user does: what the
 // grid is asked to keep in sight, when rows hold still and when they take
 // their places, which empty new row goes.
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QStyleHints>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,42 @@ TEST(GridRecordKeeper, RemovedRecordsAreForgotten) {
     keeper.MoveTo(records.index(2, 0));
     keeper.DropNewRow();
     EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), "keep 1");
+}
+
+// A gesture is over the double-click interval after its last release, at
+// once when a key comes after the release, and never while a button is down.
+TEST(GridClickWatch, TheGestureEndsAfterTheIntervalOrAtAKeyTypedAfterTheRelease) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    const auto restore = qScopeGuard([hints, interval] { hints->setMouseDoubleClickInterval(interval); });
+    QWidget target;
+    int overs = 0;
+    platform::GridClickWatch watch(nullptr, [&overs] { ++overs; });
+    auto settle = [] { QTest::qWait(50); };
+
+    // No key ends a gesture while its button is down; the release starts the interval.
+    hints->setMouseDoubleClickInterval(60000);
+    watch.Start();
+    QTest::keyClick(&target, Qt::Key_A);
+    settle();
+    EXPECT_EQ(overs, 0) << "a key while the button is down";
+    QTest::mouseRelease(&target, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(overs, 0) << "inside the double-click interval";
+    EXPECT_TRUE(watch.Active());
+    QTest::keyClick(&target, Qt::Key_A);
+    settle();
+    EXPECT_EQ(overs, 1) << "a key after the release";
+    EXPECT_FALSE(watch.Active());
+    QTest::keyClick(&target, Qt::Key_A);
+    settle();
+    EXPECT_EQ(overs, 1) << "an ended gesture ends once";
+
+    // The interval passes.
+    hints->setMouseDoubleClickInterval(1);
+    watch.Start();
+    QTest::mouseRelease(&target, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&overs] { return overs == 2; }, 5000));
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 QModelIndex GridView::GroupedMove(const QModelIndex& target, CursorAction cursorAction,
                                   Qt::KeyboardModifiers modifiers) const {
-    if (!FGroupModel || model() != FGroupModel || FGroupModel->rowCount() == 0) return target;
+    if (!IsGrouped() || FGroupModel->rowCount() == 0) return target;
     const bool edge = (cursorAction == MoveHome || cursorAction == MoveEnd) && (modifiers & Qt::ControlModifier);
     int direction = 0;
     if (cursorAction == MoveDown || cursorAction == MovePageDown) direction = +1;
