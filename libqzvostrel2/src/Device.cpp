@@ -156,7 +156,18 @@ int Device::erase_blocks(uint16_t first, uint16_t count) {
     return exchange_checked(build_request(CMD_ERASE_BLOCKS, {first, count}), TIMEOUT_DEFAULT);
 }
 
+void RecordCopy::take(const uint8_t* records, size_t count) {
+    std::memcpy(out_, records, count * recordSize_);
+    out_ += count * recordSize_;
+}
+
 int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
+                         uint16_t bound) {
+    RecordCopy sink(destination, recordSize);
+    return read_records(sink, regionFirst, count, start, recordSize, bound);
+}
+
+int Device::read_records(RecordSink& sink, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
                          uint16_t bound) {
     if (recordSize == 0 || recordSize > BLOCK_SIZE) return ERR_RANGE;
     const uint32_t perBlock = BLOCK_SIZE / recordSize;
@@ -166,7 +177,7 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count
     if (count == 0) return 0;
 
     std::array<uint8_t, FRAME_MAX_BLOCKS * BLOCK_SIZE> scratch;
-    auto* out = static_cast<uint8_t*>(destination);
+    const bool packed = perBlock * recordSize == BLOCK_SIZE;
     uint32_t block = uint32_t(regionFirst) + start / perBlock;
     uint32_t left = count;
     while (blocks > 0) {
@@ -174,14 +185,22 @@ int Device::read_records(void* destination, uint16_t regionFirst, uint16_t count
         scratch.fill(0);
         const int rc = read_frame(scratch.data(), block, k);
         if (rc != 0) return rc;
-        // Block by block: records that do not fill a block (24 bytes) leave
-        // a gap at its end that is no part of any record.
-        for (uint32_t b = 0; b < k && left > 0; ++b) {
-            const uint32_t take = std::min(perBlock - skip, left);
-            std::memcpy(out, scratch.data() + b * BLOCK_SIZE + skip * recordSize, size_t(take) * recordSize);
-            out += size_t(take) * recordSize;
+        if (packed) {
+            // Records that fill their blocks run on across them: the frame's
+            // records go to the sink at once.
+            const uint32_t take = std::min(k * perBlock - skip, left);
+            sink.take(scratch.data() + skip * recordSize, take);
             left -= take;
             skip = 0;
+        } else {
+            // Block by block: records that do not fill a block (24 bytes)
+            // leave a gap at its end that is no part of any record.
+            for (uint32_t b = 0; b < k && left > 0; ++b) {
+                const uint32_t take = std::min(perBlock - skip, left);
+                sink.take(scratch.data() + b * BLOCK_SIZE + skip * recordSize, take);
+                left -= take;
+                skip = 0;
+            }
         }
         block += k;
         blocks -= k;

@@ -56,6 +56,31 @@ struct Region {
 std::vector<uint8_t> build_request(uint8_t command, std::initializer_list<uint32_t> args, const void* payload = nullptr,
                                    size_t payloadLen = 0);
 
+// Takes records as a read brings them in, in order: count records of the
+// read's size at `records`, valid only during the call.
+class RecordSink {
+public:
+    virtual void take(const uint8_t* records, size_t count) = 0;
+
+protected:
+    ~RecordSink() = default;
+};
+
+// Copies the records into consecutive places of a buffer.
+class RecordCopy final : public RecordSink {
+public:
+    RecordCopy(void* destination, size_t recordSize)
+        : start_(static_cast<uint8_t*>(destination)), out_(start_), recordSize_(recordSize) {}
+    void take(const uint8_t* records, size_t count) override;
+    // Bytes copied so far.
+    size_t length() const { return size_t(out_ - start_); }
+
+private:
+    uint8_t* start_;
+    uint8_t* out_;
+    size_t recordSize_;
+};
+
 using qz::get_u16;
 using qz::get_u32;
 using qz::get_u64;
@@ -111,6 +136,10 @@ public:
     // region, which may use at most bound blocks from its first.
     int read_records(void* destination, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
                      uint16_t bound);
+    // The same read, its records handed to sink frame by frame instead of
+    // copied out: nothing the size of the range is needed.
+    int read_records(RecordSink& sink, uint16_t regionFirst, uint16_t count, uint16_t start, uint16_t recordSize,
+                     uint16_t bound);
     int write_records(const void* source, uint16_t regionFirst, bool fiscal, uint16_t n, uint16_t i, uint16_t s,
                       uint16_t bound);
     int read_bytes(void* destination, uint16_t first, uint16_t len, uint16_t bound);
@@ -136,6 +165,9 @@ public:
     // its first end marker) and the head. *length (when given) receives the
     // byte count of the joined data.
     int read_journal_range(uint8_t* destination, uint32_t from, uint32_t to, uint32_t* length = nullptr);
+    // The same read, the joined records handed to sink as they come: the
+    // same frames, refusals and codes, and no buffer for the range.
+    int read_journal_range(RecordSink& sink, uint32_t from, uint32_t to);
     uint16_t summary_block_count() const;
     // Bytes 0..161 of the first min(blocks, limit) summary blocks into
     // consecutive 162-byte slots of destination.

@@ -30,11 +30,11 @@ bool records_fit(const Device& device, uint32_t first, uint32_t count) {
     return end <= journal_records(device) && end <= std::numeric_limits<uint16_t>::max();
 }
 
-int read_ring_records(Device& device, uint8_t* destination, uint32_t first, uint32_t count) {
+int read_ring_records(Device& device, RecordSink& sink, uint32_t first, uint32_t count) {
     if (!records_fit(device, first, count)) return ERR_RANGE;
     const Region& journal = device.region(REGION_JOURNAL);
-    return device.read_records(destination, journal.first, uint16_t(count), uint16_t(first),
-                               uint16_t(JOURNAL_RECORD_SIZE), journal.count);
+    return device.read_records(sink, journal.first, uint16_t(count), uint16_t(first), uint16_t(JOURNAL_RECORD_SIZE),
+                               journal.count);
 }
 
 // Appends the text bytes up to the first NUL among them, all of them when
@@ -170,34 +170,83 @@ OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* rec
 }
 
 OperationArray* split_operations(const uint8_t* data, size_t length) {
-    // The exported count is 16-bit; a real ring never holds more operations.
-    constexpr size_t kMaxOperations = std::numeric_limits<uint16_t>::max();
-    size_t count = 0;
-    for (size_t p = 0; p + JOURNAL_RECORD_SIZE <= length && is_header_kind(data[p]) && count < kMaxOperations;
-         p += JOURNAL_RECORD_SIZE * (size_t(data[p + 1]) + 1))
-        ++count;
+    OperationSplitter splitter;
+    splitter.take(data, length / JOURNAL_RECORD_SIZE);
+    return splitter.finish();
+}
 
-    auto* a = static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
-    if (!a || count == 0) return a;
-    a->items = static_cast<OperationRecord**>(std::calloc(count, sizeof(OperationRecord*)));
-    if (!a->items) {
-        std::free(a);
-        return nullptr;
-    }
-    size_t p = 0;
-    for (size_t k = 0; k < count; ++k) {
-        // An operation that runs past the data keeps the lines of the records present.
-        const size_t n = data[p + 1];
-        const size_t present = (length - p - JOURNAL_RECORD_SIZE) / JOURNAL_RECORD_SIZE;
-        OperationRecord* r = make_operation_record(data + p, data + p + JOURNAL_RECORD_SIZE, std::min(n, present));
-        if (!r) {
-            qz_vostrel_free_operation_list(a);
-            return nullptr;
+// --- OperationSplitter ---------------------------------------------------------
+
+OperationSplitter::~OperationSplitter() { qz_vostrel_free_operation_list(array_); }
+
+void OperationSplitter::take(const uint8_t* records, size_t count) {
+    size_t k = 0;
+    while (k < count && !stopped_) {
+        const uint8_t* record = records + k * JOURNAL_RECORD_SIZE;
+        if (held_ > 0) {
+            // The rest of an operation that an earlier call began.
+            const size_t total = size_t(heldRecords_[1]) + 1;
+            const size_t n = std::min(total - held_, count - k);
+            std::memcpy(heldRecords_ + held_ * JOURNAL_RECORD_SIZE, record, n * JOURNAL_RECORD_SIZE);
+            held_ += n;
+            k += n;
+            if (held_ == total) {
+                held_ = 0;
+                add(heldRecords_, heldRecords_ + JOURNAL_RECORD_SIZE, total - 1);
+            }
+            continue;
         }
-        a->items[a->count++] = r;
-        p += JOURNAL_RECORD_SIZE * (n + 1);
+        // The exported count is 16-bit; a real ring never holds more operations.
+        if (!is_header_kind(record[0]) || operations_ == std::numeric_limits<uint16_t>::max()) {
+            stopped_ = true;
+            break;
+        }
+        ++operations_;
+        const size_t n = record[1];
+        if (count - k > n) {
+            add(record, record + JOURNAL_RECORD_SIZE, n);
+            k += n + 1;
+        } else {
+            held_ = count - k;
+            std::memcpy(heldRecords_, record, held_ * JOURNAL_RECORD_SIZE);
+            k = count;
+        }
     }
-    return a;
+}
+
+OperationArray* OperationSplitter::finish() {
+    // An operation that runs past the data keeps the lines of the records present.
+    if (held_ > 0 && !stopped_) add(heldRecords_, heldRecords_ + JOURNAL_RECORD_SIZE, held_ - 1);
+    held_ = 0;
+    stopped_ = true;
+    if (failed_) return nullptr;
+    if (!array_) return static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
+    OperationArray* done = array_;
+    array_ = nullptr;
+    return done;
+}
+
+void OperationSplitter::add(const uint8_t* header, const uint8_t* records, size_t count) {
+    if (!array_) array_ = static_cast<OperationArray*>(std::calloc(1, sizeof(OperationArray)));
+    if (array_ && array_->count == capacity_) {
+        // The count is not known ahead: the places double.
+        const size_t grown =
+            std::min<size_t>(std::max<size_t>(2 * capacity_, 64), std::numeric_limits<uint16_t>::max());
+        auto* items = static_cast<OperationRecord**>(std::realloc(array_->items, grown * sizeof(OperationRecord*)));
+        if (items) {
+            array_->items = items;
+            capacity_ = grown;
+        }
+    }
+    OperationRecord* r = array_ && array_->count < capacity_ ? make_operation_record(header, records, count) : nullptr;
+    if (!r) {
+        qz_vostrel_free_operation_list(array_);
+        array_ = nullptr;
+        failed_ = true;
+        stopped_ = true;
+        return;
+    }
+    array_->items[array_->count++] = r;
 }
 
 bool is_header_kind(uint8_t kind) {
@@ -238,31 +287,39 @@ int Device::check_journal_range(uint32_t from, uint32_t to) const {
 
 int Device::read_journal_range(uint8_t* destination, uint32_t from, uint32_t to, uint32_t* length) {
     if (length) *length = 0;
+    RecordCopy copy(destination, JOURNAL_RECORD_SIZE);
+    const int rc = read_journal_range(copy, from, to);
+    if (rc == 0 && length) *length = uint32_t(copy.length());
+    return rc;
+}
+
+int Device::read_journal_range(RecordSink& sink, uint32_t from, uint32_t to) {
     const int check = check_journal_range(from, to);
     if (check != 0 || from == to) return check;
 
-    if (from < to) {
-        const uint32_t count = (to - from) / JOURNAL_RECORD_SIZE;
-        const int rc = read_ring_records(*this, destination, from / JOURNAL_RECORD_SIZE, count);
-        if (rc == 0 && length) *length = count * JOURNAL_RECORD_SIZE;
-        return rc;
-    }
+    if (from < to) return read_ring_records(*this, sink, from / JOURNAL_RECORD_SIZE, (to - from) / JOURNAL_RECORD_SIZE);
 
     // Wrapped: the tail up to its first end marker, then the head from offset 0.
-    const uint32_t tail = (journal_size() - from) / JOURNAL_RECORD_SIZE;
-    int rc = read_ring_records(*this, destination, from / JOURNAL_RECORD_SIZE, tail);
-    if (rc != 0) return rc;
-    uint32_t place = tail;
-    for (uint32_t k = 0; k < tail; ++k) {
-        if (destination[size_t(k) * JOURNAL_RECORD_SIZE] == JOURNAL_END) {
-            place = k;
-            break;
+    // The whole tail is read all the same.
+    class UpToEndMarker final : public RecordSink {
+    public:
+        explicit UpToEndMarker(RecordSink& to) : to_(to) {}
+        void take(const uint8_t* records, size_t count) override {
+            if (ended_) return;
+            size_t k = 0;
+            while (k < count && records[k * JOURNAL_RECORD_SIZE] != JOURNAL_END) ++k;
+            ended_ = k < count;
+            if (k > 0) to_.take(records, k);
         }
-    }
-    const uint32_t head = to / JOURNAL_RECORD_SIZE;
-    rc = read_ring_records(*this, destination + size_t(place) * JOURNAL_RECORD_SIZE, 0, head);
-    if (rc == 0 && length) *length = (place + head) * JOURNAL_RECORD_SIZE;
-    return rc;
+
+    private:
+        RecordSink& to_;
+        bool ended_ = false;
+    } tail(sink);
+    const int rc =
+        read_ring_records(*this, tail, from / JOURNAL_RECORD_SIZE, (journal_size() - from) / JOURNAL_RECORD_SIZE);
+    if (rc != 0) return rc;
+    return read_ring_records(*this, sink, 0, to / JOURNAL_RECORD_SIZE);
 }
 
 // --- OperationItem -------------------------------------------------------------

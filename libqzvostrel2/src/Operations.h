@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Device.h"
 #include "Vostrel_types.h"
 
 namespace vostrel {
-
-class Device;
 
 constexpr uint32_t JOURNAL_RECORD_SIZE = 32;
 
@@ -78,6 +77,39 @@ public:
 OperationRecord* make_operation_record(const uint8_t* header, const uint8_t* records, size_t count);
 // Every operation of length bytes of joined journal records.
 OperationArray* split_operations(const uint8_t* data, size_t length);
+
+// The split of split_operations made as the records come, a read's frame at a
+// time, so that a journal read needs no buffer the size of its range (which
+// the system would hand out as fresh pages on every call): the splitter holds
+// the records of one operation at most (one that a frame's end cuts), on
+// itself. Records after the split stopped are taken and dropped.
+class OperationSplitter final : public RecordSink {
+public:
+    OperationSplitter() = default;
+    ~OperationSplitter();
+    OperationSplitter(const OperationSplitter&) = delete;
+    OperationSplitter& operator=(const OperationSplitter&) = delete;
+
+    // The next count records of the joined data.
+    void take(const uint8_t* records, size_t count) override;
+    // The array of every operation taken, the last one with the records
+    // present when it runs past them, for qz_vostrel_free_operation_list;
+    // null when memory ran out. Called once; the splitter takes nothing after.
+    OperationArray* finish();
+
+private:
+    // Adds the operation of header and its count records; on no memory frees
+    // all made so far and stops.
+    void add(const uint8_t* header, const uint8_t* records, size_t count);
+
+    OperationArray* array_ = nullptr;  // null until the first operation
+    size_t capacity_ = 0;              // places in array_->items
+    size_t operations_ = 0;            // operations begun
+    bool stopped_ = false;
+    bool failed_ = false;
+    size_t held_ = 0;  // records of an unfinished operation in heldRecords_, header first; 0: none
+    uint8_t heldRecords_[256 * JOURNAL_RECORD_SIZE];
+};
 
 // The same split through the objects of the unit: the model that the direct
 // split above is checked against.

@@ -17,15 +17,13 @@ QZ_EXTERN_C_BEGIN
 QZ_EXPORT int32_t qz_vostrel_get_operation_list(DeviceHandle h, uint32_t from, uint32_t to, OperationArray** out) try {
     if (!h || !out) return 0;
     auto& device = *static_cast<Device*>(h);
-    // Checked before the scratch is sized, so that a wild offset from the
-    // terminal's memory never sizes an allocation.
-    int rc = device.check_journal_range(from, to);
+    // The operations are split from each frame as it comes: no buffer the
+    // size of the range (up to the whole ring) is made, nor zeroed, per call.
+    // The splitter frees what it made when a read fails or anything throws.
+    OperationSplitter splitter;
+    const int rc = device.read_journal_range(splitter, from, to);
     if (rc != 0) return rc;
-    std::vector<uint8_t> scratch(device.journal_distance(from, to), 0);
-    uint32_t length = 0;
-    rc = device.read_journal_range(scratch.data(), from, to, &length);
-    if (rc != 0) return rc;
-    OperationArray* array = split_operations(scratch.data(), length);
+    OperationArray* array = splitter.finish();
     if (!array) return ERR_NO_MEMORY;
     *out = array;
     return 0;

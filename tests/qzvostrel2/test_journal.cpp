@@ -147,6 +147,10 @@ const RangeCase kRangeCases[] = {
      {{kRing - 64, {hdr(KIND_DEPOSIT, 0, 1), hdr(KIND_PAYOUT, 0, 2)}},
       {0, {hdr(KIND_SALE, 0, 3)}}},
      kRing - 64, 32, "5/1/32{} 6/2/32{} 3/3/32{}", 2},
+    {"OperationAcrossTheWrap",
+     {{kRing - 64, {hdr(KIND_SALE, 2, 1), item()}},
+      {0, {text("1 One"), hdr(KIND_PAYOUT, 0, 2)}}},
+     kRing - 64, 64, "3/1/96{7:1:One} 6/2/32{}", 2},
     {"WrappedToZero",
      {{kRing - 64, {hdr(KIND_DEPOSIT, 0, 1), hdr(KIND_PAYOUT, 0, 2)}},
       {0, {hdr(KIND_SALE, 0, 3)}}},
@@ -190,6 +194,38 @@ const RangeCase kRangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalRanges, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Operations that a frame's end cuts (a frame carries 32 records) come out
+// whole, the longest one (255 records after its header) across nine frames.
+TEST_F(Journal, OperationsCutByFrameEndsComeOutWhole) {
+    std::vector<Rec> records;
+    std::string expected;
+    for (uint16_t k = 1; k <= 30; ++k) {
+        records.push_back(hdr(KIND_DEPOSIT, 0, k));
+        expected += "5/" + std::to_string(k) + "/32{} ";
+    }
+    records.push_back(hdr(KIND_SALE, 4, 31));
+    records.insert(records.end(), {item(), text("1 One"), item(), text("2 Two")});
+    expected += "3/31/160{7:1:One,7:2:Two} ";
+    records.push_back(hdr(KIND_RETURN, 255, 32));
+    expected += "4/32/8192{";
+    for (int k = 0; k < 127; ++k) {
+        const std::string code = std::to_string(k);
+        records.push_back(item());
+        records.push_back(text(code + " Line " + code));
+        expected += (k ? "," : "") + std::string("7:") + code + ":Line " + code;
+    }
+    records.push_back(kindOnly(0x33));
+    expected += "} 6/33/32{}";
+    records.push_back(hdr(KIND_PAYOUT, 0, 33));
+    place({{0, records}});
+    openClean();
+    OperationArray* a = nullptr;
+    ASSERT_EQ(qz_vostrel_get_operation_list(h, 0, uint32_t(records.size()) * 32, &a), 0);
+    EXPECT_EQ(describe(a), expected);
+    EXPECT_EQ(reads(), (records.size() + 31) / 32);
+    qz_vostrel_free_operation_list(a);
+}
 
 // --- fields ------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // on random bytes and on the demo terminal's whole ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -50,10 +51,25 @@ void expectSameSplit(const Bytes& ring) {
     OperationList model;
     model.parse(data.data(), data.size());
     OperationArray* expected = model.to_array();
-    OperationArray* direct = split_operations(data.data(), data.size());
-    EXPECT_EQ(describe(direct), describe(expected));
-    qz_vostrel_free_operation_list(direct);
+    const std::string want = describe(expected);
     qz_vostrel_free_operation_list(expected);
+    OperationArray* direct = split_operations(data.data(), data.size());
+    EXPECT_EQ(describe(direct), want);
+    qz_vostrel_free_operation_list(direct);
+    // The same records handed over in pieces, as a journal read's frames
+    // bring them: an operation cut by a piece's end comes out whole.
+    const size_t records = data.size() / 32;
+    for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(32)}) {
+        OperationSplitter splitter;
+        for (size_t k = 0; k < records; k += piece) {
+            const size_t n = std::min(piece, records - k);
+            std::vector<uint8_t> copy(data.begin() + long(k * 32), data.begin() + long((k + n) * 32));
+            splitter.take(copy.data(), n);
+        }
+        OperationArray* pieces = splitter.finish();
+        EXPECT_EQ(describe(pieces), want) << "in pieces of " << piece << " records";
+        qz_vostrel_free_operation_list(pieces);
+    }
 }
 
 Bytes record(uint8_t kind, uint8_t second = 0, const std::string& rest = {}) {
@@ -106,6 +122,17 @@ const SplitCase kCrafted[] = {
     {"OperationRunningPastTheData",
      join({record(KIND_SALE, 1), record(KIND_GOODS), record(KIND_SALE, 200), record(KIND_GOODS), text("1 last")})},
     {"StopsAtTheFirstNonHeader", join({record(KIND_PAYOUT, 0), record(JOURNAL_END), record(KIND_SALE, 0)})},
+    {"LongestOperation",
+     [] {
+         Bytes r = record(KIND_SALE, 255, kSums);
+         for (int k = 0; k < 85; ++k) {
+             const Bytes part = join({record(KIND_GOODS, 1, kSums), text(std::to_string(k) + " goods"), text(" more")});
+             r.insert(r.end(), part.begin(), part.end());
+         }
+         const Bytes after = record(KIND_DEPOSIT, 0, kSums);
+         r.insert(r.end(), after.begin(), after.end());
+         return r;
+     }()},
     {"PartialRecordAtTheEnd",
      [] {
          Bytes r = join({record(KIND_SALE_CORRECTION, 1), record(KIND_GOODS)});
