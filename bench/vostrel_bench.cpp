@@ -8,6 +8,8 @@
 //
 //   vostrel_bench [--repeat N]   (rounds per item, default 15)
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -156,6 +158,7 @@ struct Row {
 };
 
 std::vector<Row> rows;
+std::vector<std::string> notes;  // lines printed under the table
 
 void Add(const std::string& what, double time, std::optional<double> floor, const std::string& floorIs) {
     rows.push_back({what, time, floor, floorIs, std::nullopt});
@@ -184,6 +187,17 @@ void PrintTable() {
         "\ntimes and floors are medians; ratio: median of per-round ratios (* ratio of the medians)\n"
         "the simulator checks and builds its frames with the library's qz_crc32 too, so a change\n"
         "to the CRC moves the raw client's floor as well as the library's time\n");
+    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+}
+
+// Pages the calling thread takes fresh from the system per call of `work`
+// (minor page faults; the simulator serves from a thread of its own).
+double FreshPagesPerCall(int calls, const std::function<void()>& work) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (int i = 0; i < calls; ++i) work();
+    getrusage(RUSAGE_THREAD, &after);
+    return double(after.ru_minflt - before.ru_minflt) / calls;
 }
 
 // ---- terminal contents -----------------------------------------------------------
@@ -350,11 +364,19 @@ void Transfers(Bench& b, const MapRegion& journal) {
             if (qz_vostrel_sys_2(b.h, dump.data() + k * 1024, uint16_t(4 * k), 4) != 0) std::exit(1);
     });
     const uint32_t ring = journal.count * 256;
-    b.Compare("full journal read (get_operation_list, " + std::to_string(journal.count) + " blocks)", b.repeat, [&] {
+    const auto readJournal = [&] {
         OperationArray* list = nullptr;
         if (qz_vostrel_get_operation_list(b.h, 0, ring, &list) != 0) std::exit(1);
         qz_vostrel_free_operation_list(list);
-    });
+    };
+    b.Compare("full journal read (get_operation_list, " + std::to_string(journal.count) + " blocks)", b.repeat,
+              readJournal);
+    // Where page faults are dear, a scratch the size of the ring made anew on
+    // every call costs more than the frames; the read should take none.
+    char pages[128];
+    std::snprintf(pages, sizeof pages, "full journal read: %.1f fresh pages per call (minor faults, caller's thread)",
+                  FreshPagesPerCall(std::max(3, b.repeat), readJournal));
+    notes.push_back(pages);
     // The in-memory part of the same read: splitting and converting the ring.
     const std::vector<uint8_t> bytes = b.sim.read(journal.first * 256, ring);
     size_t operations = 0;
