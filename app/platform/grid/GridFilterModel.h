@@ -53,7 +53,6 @@ public:
     // switch and a new source drop it.
     void PinRow(const QModelIndex& sourceIndex);
     void UnpinRow();
-    QModelIndex PinnedRow() const { return FPinned; }
 
     // The column's distinct non-empty shown texts over every row of the source, sorted.
     QStringList DistinctValues(int column) const;

@@ -64,7 +64,6 @@ public:
     QModelIndex NewRow() const { return FNew; }
     bool IsNewRow(const QModelIndex& record) const { return SameRecord(record, FNew); }
     bool InGesture() const { return FGesture; }
-    bool Holding() const { return FHolding; }
 
     static bool SameRecord(const QModelIndex& a, const QModelIndex& b);
 
