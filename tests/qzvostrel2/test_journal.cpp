@@ -143,6 +143,12 @@ const RangeCase kRangeCases[] = {
      {{kRing - 128, {hdr(KIND_SALE, 1, 1), item(), kindOnly(JOURNAL_END), hdr(KIND_DEPOSIT, 0, 9)}},
       {0, {hdr(KIND_PAYOUT, 0, 2), hdr(KIND_SALE, 0, 3)}}},
      kRing - 128, 32, "3/1/64{7:-:-} 6/2/32{}", 2},
+    // The tail's first frame ends the tail; its second frame holds no part of it.
+    {"WrappedTailEndingInItsFirstFrame",
+     {{kRing - 1280, {hdr(KIND_SALE, 1, 1), item(), kindOnly(JOURNAL_END)}},
+      {kRing - 256, {kindOnly(0x33), hdr(KIND_DEPOSIT, 0, 9)}},
+      {0, {hdr(KIND_PAYOUT, 0, 2), hdr(KIND_SALE, 0, 3)}}},
+     kRing - 1280, 64, "3/1/64{7:-:-} 6/2/32{} 3/3/32{}", 3},
     {"WrappedTailWithoutEndMarker",
      {{kRing - 64, {hdr(KIND_DEPOSIT, 0, 1), hdr(KIND_PAYOUT, 0, 2)}},
       {0, {hdr(KIND_SALE, 0, 3)}}},
