@@ -119,10 +119,17 @@ bool GridClickWatch::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-void GridClickWatch::Over() {
+void GridClickWatch::Stop() {
     if (!FActive) return;
     FActive = false;
+    FDown = false;
+    FTimer.stop();
     QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void GridClickWatch::Over() {
+    if (!FActive) return;
+    Stop();
     FOver();
 }
 

@@ -90,6 +90,8 @@ public:
     GridClickWatch(QObject* parent, std::function<void()> over);
     // A press began a gesture (its button is down).
     void Start();
+    // Stops watching without a word: the gesture was ended another way.
+    void Stop();
     bool Active() const { return FActive; }
 
 protected:

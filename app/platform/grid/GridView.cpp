@@ -960,6 +960,12 @@ void GridView::WatchDataModel(QAbstractItemModel* model) {
             connect(filter, &GridFilterModel::ColumnFiltersChanged, this, [this] { FKeeper.FilterChanged(); }));
 }
 
+void GridView::SettleRows() {
+    FClickWatch->Stop();
+    FKeeper.ClickOver();
+    FKeeper.DropNewRow();
+}
+
 void GridView::BeginGesture() {
     FKeeper.Press();
     FClickWatch->Start();

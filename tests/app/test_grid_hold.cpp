@@ -1,0 +1,119 @@
+// The goods grid's rows held still through a click or double-click, as a user
+// meets them: a value stored by the press leaves its row where it stands until
+// the click is over, and a command that reads the table meanwhile reads the
+// rows as the grid settles.
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include <gtest/gtest.h>
+
+#include "GridTestSupport.h"
+#include "core/Codepage.h"
+#include "core/uGoodsCsv.h"
+#include "test_transfers_support.h"
+
+namespace {
+
+using apptest::Goods;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Terminal order: Хлеб, Молоко, Соль, Чай, Сахар, Кофе. Sorted by name:
+// Кофе, Молоко, Сахар, Соль, Хлеб, Чай.
+constexpr int Bread = 0, Coffee = 5;
+const QVector<GoodsRow>& Shop() {
+    static const QVector<GoodsRow> rows = {Goods("1", "Хлеб", 1, 30.0),  Goods("2", "Молоко", 2, 75.5),
+                                           Goods("3", "Соль", 1, 10.0),  Goods("4", "Чай", 2, 120.0),
+                                           Goods("5", "Сахар", 1, 95.0), Goods("6", "Кофе", 2, 300.0)};
+    return rows;
+}
+
+// While it lasts, a click is over only when a key follows it or something
+// ends it: however slow the machine, what a test does next comes before the
+// double-click interval ends.
+class SlowDoubleClicks {
+public:
+    SlowDoubleClicks() : FInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
+    }
+    ~SlowDoubleClicks() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(FInterval); }
+    SlowDoubleClicks(const SlowDoubleClicks&) = delete;
+    SlowDoubleClicks& operator=(const SlowDoubleClicks&) = delete;
+
+private:
+    int FInterval;
+};
+
+class GridHold : public apptest::GoodsGrid {
+protected:
+    // The names down the rows of a model, as they stand now.
+    static std::string NamesIn(const QAbstractItemModel* model) {
+        QStringList names;
+        for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, FieldName).data().toString();
+        return names.join(QLatin1Char(',')).toStdString();
+    }
+    // Sorted by name with a header click, then a record renamed in its editor
+    // (opened with a double-click), the editor left open.
+    void SortAndRename(int record, const char* name) {
+        ClickHeader(FieldName);
+        WindowClick(CellInWindow(record, FieldName), true);
+        WaitClickOver();
+        Type(U(name));
+    }
+};
+
+// ---- commands that read the table during a click ----------------------------------------------
+
+// Sorted by name, Кофе renamed to sort last, a click on Хлеб (the press
+// stores the name, and the rows hold still) and at once a command from the
+// menu bar: it takes the rows in the order the grid settles in, the renamed
+// record last, not in the held order.
+TEST_F(GridHold, CommandRightAfterAClickReadsTheRowsAsTheGridSettles) {
+    enum class Command { SaveAs, Upload };
+    const struct {
+        const char* what;
+        Command command;
+    } cases[] = {{"Сохранить как...", Command::SaveAs}, {"Выгрузить в ККМ", Command::Upload}};
+    const std::string settled = "Молоко,Сахар,Соль,Хлеб,Чай,Ячмень";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Shop());
+        SortAndRename(Coffee, "Ячмень");
+        const SlowDoubleClicks slow;
+        WindowClick(CellInWindow(Bread, FieldName));
+        ASSERT_TRUE(view()->InGesture());
+        ASSERT_EQ(NamesIn(view()->model()), "Ячмень,Молоко,Сахар,Соль,Хлеб,Чай") << "the rows hold";
+
+        dialogs.fileName = Path("goods.csv");
+        QFile::remove(dialogs.fileName);
+        if (k.command == Command::SaveAs) {
+            GoodsCommand(k.what);
+        } else {
+            transfers_test::TransferWatchdog guard;
+            GoodsCommand(k.what);
+        }
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+        WaitClickOver();
+        EXPECT_EQ(NamesIn(view()->model()), settled) << "the grid settled";
+        EXPECT_EQ(CurrentRecord(), Bread);
+
+        QStringList taken;
+        if (k.command == Command::SaveAs) {
+            QVector<GoodsRow> saved;
+            QString error;
+            ASSERT_TRUE(LoadGoodsCsv(dialogs.fileName, saved, error)) << error.toStdString();
+            for (const GoodsRow& row : saved) taken << row.name;
+        } else {
+            EXPECT_EQ(w->uiInfoPanel->text(), U("Выгрузка данных завершена"));
+            // The terminal numbers its goods from slot 1 in the order they came.
+            for (uint32_t slot = 1; slot <= uint32_t(Shop().size()); ++slot) {
+                EXPECT_EQ(transfers_test::slotNumber(sim, slot), slot);
+                taken << platform::FromAnsi(QByteArray::fromStdString(transfers_test::slotName(sim, slot)));
+            }
+        }
+        EXPECT_EQ(taken.join(QLatin1Char(',')).toStdString(), settled);
+        dialogs.messages.clear();
+    }
+}
+
+}  // namespace
