@@ -1,8 +1,10 @@
 // The goods grid's rows held still through a click or double-click, as a user
 // meets them: a value stored by the press leaves its row where it stands until
-// the click is over, and a command that reads the table meanwhile reads the
-// rows as the grid settles.
+// the click is over, a command that reads the table meanwhile reads the rows
+// as the grid settles, and the sort proxy, which is the window's, gets its own
+// sorting back however the hold ends.
 #include <QGuiApplication>
+#include <QStandardItemModel>
 #include <QStyleHints>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Terminal order: Хлеб, Молоко, Соль, Чай, Сахар, Кофе. Sorted by name:
 // Кофе, Молоко, Сахар, Соль, Хлеб, Чай.
-constexpr int Bread = 0, Coffee = 5;
+constexpr int Bread = 0, Salt = 2, Coffee = 5;
 const QVector<GoodsRow>& Shop() {
     static const QVector<GoodsRow> rows = {Goods("1", "Хлеб", 1, 30.0),  Goods("2", "Молоко", 2, 75.5),
                                            Goods("3", "Соль", 1, 10.0),  Goods("4", "Чай", 2, 120.0),
@@ -113,6 +115,42 @@ TEST_F(GridHold, CommandRightAfterAClickReadsTheRowsAsTheGridSettles) {
         }
         EXPECT_EQ(taken.join(QLatin1Char(',')).toStdString(), settled);
         dialogs.messages.clear();
+    }
+}
+
+// ---- the hold ends however the grid does --------------------------------------------------------
+
+// The rows hold (a value stored by a press) and the grid goes, or is given
+// another model, before the click is over: the window's sort proxy sorts by
+// itself again, the renamed record in its place at once and a later change too.
+TEST_F(GridHold, GridGoneOrGivenAnotherModelMidClickGivesTheSortProxyItsSortingBack) {
+    enum class End { GridDeleted, OtherModel };
+    const struct {
+        const char* what;
+        End end;
+    } cases[] = {{"the grid deleted", End::GridDeleted}, {"the grid given another model", End::OtherModel}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Shop());
+        SortAndRename(Coffee, "Ячмень");
+        const SlowDoubleClicks slow;
+        WindowClick(CellInWindow(Bread, FieldName));
+        QSortFilterProxyModel* sorter = w->dsDataSource;
+        ASSERT_FALSE(sorter->dynamicSortFilter()) << "the rows hold";
+
+        if (k.end == End::GridDeleted) {
+            delete w->uiView;
+            w->uiView = nullptr;
+        } else {
+            // Rows with no goods behind them: the goods rules have nothing to check there.
+            view()->SetCellErrorRule({});
+            view()->setModel(new QStandardItemModel(2, FieldValid + 1, w.get()));
+        }
+        EXPECT_TRUE(sorter->dynamicSortFilter());
+        EXPECT_EQ(NamesIn(sorter), "Молоко,Сахар,Соль,Хлеб,Чай,Ячмень");
+        w->dsMemTable->setData(w->dsMemTable->index(Salt, FieldName), U("Апельсин"));
+        EXPECT_EQ(NamesIn(sorter), "Апельсин,Молоко,Сахар,Хлеб,Чай,Ячмень");
+        w.reset();
     }
 }
 

@@ -247,8 +247,7 @@ private:
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
-    int FRearranging = 0;        // rows changing around the user: removals, grouping on or off
-    bool FSorterDynamic = true;  // the sort proxy's own dynamic sorting, while rows hold
+    int FRearranging = 0;  // rows changing around the user: removals, grouping on or off
     QVector<QMetaObject::Connection> FDataWatch;
     int FSortColumn = -1;  // what the grid is sorted by (-1: the model's own order)
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
@@ -257,6 +256,10 @@ private:
     QLabel* FDragLabel = nullptr;
     bool FPlacing = false;  // placing the box and the footer
     GridFilterBar* FFilterBar = nullptr;
+    // Last, so it goes first: a grid that goes during a hold gives the models
+    // their settings back while it is still whole, for the sort proxy re-sorts
+    // the rows the grid shows at once.
+    GridRowHold FHold;
 };
 
 }  // namespace platform
