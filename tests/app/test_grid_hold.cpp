@@ -1,8 +1,10 @@
 // The goods grid's rows held still through a click or double-click, as a user
 // meets them: a value stored by the press leaves its row where it stands until
-// the click is over, a command that reads the table meanwhile reads the rows
-// as the grid settles, and the sort proxy, which is the window's, gets its own
-// sorting back however the hold ends.
+// the click is over, then the rows take their sorted places and the current
+// record is in sight; a key typed at once still meets the rows as shown; a
+// command that reads the table meanwhile reads them as the grid settles; and
+// the sort proxy, which is the window's, gets its own sorting back however the
+// hold ends.
 #include <QGuiApplication>
 #include <QStandardItemModel>
 #include <QStyleHints>
@@ -22,7 +24,7 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Terminal order: Хлеб, Молоко, Соль, Чай, Сахар, Кофе. Sorted by name:
 // Кофе, Молоко, Сахар, Соль, Хлеб, Чай.
-constexpr int Bread = 0, Salt = 2, Coffee = 5;
+constexpr int Bread = 0, Salt = 2, Sugar = 4, Coffee = 5;
 const QVector<GoodsRow>& Shop() {
     static const QVector<GoodsRow> rows = {Goods("1", "Хлеб", 1, 30.0),  Goods("2", "Молоко", 2, 75.5),
                                            Goods("3", "Соль", 1, 10.0),  Goods("4", "Чай", 2, 120.0),
@@ -152,6 +154,63 @@ TEST_F(GridHold, GridGoneOrGivenAnotherModelMidClickGivesTheSortProxyItsSortingB
         EXPECT_EQ(NamesIn(sorter), "Апельсин,Молоко,Сахар,Хлеб,Чай,Ячмень");
         w.reset();
     }
+}
+
+// ---- after the click ----------------------------------------------------------------------------
+
+// Once the click is over the renamed record takes its sorted place, and an
+// edit stored later with the keys sorts at once as before the click.
+TEST_F(GridHold, RowsSortAgainOnceTheClickIsOver) {
+    Open(Shop());
+    SortAndRename(Coffee, "Ячмень");
+    WindowClick(CellInWindow(Bread, FieldName));
+    WaitClickOver();
+    EXPECT_EQ(NamesIn(view()->model()), "Молоко,Сахар,Соль,Хлеб,Чай,Ячмень");
+    EXPECT_EQ(CurrentRecord(), Bread);
+
+    Type(U("Батон"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(NamesIn(view()->model()), "Батон,Молоко,Сахар,Соль,Чай,Ячмень");
+    EXPECT_EQ(CurrentRecord(), Bread);
+}
+
+// Forty goods sorted by name; the first renamed to sort last, and a click on
+// its own price cell: once the click is over it is on the last row, and the
+// grid has scrolled down to it.
+TEST_F(GridHold, RecordThatMovedFarDownIsInSightOnceTheClickIsOver) {
+    QVector<GoodsRow> rows;
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray code = QByteArray::number(i);
+        const QByteArray name = U("Товар %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+        rows.append(Goods(code.constData(), name.constData(), 1, 10.0 * i));
+    }
+    Open(rows);
+    SortAndRename(0, "Яблоко");
+    WindowClick(CellInWindow(0, FieldPrice));
+    EXPECT_EQ(view()->currentIndex().row(), 0) << "the press landed on the record where it stood";
+    WaitClickOver();
+    EXPECT_EQ(CurrentRecord(), 0);
+    EXPECT_EQ(view()->currentIndex().column(), int(FieldPrice));
+    EXPECT_EQ(view()->currentIndex().row(), 39);
+    const QRect cell = view()->visualRect(view()->currentIndex());
+    EXPECT_TRUE(view()->viewport()->rect().contains(cell))
+        << "the cell at " << cell.y() << " in a viewport " << view()->viewport()->height() << " high";
+}
+
+// Sorted by name, Кофе renamed "Сахарин" (it sorts under Сахар once the
+// click is over), a click on Сахар and Down at once: the cursor goes to the
+// row the user saw under Сахар, Соль, and stays there as the rows settle.
+TEST_F(GridHold, KeyRightAfterTheReleaseMeetsTheRowsAsShown) {
+    Open(Shop());
+    SortAndRename(Coffee, "Сахарин");
+    const SlowDoubleClicks slow;
+    WindowClick(CellInWindow(Sugar, FieldName));
+    ASSERT_EQ(NamesIn(view()->model()), "Сахарин,Молоко,Сахар,Соль,Хлеб,Чай") << "the rows hold";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(CurrentRecord(), Salt);
+    WaitClickOver();
+    EXPECT_EQ(CurrentRecord(), Salt);
+    EXPECT_EQ(NamesIn(view()->model()), "Молоко,Сахар,Сахарин,Соль,Хлеб,Чай");
 }
 
 }  // namespace
