@@ -307,7 +307,7 @@ QVector<int> TFmMain::DisplayRows() const {
 }
 
 bool TFmMain::ValidateAll() {
-    uiView->DropNewRow();
+    uiView->SettleRows();
     QVector<int> faulty;
     for (int r = 0; r < dsMemTable->rowCount(); ++r) {
         const int mask = ValidateGoodsRow(dsMemTable->Row(r));
@@ -360,7 +360,7 @@ void TFmMain::pmValidateClick() {
 // ---- goods CSV file --------------------------------------------------------
 
 void TFmMain::SaveToCsv(const QString& fileName) {
-    uiView->DropNewRow();
+    uiView->SettleRows();
     QVector<GoodsRow> rows;
     for (int r : DisplayRows()) rows.append(dsMemTable->Row(r));
     QString error;

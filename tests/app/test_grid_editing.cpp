@@ -136,6 +136,36 @@ TEST_F(GridEdits, EditedRecordStaysUntilTheUserMovesToAnother) {
     }
 }
 
+// The user edits record 5006 (department 5), picks a filter it still passes
+// (Отдел = 5) and, still on it, gives it department 6: the record stays shown
+// while the user is on it, as after the first edit, and goes once the user
+// clicks another record.
+TEST_F(GridEdits, EditedRecordStaysShownThroughAFilterChangeAndAnEditThatFailsIt) {
+    constexpr int Edited = 5;
+    Open(Catalogue());
+    ClickCell(Edited, FieldName);
+    Type(U("Бри"));
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Escape);
+    ASSERT_EQ(CurrentRecord(), Edited);
+    ASSERT_EQ(view()->currentIndex().column(), int(FieldBarcode));
+
+    PickFilterValue(FieldDept, U("5"));
+    ASSERT_TRUE(Shown(Edited));
+    ASSERT_EQ(CurrentRecord(), Edited);
+    Press(Qt::Key_Tab);
+    Type(U("6"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(w->dsMemTable->Row(Edited).dept, 6);
+    EXPECT_TRUE(Shown(Edited)) << "the user is still on it";
+    EXPECT_EQ(CurrentRecord(), Edited);
+    EXPECT_EQ(view()->currentIndex().column(), int(FieldPrice));
+    Press(Qt::Key_Escape);
+
+    ClickCell(0, FieldName);
+    EXPECT_FALSE(Shown(Edited)) << "the filter hides the record the user left";
+}
+
 // ---- a click or double-click right after an edit that moves or hides its row -------------
 
 // The user edits a record so that it moves (a sort), leaves the filter or

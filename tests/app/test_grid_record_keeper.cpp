@@ -1,8 +1,11 @@
 // The record the user leaves, as sequences of what the user does: what the
 // grid is asked to keep in sight, when rows hold still and when they take
-// their places, which empty new row goes.
+// their places, which empty new row goes. The keeper asks for the hold and
+// its end; the grid's hold (GridRowHold) knows whether rows are held, so a
+// request that changes nothing is the hold's to ignore.
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStringList>
 #include <QStyleHints>
@@ -11,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/grid/GridGrouping.h"
 #include "platform/grid/GridRecordKeeper.h"
 
+using platform::GridGroupModel;
 using platform::GridRecordKeeper;
+using platform::GridRowHold;
 
 namespace {
 
@@ -76,10 +84,11 @@ TEST(GridRecordKeeper, TriggerSequences) {
          -1},
         // A press after an edit stored with the keys.
         {"a press on another record waits for the click to end", "move 1; edit 1; press; move 3", "keep 1", 1, -1},
-        {"the end of the click lets the record go", "move 1; edit 1; press; move 3; over", "keep 1 | keep -", -1, -1},
-        {"a press on the edited record keeps it", "move 1; edit 1; press; move 1; over", "keep 1", 1, -1},
+        {"the end of the click lets the record go, then the rows", "move 1; edit 1; press; move 3; over",
+         "keep 1 | keep - | release", -1, -1},
+        {"a press on the edited record keeps it", "move 1; edit 1; press; move 1; over", "keep 1 | release", 1, -1},
         {"a press and a key move before the click is over", "move 1; edit 1; press; move 3; move 4; over",
-         "keep 1 | keep -", -1, -1},
+         "keep 1 | keep - | release", -1, -1},
         // A value stored by the press itself (its editor lost the focus to it).
         {"a value stored by a press holds the rows until the click is over", "move 1; press; edit 1; move 3; over",
          "hold | keep 1 | keep - | release", -1, -1},
@@ -87,28 +96,32 @@ TEST(GridRecordKeeper, TriggerSequences) {
          "hold | keep 1 | keep - | release", -1, -1},
         {"a click on the edited record: rows take their places, the record stays kept",
          "move 1; press; edit 1; move 1; over", "hold | keep 1 | release", 1, -1},
-        {"rows hold once a gesture", "move 1; press; edit 1; edit 1; over", "hold | keep 1 | release", 1, -1},
-        {"a click with nothing kept asks nothing", "move 1; press; move 2; over", "", -1, -1},
-        {"a second gesture does not hold again", "move 1; press; edit 1; move 3; over; press; move 4; over",
-         "hold | keep 1 | keep - | release", -1, -1},
+        {"every value stored during the gesture asks the hold", "move 1; press; edit 1; edit 1; over",
+         "hold | keep 1 | hold | release", 1, -1},
+        {"a click with nothing stored asks for no hold", "move 1; press; move 2; over", "release", -1, -1},
+        {"a second gesture with nothing stored asks for no hold",
+         "move 1; press; edit 1; move 3; over; press; move 4; over", "hold | keep 1 | keep - | release | release", -1,
+         -1},
+        {"a value stored with the keys after the click holds nothing", "move 1; press; move 2; over; edit 2",
+         "release | keep 2", 2, -1},
         // A new row.
         {"an empty new row left by the keys goes", "append 5; move 5; move 2", "drop 5", -1, -1},
         {"an empty new row left by a press waits for the click", "append 5; move 5; press; move 2", "", -1, 5},
-        {"... and goes once the click is over", "append 5; move 5; press; move 2; over", "drop 5", -1, -1},
+        {"... and goes once the click is over", "append 5; move 5; press; move 2; over", "drop 5 | release", -1, -1},
         {"a new row with a value stored stays", "append 5; move 5; edit 5; fill 5; move 2", "keep 5 | keep -", -1, -1},
         {"a value tried but not stored keeps the row new", "append 5; move 5; edit 5; move 2",
          "keep 5 | keep - | drop 5", -1, -1},
         {"Escape or a command that reads the table drops it", "append 5; move 5; dropnew", "drop 5", -1, -1},
         {"a second append replaces the first empty row", "append 4; move 4; append 5; move 5", "drop 4", -1, 5},
-        {"moves within the new row keep it", "append 5; move 5; move 5; press; move 5; over", "", -1, 5},
+        {"moves within the new row keep it", "append 5; move 5; move 5; press; move 5; over", "release", -1, 5},
         // Rows changing around the user are no leaving.
         {"a filter change: the filter's own conditions apply to the edited record", "move 1; edit 1; filter",
          "keep 1 | keep -", -1, -1},
         {"grouping on or off keeps the edited record in sight", "move 1; edit 1; regroup", "keep 1 | keep 1", 1, -1},
         {"a filter change keeps the new row", "append 5; move 5; filter; regroup", "", -1, 5},
         {"a reset lets held rows go and forgets all", "move 1; press; edit 1; reset; over",
-         "hold | keep 1 | release | keep -", -1, -1},
-        {"a reset forgets the new row without removing it", "append 5; move 5; reset; move 2", "", -1, -1},
+         "hold | keep 1 | release | keep - | release", -1, -1},
+        {"a reset forgets the new row without removing it", "append 5; move 5; reset; move 2", "release", -1, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -137,6 +150,59 @@ TEST(GridRecordKeeper, RemovedRecordsAreForgotten) {
     keeper.MoveTo(records.index(2, 0));
     keeper.DropNewRow();
     EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), "keep 1");
+}
+
+// The hold gives the models back what it changed: the sort proxy its own
+// setting, however often the hold was asked for, and the group model its
+// groups; a model gone meanwhile is passed over.
+TEST(GridRowHold, GivesTheModelsTheirSettingsBack) {
+    QStandardItemModel records(3, 1);
+    for (int r = 0; r < 3; ++r) records.setItem(r, 0, new QStandardItem(r == 2 ? "b" : "a"));
+    QSortFilterProxyModel sorter;
+    sorter.setSourceModel(&records);
+    GridGroupModel groups;
+    groups.setSourceModel(&sorter);
+    groups.SetGroupColumns({0});
+    auto groupRows = [&groups] {
+        int count = 0;
+        for (int r = 0; r < groups.rowCount(); ++r) count += groups.Kind(r) == GridGroupModel::GroupRow;
+        return count;
+    };
+    ASSERT_EQ(groupRows(), 2);
+
+    GridRowHold hold;
+    EXPECT_FALSE(hold.Release()) << "nothing held";
+    hold.Hold(&sorter, &groups);
+    hold.Hold(&sorter, &groups);
+    EXPECT_FALSE(sorter.dynamicSortFilter());
+    records.item(2)->setText("a");
+    EXPECT_EQ(groupRows(), 2) << "the row stays in its group while held";
+    EXPECT_TRUE(hold.Release());
+    EXPECT_TRUE(sorter.dynamicSortFilter()) << "asked twice, the hold still knows the proxy's own setting";
+    EXPECT_EQ(groupRows(), 1);
+    EXPECT_FALSE(hold.Release());
+
+    // A proxy that did not sort by itself before the hold does not after it.
+    sorter.setDynamicSortFilter(false);
+    hold.Hold(&sorter, nullptr);
+    hold.Release();
+    EXPECT_FALSE(sorter.dynamicSortFilter());
+    sorter.setDynamicSortFilter(true);
+
+    // The hold goes while rows are held: the proxy sorts by itself again.
+    {
+        GridRowHold going;
+        going.Hold(&sorter, nullptr);
+    }
+    EXPECT_TRUE(sorter.dynamicSortFilter());
+
+    // The models go first.
+    auto gone = std::make_unique<QSortFilterProxyModel>();
+    auto goneGroups = std::make_unique<GridGroupModel>();
+    hold.Hold(gone.get(), goneGroups.get());
+    gone.reset();
+    goneGroups.reset();
+    EXPECT_TRUE(hold.Release());
 }
 
 // A gesture is over the double-click interval after its last release, at

@@ -120,7 +120,8 @@ public:
     // an edit that moves it into a closed group leaves it in sight (invalid: none).
     void KeepShown(const QModelIndex& sourceIndex) { FKeep = sourceIndex; }
     // While rows hold, a changed group value leaves its row where it stands;
-    // the groups are laid out anew once the hold ends.
+    // the groups are laid out anew once the hold ends. The grid's hold
+    // (GridRowHold) alone switches it.
     void HoldRows(bool hold);
 
     void SetGroupFooters(bool on);

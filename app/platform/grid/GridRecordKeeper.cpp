@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSortFilterProxyModel>
 #include <QStyleHints>
+
+#include <utility>
+
+#include "platform/grid/GridGrouping.h"
 
 namespace platform {
 
@@ -18,10 +23,7 @@ void GridRecordKeeper::ClickOver() {
     FGesture = false;
     // What the gesture left goes first, so the rows take their places in one go.
     Leave();
-    if (FHolding) {
-        FHolding = false;
-        FHost.HoldRows(false);
-    }
+    FHost.HoldRows(false);
 }
 
 void GridRecordKeeper::MoveTo(const QModelIndex& record) {
@@ -31,10 +33,7 @@ void GridRecordKeeper::MoveTo(const QModelIndex& record) {
 }
 
 void GridRecordKeeper::Edit(const QModelIndex& record) {
-    if (FGesture && !FHolding) {
-        FHolding = true;
-        FHost.HoldRows(true);
-    }
+    if (FGesture) FHost.HoldRows(true);
     FCurrent = record;
     if (SameRecord(record, FKept)) return;
     FKept = record;
@@ -63,10 +62,7 @@ void GridRecordKeeper::Regrouped() {
 }
 
 void GridRecordKeeper::Reset() {
-    if (FHolding) {
-        FHolding = false;
-        FHost.HoldRows(false);
-    }
+    FHost.HoldRows(false);
     if (FKept.isValid()) FHost.KeepRecord(QModelIndex());
     FKept = FNew = FCurrent = QPersistentModelIndex();
 }
@@ -83,6 +79,31 @@ void GridRecordKeeper::DropNew() {
     const QPersistentModelIndex row = FNew;
     FNew = QPersistentModelIndex();
     if (row.isValid()) FHost.DropRow(row);
+}
+
+GridRowHold::~GridRowHold() { Release(); }
+
+void GridRowHold::Hold(QSortFilterProxyModel* sorter, GridGroupModel* groups) {
+    if (FHolding) return;
+    FHolding = true;
+    FSorter = sorter;
+    FGroups = groups;
+    // The sort proxy sorts and filters a changed row again only while it is dynamic.
+    if (FSorter) {
+        FSorterDynamic = FSorter->dynamicSortFilter();
+        FSorter->setDynamicSortFilter(false);
+    }
+    if (FGroups) FGroups->HoldRows(true);
+}
+
+bool GridRowHold::Release() {
+    if (!FHolding) return false;
+    FHolding = false;
+    const QPointer<QSortFilterProxyModel> sorter = std::exchange(FSorter, nullptr);
+    const QPointer<GridGroupModel> groups = std::exchange(FGroups, nullptr);
+    if (sorter) sorter->setDynamicSortFilter(FSorterDynamic);
+    if (groups) groups->HoldRows(false);
+    return true;
 }
 
 GridClickWatch::GridClickWatch(QObject* parent, std::function<void()> over) : QObject(parent), FOver(std::move(over)) {
@@ -119,10 +140,17 @@ bool GridClickWatch::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-void GridClickWatch::Over() {
+void GridClickWatch::Stop() {
     if (!FActive) return;
     FActive = false;
+    FDown = false;
+    FTimer.stop();
     QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void GridClickWatch::Over() {
+    if (!FActive) return;
+    Stop();
     FOver();
 }
 

@@ -12,11 +12,16 @@
 // leaving a record.
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
 
+class QSortFilterProxyModel;
+
 namespace platform {
+
+class GridGroupModel;
 
 class GridRecordKeeper {
 public:
@@ -27,7 +32,8 @@ public:
         // Shows this record whatever the filter says and opens its groups (invalid: none).
         virtual void KeepRecord(const QModelIndex& record) = 0;
         // Rows stop moving when a value changes (true), or take their places
-        // again with the current record kept and in sight (false).
+        // again with the current record kept and in sight (false). Asked
+        // again, rows held stay held and rows that move stay so.
         virtual void HoldRows(bool hold) = 0;
         // Removes a new row that holds nothing.
         virtual void DropRow(const QModelIndex& record) = 0;
@@ -77,7 +83,30 @@ private:
     QPersistentModelIndex FNew;      // a record appended that holds nothing stored yet
     QPersistentModelIndex FCurrent;  // the record the user is on
     bool FGesture = false;           // a press and its click or double-click under way
-    bool FHolding = false;           // rows hold still until the gesture is over
+};
+
+// The rows held still, and what that changed, in one place: the sort proxy's
+// dynamic sorting and filtering switched off (its own setting remembered) and
+// the group model's hold on. Whatever of them is still there gets its setting
+// back on release and when the hold goes: the sort proxy belongs to the
+// grid's owner and may outlive the grid.
+class GridRowHold {
+public:
+    GridRowHold() = default;
+    ~GridRowHold();
+    GridRowHold(const GridRowHold&) = delete;
+    GridRowHold& operator=(const GridRowHold&) = delete;
+
+    // Holds the rows of these models (either may be null); a hold under way stays as it is.
+    void Hold(QSortFilterProxyModel* sorter, GridGroupModel* groups);
+    // Gives back what the hold changed; tells whether rows were held.
+    bool Release();
+
+private:
+    QPointer<QSortFilterProxyModel> FSorter;
+    QPointer<GridGroupModel> FGroups;
+    bool FSorterDynamic = true;  // the sort proxy's own setting before the hold
+    bool FHolding = false;
 };
 
 // Tells when a click or double-click is over: the double-click interval after
@@ -90,6 +119,8 @@ public:
     GridClickWatch(QObject* parent, std::function<void()> over);
     // A press began a gesture (its button is down).
     void Start();
+    // Stops watching without a word: the gesture was ended another way.
+    void Stop();
     bool Active() const { return FActive; }
 
 protected:

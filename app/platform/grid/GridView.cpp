@@ -364,7 +364,8 @@ void GridView::FitColumns() {
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
-    // A new model starts ungrouped, and the old one holds no record for the grid any more.
+    // A new model starts ungrouped, and the old one holds no rows nor a record for the grid any more.
+    FHold.Release();
     FKeeper.Reset();
     // Before the view's own connections, so the count is up when the current index moves.
     WatchDataModel(model);
@@ -926,13 +927,12 @@ void GridView::KeepRecord(const QModelIndex& record) {
 }
 
 void GridView::HoldRows(bool hold) {
-    // The sort proxy sorts and filters a changed row again only while it is dynamic.
-    if (QSortFilterProxyModel* sorter = SortProxy()) {
-        if (hold) FSorterDynamic = sorter->dynamicSortFilter();
-        sorter->setDynamicSortFilter(hold ? false : FSorterDynamic);
+    if (hold) {
+        FHold.Hold(SortProxy(), FGroupModel);
+        return;
     }
-    if (FGroupModel) FGroupModel->HoldRows(hold);
-    if (!hold && currentIndex().isValid()) scrollTo(currentIndex());
+    // The current record may have moved far: it stays in sight.
+    if (FHold.Release() && currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void GridView::DropRow(const QModelIndex& record) {
@@ -958,6 +958,12 @@ void GridView::WatchDataModel(QAbstractItemModel* model) {
     if (auto* filter = qobject_cast<GridFilterModel*>(model))
         FDataWatch.append(
             connect(filter, &GridFilterModel::ColumnFiltersChanged, this, [this] { FKeeper.FilterChanged(); }));
+}
+
+void GridView::SettleRows() {
+    FClickWatch->Stop();
+    FKeeper.ClickOver();
+    FKeeper.DropNewRow();
 }
 
 void GridView::BeginGesture() {

@@ -89,9 +89,11 @@ public:
     // off, not dropped (the filter bar's box brings it back), and the groups
     // that hold them open; the other groups stay as they are.
     void ShowRecords(const QVector<int>& records);
-    // A new row the user left with nothing stored in it goes (a check or a
-    // save of the table must not count it as a record).
-    void DropNewRow() { FKeeper.DropNewRow(); }
+    // A command reads the table (a check, a save, an upload): a click or
+    // double-click under way ends first, so the rows it reads are where the
+    // grid shows them from now on, and a new row left with nothing stored in
+    // it goes (the command must not count it as a record).
+    void SettleRows();
     // A click or double-click is under way: the rows hold still until it is
     // over (the double-click interval after the last release, or a key typed).
     bool InGesture() const { return FKeeper.InGesture(); }
@@ -245,8 +247,7 @@ private:
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
-    int FRearranging = 0;        // rows changing around the user: removals, grouping on or off
-    bool FSorterDynamic = true;  // the sort proxy's own dynamic sorting, while rows hold
+    int FRearranging = 0;  // rows changing around the user: removals, grouping on or off
     QVector<QMetaObject::Connection> FDataWatch;
     int FSortColumn = -1;  // what the grid is sorted by (-1: the model's own order)
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
@@ -255,6 +256,10 @@ private:
     QLabel* FDragLabel = nullptr;
     bool FPlacing = false;  // placing the box and the footer
     GridFilterBar* FFilterBar = nullptr;
+    // Last, so it goes first: a grid that goes during a hold gives the models
+    // their settings back while it is still whole, for the sort proxy re-sorts
+    // the rows the grid shows at once.
+    GridRowHold FHold;
 };
 
 }  // namespace platform
