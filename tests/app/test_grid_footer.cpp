@@ -181,9 +181,9 @@ protected:
     }
 };
 
-// Prices held with a third decimal count as the cell shows them, so the
-// footer's last digit is the same whichever way the rows are sorted, filtered
-// or grouped.
+// Prices count in the four decimals the table holds them in and the total is
+// rounded once, so the footer's last digit is the same whichever way the rows
+// are sorted, filtered or grouped.
 TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
     Open({Goods("1", "Хлеб", 1, 75.5), Goods("2", "Молоко", 1, 0.05), Goods("3", "Чай", 1, 12.345),
           Goods("4", "Сыр", 1, 95.0), Goods("5", "Соль", 2, 0.3), Goods("6", "Сок", 2, 30.0),
@@ -198,20 +198,20 @@ TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
                 check();
             }
     };
-    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,655.15"); });
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,655.14"); });
 
     view()->FilterModel()->SetColumnFilter(FieldDept,
                                            platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "3"}}, false});
-    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,404.90"); });
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,404.91"); });
     view()->FilterModel()->ClearColumnFilters();
 
     GroupSums();
     everySort([&] {
-        EXPECT_EQ(footer->Text(FieldPrice), "28,655.15");
+        EXPECT_EQ(footer->Text(FieldPrice), "28,655.14");
         QStringList sums;
         for (int r : GroupFooterRows()) sums << view()->model()->index(r, FieldPrice).data().toString();
         std::sort(sums.begin(), sums.end());
-        EXPECT_EQ(sums, (QStringList{"182.90", "28,404.90", "67.35"}));
+        EXPECT_EQ(sums, (QStringList{"182.90", "28,404.91", "67.34"}));
     });
 }
 
@@ -260,6 +260,45 @@ TEST_F(GoodsFooter, SumTooWideForItsCellShowsHashesAndItsTooltipTheWhole) {
     for (const QString& text : painted)
         EXPECT_FALSE(text.endsWith(QStringLiteral(",736.42")) && text != sum) << text.toStdString();
     EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(cell).center()), tip);
+}
+
+// Prices hold four decimals and show two: the footer and the group footers
+// count them as held and round once, so two thousand goods at 1.2345 (each
+// showing 1.23) total 2,469.00, and the average is the held one's.
+TEST_F(GoodsFooter, PriceSumAndAverageCountTheFourDecimalsHeldAndRoundOnce) {
+    QVector<GoodsRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray code = QByteArray::number(i + 1);
+        rows.append(i < 2000 ? Goods(code.constData(), "Гвоздь", 1, 1.2345) : Goods(code.constData(), "Шуруп", 2, 1.0));
+    }
+    Open(rows);
+    ASSERT_EQ(Cell(0, FieldPrice).data().toString(), "1.23");
+    platform::GridFooter* footer = PriceSum();
+    const QPoint under = FooterCellCenter(footer, FieldPrice);
+    GroupSums();
+    struct Case {
+        GridSummaryKind kind;
+        const char* total;
+        QStringList groups;  // departments 1 and 2
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, "3,469.00", {"2,469.00", "1,000.00"}},
+        {GridSummaryKind::Average, "1.16", {"1.23", "1.00"}},
+    };
+    for (const Case& k : cases) {
+        const QString kind = platform::GridSummaryKindText(k.kind);
+        SCOPED_TRACE(kind.toStdString());
+        RightClick(footer, under);
+        ClickMenuEntry(kind);
+        view()->GroupModel()->SetGroupSummary(FieldPrice, k.kind);
+        QApplication::processEvents();
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.total);
+        const QStringList painted = PaintedTexts(footer);
+        EXPECT_TRUE(painted.contains(U(k.total))) << painted.join(" | ").toStdString();
+        QStringList groups;
+        for (int r : GroupFooterRows()) groups << view()->model()->index(r, FieldPrice).data().toString();
+        EXPECT_EQ(groups.join(" | ").toStdString(), k.groups.join(" | ").toStdString());
+    }
 }
 
 }  // namespace

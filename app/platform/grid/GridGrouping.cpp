@@ -352,6 +352,11 @@ void GridGroupModel::SetGroupSummary(int column, GridSummaryKind kind) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void GridGroupModel::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FFormats[column] = format;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 QVector<int> GridGroupModel::SourceRowsInOrder() const { return FOrder; }
 
 QVector<int> GridGroupModel::GroupSourceRows(int row) const {
@@ -749,6 +754,11 @@ void GridFooter::SetSummary(int column, GridSummaryKind kind) {
         FKinds[column] = kind;
     update();
     emit SummaryChanged(column);
+}
+
+void GridFooter::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FFormats[column] = format;
+    update();
 }
 
 QString GridFooter::Text(int column) const {

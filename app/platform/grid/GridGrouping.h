@@ -127,7 +127,7 @@ public:
     bool GroupFooters() const { return FFooters; }
     void SetGroupSummary(int column, GridSummaryKind kind);
     GridSummaryKind GroupSummary(int column) const { return FSummaries.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
     // Every source row in the order of the groups, rows of collapsed groups included.
     QVector<int> SourceRowsInOrder() const;
@@ -253,7 +253,7 @@ public:
     void SetValueRole(int role) { FValueRole = role; }
     void SetSummary(int column, GridSummaryKind kind);
     GridSummaryKind Summary(int column) const { return FKinds.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
     // The footer text under a column; empty where there is no summary.
     QString Text(int column) const;
     // What the footer paints under a column at its present width, and the

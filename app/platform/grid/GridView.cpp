@@ -598,6 +598,8 @@ void GridView::SetFeatures(int features) {
     FFeatures = features;
     if ((features & Grouping) && !FGroupBox) {
         FGroupModel = new GridGroupModel(this);
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FGroupModel->SetSummaryFormat(it.key(), it.value());
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
@@ -616,6 +618,8 @@ void GridView::SetFeatures(int features) {
     if ((features & Footers) && !FFooter) {
         FFooter = new GridFooter(this, this);
         FFooter->hide();
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FFooter->SetSummaryFormat(it.key(), it.value());
         FFooter->SetModel(FDataModel);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
     }
@@ -732,6 +736,12 @@ void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
     if (!FGroupModel || column < 0) return;
     FillGridSummaryMenu(menu, FGroupModel->GroupSummary(column),
                         [this, column](GridSummaryKind kind) { FGroupModel->SetGroupSummary(column, kind); });
+}
+
+void GridView::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FSummaryFormats[column] = format;
+    if (FFooter) FFooter->SetSummaryFormat(column, format);
+    if (FGroupModel) FGroupModel->SetSummaryFormat(column, format);
 }
 
 void GridView::ShowModel(QAbstractItemModel* model) {

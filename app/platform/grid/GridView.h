@@ -179,6 +179,10 @@ public:
     bool GroupFootersVisible() const;
     // The summary menu of a group footer cell, filled but not shown.
     void FillGroupFooterMenu(QMenu& menu, int column);
+    // How the footer and the group footers count a column's sum and average
+    // and show them (a column whose values hold more decimals than its cells
+    // show); kept for footers made later.
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -242,6 +246,7 @@ private:
     GridGroupModel* FGroupModel = nullptr;
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
+    QHash<int, GridSummaryFormat> FSummaryFormats;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
