@@ -301,4 +301,50 @@ TEST_F(GoodsFooter, PriceSumAndAverageCountTheFourDecimalsHeldAndRoundOnce) {
     }
 }
 
+// A price no count holds (a file can load 1e20, which the check marks) leaves
+// no number that is the sum: the footer and the group footer over it show
+// "###", with a tooltip that says why, never the sum of the other prices.
+// Minimum, maximum and count show as before, and the other group its sum.
+TEST_F(GoodsFooter, SumThatNoCountHoldsShowsHashesAndItsTooltipSaysWhy) {
+    Open({Goods("1", "Хлеб", 1, 10.0), Goods("2", "Ошибка", 1, 1e20), Goods("3", "Соль", 2, 5.0)});
+    platform::GridFooter* footer = PriceSum();
+    const QPoint under = FooterCellCenter(footer, FieldPrice);
+    const QString huge = Cell(1, FieldPrice).data().toString();
+    const QString why = U("значение вне допустимого диапазона");
+    struct Case {
+        GridSummaryKind kind;
+        QString shown;
+        QString tip;  // after the kind's text and ": "
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, "###", why},     {GridSummaryKind::Average, "###", why},
+        {GridSummaryKind::Min, "5.00", "5.00"}, {GridSummaryKind::Max, huge, huge},
+        {GridSummaryKind::Count, "3", "3"},
+    };
+    for (const Case& k : cases) {
+        const QString kind = platform::GridSummaryKindText(k.kind);
+        SCOPED_TRACE(kind.toStdString());
+        RightClick(footer, under);
+        ClickMenuEntry(kind);
+        QApplication::processEvents();
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.shown.toStdString());
+        if (k.shown == "###") {
+            const QStringList painted = PaintedTexts(footer);
+            EXPECT_TRUE(painted.contains(k.shown)) << painted.join(" | ").toStdString();
+            for (const QString& text : painted) EXPECT_FALSE(HasDigit(text)) << text.toStdString();
+        }
+        EXPECT_EQ(ToolTipAt(footer, under).toStdString(), (kind + ": " + k.tip).toStdString());
+    }
+
+    GroupSums();
+    const QVector<int> rows = GroupFooterRows();
+    ASSERT_EQ(rows.size(), 2);
+    const QModelIndex first = view()->model()->index(rows[0], FieldPrice);
+    EXPECT_EQ(first.data().toString().toStdString(), "###");
+    EXPECT_EQ(view()->model()->index(rows[1], FieldPrice).data().toString().toStdString(), "5.00");
+    view()->scrollTo(first);
+    EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(first).center()).toStdString(),
+              (U("Сумма: ") + why).toStdString());
+}
+
 }  // namespace

@@ -57,16 +57,21 @@ struct GridSummaryFormat {
 // The summary of a column over the given cells. Empty cells are left out of
 // sum, minimum, maximum and average; count counts every cell's row. Minimum and
 // maximum show the text of the cell that holds them; sum and average are
-// numbers shaped by format. None, and minimum, maximum or average over no
-// value, give an empty text.
+// numbers shaped by format, or GridNumberHashes() when a value or the result
+// is more than a 64-bit count holds (or not a number at all), since any number
+// shown then would not be the sum. None, and minimum, maximum or average over
+// no value, give an empty text.
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells,
                         const GridSummaryFormat& format = {});
 
+// "###": what a number shows in place of digits that would read as another number.
+QString GridNumberHashes();
 // What a summary cell `width` pixels wide shows of its text: all of it when it
 // fits; else a number shows "###", as spreadsheets do, since some of its digits
 // would read as another number, and any other text ends in an ellipsis.
 QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width);
-// The tooltip of a summary cell: the kind and the whole text (empty without either).
+// The tooltip of a summary cell: the kind and the whole text, or why a sum or
+// average shows hashes (empty without a kind or a text).
 QString GridSummaryToolTip(GridSummaryKind kind, const QString& text);
 
 // The cells of a column over some rows of a model, read with the given value role.
