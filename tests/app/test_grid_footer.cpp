@@ -1,10 +1,7 @@
 // The goods grid's footers as a user sees them: the price sum the same under
 // every sort, filter and grouping, and a number too wide for its cell shown
 // as such, never as some of its digits, with the whole of it in the tooltip.
-#include <QHelpEvent>
-#include <QPaintEngine>
 #include <QScopeGuard>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +12,8 @@
 #include "platform/grid/GridGrouping.h"
 
 using apptest::Goods;
+using apptest::PaintedTexts;
+using apptest::ToolTipAt;
 using platform::GridGroupModel;
 using platform::GridSummaryKind;
 
@@ -79,68 +78,6 @@ TEST(GridSummaryShown, TextsAtNarrowWidths) {
 }
 
 // ---- the goods window ------------------------------------------------------------------
-
-// A paint device that keeps the texts painted on it: what a widget shows.
-class TextRecorder : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : FSize(size) {}
-    QPaintEngine* paintEngine() const override { return &FEngine; }
-    const QStringList& Texts() const { return FEngine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-        case PdmWidth: return FSize.width();
-        case PdmHeight: return FSize.height();
-        case PdmWidthMM: return FSize.width() * 254 / 960;
-        case PdmHeightMM: return FSize.height() * 254 / 960;
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-        QStringList texts;
-    };
-    QSize FSize;
-    mutable Engine FEngine;
-};
-
-// The texts a widget paints.
-QStringList PaintedTexts(QWidget* widget) {
-    TextRecorder recorder(widget->size());
-    widget->render(&recorder);
-    return recorder.Texts();
-}
-
-// The tooltip a hover at a point of a widget brings up.
-QString ToolTipAt(QWidget* widget, QPoint at) {
-    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &help);
-    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
-    QToolTip::hideText();
-    // A hidden tip goes after a moment; the next hover starts from none.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
-    return text;
-}
 
 class GoodsFooter : public apptest::GoodsGrid {
 protected:

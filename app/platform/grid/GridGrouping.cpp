@@ -229,13 +229,20 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
     return CountText(qint64(shown), decimals, format.grouping && decimals > 0);
 }
 
+bool IsGridNumber(const QVariant& value) { return IsNumberValue(value); }
+
 QString GridNumberHashes() { return QStringLiteral("###"); }
+
+QString GridNumberShownText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString hashes = GridNumberHashes();
+    return metrics.horizontalAdvance(hashes) <= width ? hashes : metrics.elidedText(hashes, Qt::ElideRight, width);
+}
 
 QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width) return text;
     if (!IsNumberText(text)) return metrics.elidedText(text, Qt::ElideRight, width);
-    const QString hashes = QStringLiteral("###");
-    return metrics.horizontalAdvance(hashes) <= width ? hashes : metrics.elidedText(hashes, Qt::ElideRight, width);
+    return GridNumberShownText(text, metrics, width);
 }
 
 QString GridSummaryToolTip(GridSummaryKind kind, const QString& text) {

@@ -64,8 +64,13 @@ struct GridSummaryFormat {
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells,
                         const GridSummaryFormat& format = {});
 
+// A value that is a number: an integer or floating-point type, not null.
+bool IsGridNumber(const QVariant& value);
 // "###": what a number shows in place of digits that would read as another number.
 QString GridNumberHashes();
+// What a number's cell `width` pixels wide shows of it: all of it when it
+// fits, else the hashes (themselves cut short in a cell too narrow for them).
+QString GridNumberShownText(const QString& text, const QFontMetrics& metrics, int width);
 // What a summary cell `width` pixels wide shows of its text: all of it when it
 // fits; else a number shows "###", as spreadsheets do, since some of its digits
 // would read as another number, and any other text ends in an ellipsis.
