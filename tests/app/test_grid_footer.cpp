@@ -2,6 +2,7 @@
 // every sort, filter and grouping, and a number too wide for its cell shown
 // as such, never as some of its digits, with the whole of it in the tooltip.
 #include <QScopeGuard>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,42 @@ TEST_F(GoodsFooter, SumThatNoCountHoldsShowsHashesAndItsTooltipSaysWhy) {
     view()->scrollTo(first);
     EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(first).center()).toStdString(),
               (U("Сумма: ") + why).toStdString());
+}
+
+// A group footer's sum only a few pixels wider than the room inside its cell
+// shows "###", as the footer under the grid does: none of its digits runs
+// into the cell's edge. With room enough it shows whole.
+TEST_F(GoodsFooter, GroupSumAFewPixelsWiderThanItsCellShowsHashes) {
+    Open({Goods("1", "Икра", 1, 999999.99), Goods("2", "Осётр", 1, 999999.99), Goods("3", "Трюфель", 1, 999999.99),
+          Goods("4", "Шафран", 1, 999999.99), Goods("5", "Ваниль", 1, 999999.99), Goods("6", "Кофе", 1, 999999.99),
+          Goods("7", "Чай", 1, 999999.99), Goods("8", "Мёд", 1, 999999.99), Goods("9", "Сыр", 1, 999999.99),
+          Goods("10", "Вино", 1, 633736.51)});
+    GroupSums();
+    const QVector<int> rows = GroupFooterRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QModelIndex cell = view()->model()->index(rows.first(), FieldPrice);
+    const QString sum = QStringLiteral("9,633,736.42");
+    ASSERT_EQ(cell.data().toString(), sum);
+    // The sum's width and the cell's margins: 2 pixels left of the text, 4 right.
+    const int needs = view()->fontMetrics().horizontalAdvance(sum) + 6;
+    QSet<int> lacking;  // the pixels the cell lacked at the widths tried
+    bool roomy = false;
+    for (int width = 300; width <= 1000 && !roomy; ++width) {
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        view()->scrollTo(cell);
+        const int lacks = needs - view()->visualRect(cell).width();
+        if (lacks > 5 || lacking.contains(lacks)) continue;
+        SCOPED_TRACE(testing::Message() << "the cell " << lacks << " px short of the sum");
+        roomy = lacks <= 0;
+        if (!roomy) lacking.insert(lacks);
+        const QStringList painted = PaintedTexts(view()->viewport());
+        EXPECT_TRUE(painted.contains(QStringLiteral("999,999.99"))) << "the prices show whole";
+        EXPECT_EQ(painted.contains(QStringLiteral("###")), !roomy) << painted.join(" | ").toStdString();
+        EXPECT_EQ(painted.contains(sum), roomy) << painted.join(" | ").toStdString();
+    }
+    EXPECT_EQ(lacking, (QSet<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(roomy) << "the cell never had room for the sum";
 }
 
 }  // namespace

@@ -264,6 +264,42 @@ TEST(GridSummary, SumAndAverageNoCountHoldsShowHashes) {
                   platform::GetGridText(platform::GridText::SummaryOutOfRange));
 }
 
+// Only a result with decimals shows the locale's digit groups: a whole sum
+// (departments, counts) shows plain digits, as the cells it sums do.
+TEST(GridSummary, DigitGroupsOnlyInResultsWithDecimals) {
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    platform::GridSummaryFormat whole;  // prices summed to whole units
+    whole.decimals = 0;
+    struct Case {
+        const char* what;
+        QLocale::Language language;
+        GridSummaryKind kind;
+        QVector<QVariant> values;
+        platform::GridSummaryFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a sum of departments", QLocale::English, GridSummaryKind::Sum, {1000, 2000}, {}, "3000"},
+        {"a sum of departments, Russian", QLocale::Russian, GridSummaryKind::Sum, {1000, 2000}, {}, "3000"},
+        {"a sum in millions", QLocale::English, GridSummaryKind::Sum, {qint64(1234567), 1000000}, {}, "2234567"},
+        {"a negative whole sum", QLocale::English, GridSummaryKind::Sum, {-1000, -2000}, {}, "-3000"},
+        {"prices summed to whole units", QLocale::English, GridSummaryKind::Sum, {1000.4, 2000.25}, whole, "3001"},
+        {"an average of departments has decimals",
+         QLocale::English,
+         GridSummaryKind::Average,
+         {1000, 2000},
+         {},
+         "1,500.00"},
+        {"a sum of prices", QLocale::English, GridSummaryKind::Sum, {1000.5, 2000.25}, {}, "3,000.75"},
+        {"a sum of prices, Russian", QLocale::Russian, GridSummaryKind::Sum, {1000.5, 2000.25}, {}, "3\u00a0000,75"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QLocale::setDefault(QLocale(k.language));
+        EXPECT_EQ(platform::GridSummaryText(k.kind, NumberCells(k.values), k.format).toStdString(), k.text);
+    }
+}
+
 TEST(GridSummary, KindsInMenuOrderWithTheirTexts) {
     const QVector<GridSummaryKind> kinds = platform::GridSummaryKinds();
     ASSERT_EQ(kinds.size(), 6);
