@@ -161,6 +161,12 @@ void TFmMain::CreateGrid() {
     uiView = new platform::GridView(client);
     uiView->setModel(dsDataSource);
     uiView->SetFeatures(platform::GridView::Grouping | platform::GridView::Footers);
+    // Prices hold four decimals and show two: their sums and averages count
+    // them as held and round once, to the two shown.
+    platform::GridSummaryFormat price;
+    price.precision = 4;
+    price.decimals = 2;
+    uiView->SetSummaryFormat(FieldPrice, price);
     uiView->SetInternalColumn(FieldValid);
     uiView->SetColumnWeights({60, 250, 110, 55, 90, 0});
     uiView->SetCellErrorRule([this](const QModelIndex& index) {

@@ -1,15 +1,19 @@
 #pragma once
 // The goods grid of a main window driven as a user drives it: clicks on its
 // cells, header, filter drop-downs, group signs and menus, and keys typed into
-// the grid and its editors. Every window points at a loopback simulator.
+// the grid and its editors; what a widget paints and the tooltip a hover
+// brings up. Every window points at a loopback simulator.
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,68 @@ inline GoodsRow Goods(const char* intcode, const char* name, int dept, double pr
 // Key presses that type a text, any letters (QTest::keyClicks takes ASCII only).
 inline void KeyClicks(QWidget* target, const QString& text) {
     for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A paint device that keeps the texts painted on it: what a widget shows.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : FSize(size) {}
+    QPaintEngine* paintEngine() const override { return &FEngine; }
+    const QStringList& Texts() const { return FEngine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return FSize.width();
+        case PdmHeight: return FSize.height();
+        case PdmWidthMM: return FSize.width() * 254 / 960;
+        case PdmHeightMM: return FSize.height() * 254 / 960;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize FSize;
+    mutable Engine FEngine;
+};
+
+// The texts a widget paints.
+inline QStringList PaintedTexts(QWidget* widget) {
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.Texts();
+}
+
+// The tooltip a hover at a point of a widget brings up.
+inline QString ToolTipAt(QWidget* widget, QPoint at) {
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    // A hidden tip goes after a moment; the next hover starts from none.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    return text;
 }
 
 class GoodsGrid : public AppFixture {

@@ -1,10 +1,8 @@
 // The goods grid's footers as a user sees them: the price sum the same under
 // every sort, filter and grouping, and a number too wide for its cell shown
 // as such, never as some of its digits, with the whole of it in the tooltip.
-#include <QHelpEvent>
-#include <QPaintEngine>
 #include <QScopeGuard>
-#include <QToolTip>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +13,8 @@
 #include "platform/grid/GridGrouping.h"
 
 using apptest::Goods;
+using apptest::PaintedTexts;
+using apptest::ToolTipAt;
 using platform::GridGroupModel;
 using platform::GridSummaryKind;
 
@@ -80,68 +80,6 @@ TEST(GridSummaryShown, TextsAtNarrowWidths) {
 
 // ---- the goods window ------------------------------------------------------------------
 
-// A paint device that keeps the texts painted on it: what a widget shows.
-class TextRecorder : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : FSize(size) {}
-    QPaintEngine* paintEngine() const override { return &FEngine; }
-    const QStringList& Texts() const { return FEngine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-        case PdmWidth: return FSize.width();
-        case PdmHeight: return FSize.height();
-        case PdmWidthMM: return FSize.width() * 254 / 960;
-        case PdmHeightMM: return FSize.height() * 254 / 960;
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-        QStringList texts;
-    };
-    QSize FSize;
-    mutable Engine FEngine;
-};
-
-// The texts a widget paints.
-QStringList PaintedTexts(QWidget* widget) {
-    TextRecorder recorder(widget->size());
-    widget->render(&recorder);
-    return recorder.Texts();
-}
-
-// The tooltip a hover at a point of a widget brings up.
-QString ToolTipAt(QWidget* widget, QPoint at) {
-    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &help);
-    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
-    QToolTip::hideText();
-    // A hidden tip goes after a moment; the next hover starts from none.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
-    return text;
-}
-
 class GoodsFooter : public apptest::GoodsGrid {
 protected:
     void SetUp() override {
@@ -181,9 +119,9 @@ protected:
     }
 };
 
-// Prices held with a third decimal count as the cell shows them, so the
-// footer's last digit is the same whichever way the rows are sorted, filtered
-// or grouped.
+// Prices count in the four decimals the table holds them in and the total is
+// rounded once, so the footer's last digit is the same whichever way the rows
+// are sorted, filtered or grouped.
 TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
     Open({Goods("1", "Хлеб", 1, 75.5), Goods("2", "Молоко", 1, 0.05), Goods("3", "Чай", 1, 12.345),
           Goods("4", "Сыр", 1, 95.0), Goods("5", "Соль", 2, 0.3), Goods("6", "Сок", 2, 30.0),
@@ -198,20 +136,20 @@ TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
                 check();
             }
     };
-    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,655.15"); });
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,655.14"); });
 
     view()->FilterModel()->SetColumnFilter(FieldDept,
                                            platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "3"}}, false});
-    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,404.90"); });
+    everySort([&] { EXPECT_EQ(footer->Text(FieldPrice), "28,404.91"); });
     view()->FilterModel()->ClearColumnFilters();
 
     GroupSums();
     everySort([&] {
-        EXPECT_EQ(footer->Text(FieldPrice), "28,655.15");
+        EXPECT_EQ(footer->Text(FieldPrice), "28,655.14");
         QStringList sums;
         for (int r : GroupFooterRows()) sums << view()->model()->index(r, FieldPrice).data().toString();
         std::sort(sums.begin(), sums.end());
-        EXPECT_EQ(sums, (QStringList{"182.90", "28,404.90", "67.35"}));
+        EXPECT_EQ(sums, (QStringList{"182.90", "28,404.91", "67.34"}));
     });
 }
 
@@ -260,6 +198,127 @@ TEST_F(GoodsFooter, SumTooWideForItsCellShowsHashesAndItsTooltipTheWhole) {
     for (const QString& text : painted)
         EXPECT_FALSE(text.endsWith(QStringLiteral(",736.42")) && text != sum) << text.toStdString();
     EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(cell).center()), tip);
+}
+
+// Prices hold four decimals and show two: the footer and the group footers
+// count them as held and round once, so two thousand goods at 1.2345 (each
+// showing 1.23) total 2,469.00, and the average is the held one's.
+TEST_F(GoodsFooter, PriceSumAndAverageCountTheFourDecimalsHeldAndRoundOnce) {
+    QVector<GoodsRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray code = QByteArray::number(i + 1);
+        rows.append(i < 2000 ? Goods(code.constData(), "Гвоздь", 1, 1.2345) : Goods(code.constData(), "Шуруп", 2, 1.0));
+    }
+    Open(rows);
+    ASSERT_EQ(Cell(0, FieldPrice).data().toString(), "1.23");
+    platform::GridFooter* footer = PriceSum();
+    const QPoint under = FooterCellCenter(footer, FieldPrice);
+    GroupSums();
+    struct Case {
+        GridSummaryKind kind;
+        const char* total;
+        QStringList groups;  // departments 1 and 2
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, "3,469.00", {"2,469.00", "1,000.00"}},
+        {GridSummaryKind::Average, "1.16", {"1.23", "1.00"}},
+    };
+    for (const Case& k : cases) {
+        const QString kind = platform::GridSummaryKindText(k.kind);
+        SCOPED_TRACE(kind.toStdString());
+        RightClick(footer, under);
+        ClickMenuEntry(kind);
+        view()->GroupModel()->SetGroupSummary(FieldPrice, k.kind);
+        QApplication::processEvents();
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.total);
+        const QStringList painted = PaintedTexts(footer);
+        EXPECT_TRUE(painted.contains(U(k.total))) << painted.join(" | ").toStdString();
+        QStringList groups;
+        for (int r : GroupFooterRows()) groups << view()->model()->index(r, FieldPrice).data().toString();
+        EXPECT_EQ(groups.join(" | ").toStdString(), k.groups.join(" | ").toStdString());
+    }
+}
+
+// A price no count holds (a file can load 1e20, which the check marks) leaves
+// no number that is the sum: the footer and the group footer over it show
+// "###", with a tooltip that says why, never the sum of the other prices.
+// Minimum, maximum and count show as before, and the other group its sum.
+TEST_F(GoodsFooter, SumThatNoCountHoldsShowsHashesAndItsTooltipSaysWhy) {
+    Open({Goods("1", "Хлеб", 1, 10.0), Goods("2", "Ошибка", 1, 1e20), Goods("3", "Соль", 2, 5.0)});
+    platform::GridFooter* footer = PriceSum();
+    const QPoint under = FooterCellCenter(footer, FieldPrice);
+    const QString huge = Cell(1, FieldPrice).data().toString();
+    const QString why = U("значение вне допустимого диапазона");
+    struct Case {
+        GridSummaryKind kind;
+        QString shown;
+        QString tip;  // after the kind's text and ": "
+    };
+    const Case cases[] = {
+        {GridSummaryKind::Sum, "###", why},     {GridSummaryKind::Average, "###", why},
+        {GridSummaryKind::Min, "5.00", "5.00"}, {GridSummaryKind::Max, huge, huge},
+        {GridSummaryKind::Count, "3", "3"},
+    };
+    for (const Case& k : cases) {
+        const QString kind = platform::GridSummaryKindText(k.kind);
+        SCOPED_TRACE(kind.toStdString());
+        RightClick(footer, under);
+        ClickMenuEntry(kind);
+        QApplication::processEvents();
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.shown.toStdString());
+        if (k.shown == "###") {
+            const QStringList painted = PaintedTexts(footer);
+            EXPECT_TRUE(painted.contains(k.shown)) << painted.join(" | ").toStdString();
+            for (const QString& text : painted) EXPECT_FALSE(HasDigit(text)) << text.toStdString();
+        }
+        EXPECT_EQ(ToolTipAt(footer, under).toStdString(), (kind + ": " + k.tip).toStdString());
+    }
+
+    GroupSums();
+    const QVector<int> rows = GroupFooterRows();
+    ASSERT_EQ(rows.size(), 2);
+    const QModelIndex first = view()->model()->index(rows[0], FieldPrice);
+    EXPECT_EQ(first.data().toString().toStdString(), "###");
+    EXPECT_EQ(view()->model()->index(rows[1], FieldPrice).data().toString().toStdString(), "5.00");
+    view()->scrollTo(first);
+    EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(first).center()).toStdString(),
+              (U("Сумма: ") + why).toStdString());
+}
+
+// A group footer's sum only a few pixels wider than the room inside its cell
+// shows "###", as the footer under the grid does: none of its digits runs
+// into the cell's edge. With room enough it shows whole.
+TEST_F(GoodsFooter, GroupSumAFewPixelsWiderThanItsCellShowsHashes) {
+    Open({Goods("1", "Икра", 1, 999999.99), Goods("2", "Осётр", 1, 999999.99), Goods("3", "Трюфель", 1, 999999.99),
+          Goods("4", "Шафран", 1, 999999.99), Goods("5", "Ваниль", 1, 999999.99), Goods("6", "Кофе", 1, 999999.99),
+          Goods("7", "Чай", 1, 999999.99), Goods("8", "Мёд", 1, 999999.99), Goods("9", "Сыр", 1, 999999.99),
+          Goods("10", "Вино", 1, 633736.51)});
+    GroupSums();
+    const QVector<int> rows = GroupFooterRows();
+    ASSERT_EQ(rows.size(), 1);
+    const QModelIndex cell = view()->model()->index(rows.first(), FieldPrice);
+    const QString sum = QStringLiteral("9,633,736.42");
+    ASSERT_EQ(cell.data().toString(), sum);
+    // The sum's width and the cell's margins: 2 pixels left of the text, 4 right.
+    const int needs = view()->fontMetrics().horizontalAdvance(sum) + 6;
+    QSet<int> lacking;  // the pixels the cell lacked at the widths tried
+    bool roomy = false;
+    for (int width = 300; width <= 1000 && !roomy; ++width) {
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        view()->scrollTo(cell);
+        const int lacks = needs - view()->visualRect(cell).width();
+        if (lacks > 5 || lacking.contains(lacks)) continue;
+        SCOPED_TRACE(testing::Message() << "the cell " << lacks << " px short of the sum");
+        roomy = lacks <= 0;
+        if (!roomy) lacking.insert(lacks);
+        const QStringList painted = PaintedTexts(view()->viewport());
+        EXPECT_TRUE(painted.contains(QStringLiteral("999,999.99"))) << "the prices show whole";
+        EXPECT_EQ(painted.contains(QStringLiteral("###")), !roomy) << painted.join(" | ").toStdString();
+        EXPECT_EQ(painted.contains(sum), roomy) << painted.join(" | ").toStdString();
+    }
+    EXPECT_EQ(lacking, (QSet<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(roomy) << "the cell never had room for the sum";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include "AppTestSupport.h"
@@ -153,6 +154,150 @@ TEST(GridSummary, SumAndAverageAreExactInEveryOrderOfTheRows) {
     EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, NumberCells({8999999.91, 633736.51})), "9,633,736.42");
     EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, NumberCells({qint64(96337364200LL)}), journal),
               "9633736.42");
+}
+
+// A sum or average no 64-bit count holds shows "###", never a number that is
+// not the sum: a value beyond its count (1e20; 9.1e13 at two decimals, past
+// 2^53 hundredths), no number at all (NaN, infinity), a total or a result
+// past 64 bits. The largest values that fit add up as they are, in either
+// order, and a total that passes 64 bits only on the way still shows.
+TEST(GridSummary, SumAndAverageNoCountHoldsShowHashes) {
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    platform::GridSummaryFormat prices;  // the goods grid's: four decimals held, two shown
+    prices.precision = 4;
+    prices.decimals = 2;
+    platform::GridSummaryFormat cents;  // whole values counted in hundredths
+    cents.precision = 2;
+    platform::GridSummaryFormat journal;
+    journal.precision = 4;
+    journal.decimals = 2;
+    journal.counts = true;
+    journal.grouping = false;
+    struct Case {
+        const char* what;
+        GridSummaryKind kind;
+        QVector<QVariant> values;
+        platform::GridSummaryFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"1e20", GridSummaryKind::Sum, {1e20}, {}, "###"},
+        {"1e20 among ordinary prices", GridSummaryKind::Sum, {10.0, 1e20, 5.0}, {}, "###"},
+        {"1e20 in an average", GridSummaryKind::Average, {10.0, 1e20, 5.0}, {}, "###"},
+        {"1e20 at four decimals", GridSummaryKind::Sum, {10.0, 1e20}, prices, "###"},
+        {"-1e20", GridSummaryKind::Sum, {5.0, -1e20}, {}, "###"},
+        {"9.1e13 at two decimals", GridSummaryKind::Sum, {9.1e13}, {}, "###"},
+        {"-9.1e13 at two decimals", GridSummaryKind::Sum, {-9.1e13}, {}, "###"},
+        {"the largest whole price two decimals hold",
+         GridSummaryKind::Sum,
+         {90071992547409.0},
+         {},
+         "90071992547409.00"},
+        {"its negative", GridSummaryKind::Sum, {-90071992547409.0}, {}, "-90071992547409.00"},
+        {"one more", GridSummaryKind::Sum, {90071992547410.0}, {}, "###"},
+        {"the largest whole price four decimals hold",
+         GridSummaryKind::Sum,
+         {900719925474.0, 0.0001},
+         prices,
+         "900719925474.00"},
+        {"one more at four decimals", GridSummaryKind::Sum, {900719925475.0}, prices, "###"},
+        {"NaN", GridSummaryKind::Sum, {1.0, nan}, {}, "###"},
+        {"NaN in an average", GridSummaryKind::Average, {nan}, {}, "###"},
+        {"infinity", GridSummaryKind::Sum, {inf}, {}, "###"},
+        {"minus infinity", GridSummaryKind::Sum, {2.5, -inf}, {}, "###"},
+        {"infinity less infinity", GridSummaryKind::Average, {inf, -inf}, {}, "###"},
+        {"the largest whole total", GridSummaryKind::Sum, {max / 2, max / 2 + 1}, {}, "9223372036854775807"},
+        {"the smallest whole total", GridSummaryKind::Sum, {min / 2, min / 2}, {}, "-9223372036854775808"},
+        {"a total past 64 bits", GridSummaryKind::Sum, {max, qint64(1)}, {}, "###"},
+        {"a total past 64 bits below zero", GridSummaryKind::Sum, {min, qint64(-1)}, {}, "###"},
+        {"three of the largest", GridSummaryKind::Sum, {max, max, max}, {}, "###"},
+        {"past 64 bits on the way only", GridSummaryKind::Sum, {max, qint64(1), qint64(-1)}, {}, "9223372036854775807"},
+        {"an unsigned value past the signed 64 bits", GridSummaryKind::Sum, {quint64(max) + 1}, {}, "###"},
+        {"the largest unsigned value that fits", GridSummaryKind::Sum, {quint64(max)}, {}, "9223372036854775807"},
+        {"whole values whose hundredths pass 64 bits", GridSummaryKind::Sum, {max / 10}, cents, "###"},
+        {"whole values whose hundredths fit",
+         GridSummaryKind::Sum,
+         {max / 100, qint64(-1)},
+         cents,
+         "92233720368547757.00"},
+        {"an average whose two decimals pass 64 bits", GridSummaryKind::Average, {max, max}, {}, "###"},
+        {"the largest average with two decimals",
+         GridSummaryKind::Average,
+         {max / 100, max / 100},
+         {},
+         "92233720368547758.00"},
+        {"journal: the largest count", GridSummaryKind::Sum, {max}, journal, "922337203685477.58"},
+        {"journal: a total past 64 bits shown in them",
+         GridSummaryKind::Sum,
+         {max, max},
+         journal,
+         "1844674407370955.16"},
+        {"journal: an average past 64 bits on the way",
+         GridSummaryKind::Average,
+         {max, max - 100},
+         journal,
+         "922337203685477.58"},
+        {"negatives", GridSummaryKind::Sum, {-1.25, -2.5, -0.005}, {}, "-3.76"},
+        {"a negative average", GridSummaryKind::Average, {-1.25, -2.5, qint64(-3)}, {}, "-2.25"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVector<GridSummaryCell> cells = NumberCells(k.values);
+        EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format).toStdString(), k.text);
+        std::reverse(cells.begin(), cells.end());
+        EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format).toStdString(), k.text) << "turned round";
+    }
+    // Minimum, maximum and count over such values show as before.
+    const QVector<GridSummaryCell> cells = NumberCells({10.0, 1e20, nan, 5.0});
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Min, cells).toStdString(), "5.00");
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Max, NumberCells({10.0, 1e20, 5.0})).toStdString(),
+              cells[1].text.toStdString());
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Count, cells).toStdString(), "4");
+    // The tooltip of such a sum says why it shows no number.
+    EXPECT_EQ(platform::GridSummaryToolTip(GridSummaryKind::Sum, "###"),
+              platform::GridSummaryKindText(GridSummaryKind::Sum) + ": " +
+                  platform::GetGridText(platform::GridText::SummaryOutOfRange));
+}
+
+// Only a result with decimals shows the locale's digit groups: a whole sum
+// (departments, counts) shows plain digits, as the cells it sums do.
+TEST(GridSummary, DigitGroupsOnlyInResultsWithDecimals) {
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    platform::GridSummaryFormat whole;  // prices summed to whole units
+    whole.decimals = 0;
+    struct Case {
+        const char* what;
+        QLocale::Language language;
+        GridSummaryKind kind;
+        QVector<QVariant> values;
+        platform::GridSummaryFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a sum of departments", QLocale::English, GridSummaryKind::Sum, {1000, 2000}, {}, "3000"},
+        {"a sum of departments, Russian", QLocale::Russian, GridSummaryKind::Sum, {1000, 2000}, {}, "3000"},
+        {"a sum in millions", QLocale::English, GridSummaryKind::Sum, {qint64(1234567), 1000000}, {}, "2234567"},
+        {"a negative whole sum", QLocale::English, GridSummaryKind::Sum, {-1000, -2000}, {}, "-3000"},
+        {"prices summed to whole units", QLocale::English, GridSummaryKind::Sum, {1000.4, 2000.25}, whole, "3001"},
+        {"an average of departments has decimals",
+         QLocale::English,
+         GridSummaryKind::Average,
+         {1000, 2000},
+         {},
+         "1,500.00"},
+        {"a sum of prices", QLocale::English, GridSummaryKind::Sum, {1000.5, 2000.25}, {}, "3,000.75"},
+        {"a sum of prices, Russian", QLocale::Russian, GridSummaryKind::Sum, {1000.5, 2000.25}, {}, "3\u00a0000,75"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QLocale::setDefault(QLocale(k.language));
+        EXPECT_EQ(platform::GridSummaryText(k.kind, NumberCells(k.values), k.format).toStdString(), k.text);
+    }
 }
 
 TEST(GridSummary, KindsInMenuOrderWithTheirTexts) {

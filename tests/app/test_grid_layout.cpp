@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "GridTestSupport.h"
@@ -25,6 +27,8 @@
 namespace {
 
 using apptest::Goods;
+using apptest::PaintedTexts;
+using apptest::ToolTipAt;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -629,6 +633,54 @@ TEST_F(NarrowGrid, ScrollBarShowsOnlyWhileTheColumnsPassTheRows) {
         EXPECT_LE(narrowest, 260);
         EXPECT_TRUE(scrolled && whole) << "the widths tried lie on both sides of the columns' minimums";
     }
+}
+
+// A window narrowed, but not yet so far that a scroll bar comes, leaves the
+// price column too narrow for some prices: such a cell shows "###" and a
+// hover over it the whole price, never some of its digits ("999,99…" reads as
+// 999.99 where a comma is the decimal point). At the window's own width every
+// price shows whole; a name still ends in an ellipsis.
+TEST_F(NarrowGrid, NumberCellsShowWholeOrHashesNeverSomeOfTheirDigits) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const QString name = U("Шоколад молочный с орехами и изюмом");
+    Open({Goods("1", "Шоколад молочный с орехами и изюмом", 1, 6890.0), Goods("2", "Икра", 16, 999999.99)});
+    const QStringList prices = {QStringLiteral("6,890.00"), QStringLiteral("999,999.99")};
+    const QString ellipsis(QChar(0x2026));
+    auto tipOver = [this](int record) {
+        return ToolTipAt(view()->viewport(), view()->visualRect(Cell(record, FieldPrice)).center());
+    };
+    QStringList painted = PaintedTexts(view()->viewport());
+    for (int record : {0, 1}) {
+        EXPECT_TRUE(painted.contains(prices[record])) << painted.join(" | ").toStdString();
+        EXPECT_EQ(tipOver(record), QString()) << "a whole price has no tooltip";
+    }
+
+    bool hashed = false;
+    for (int width = 400; width >= 360; width -= 5) {
+        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
+        SetWidth(width);
+        EXPECT_FALSE(Sideways()->isVisible());
+        painted = PaintedTexts(view()->viewport());
+        const QString all = painted.join(" | ");
+        int hashes = 0;
+        for (int record : {0, 1}) {
+            SCOPED_TRACE(prices[record].toStdString());
+            const bool whole = painted.contains(prices[record]);
+            hashes += whole ? 0 : 1;
+            hashed = hashed || !whole;
+            EXPECT_EQ(tipOver(record), whole ? QString() : prices[record]);
+        }
+        EXPECT_EQ(painted.count(QStringLiteral("###")), hashes) << all.toStdString();
+        // No text ends in an ellipsis after some digits; the name does, after its first letters.
+        for (const QString& text : painted)
+            EXPECT_FALSE(text.endsWith(ellipsis) && text.contains(QRegularExpression(QStringLiteral("\\d"))))
+                << text.toStdString();
+        EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [&](const QString& text) {
+            return text.size() > 1 && text.endsWith(ellipsis) && name.startsWith(text.chopped(1));
+        })) << all.toStdString();
+    }
+    EXPECT_TRUE(hashed) << "the price column never got too narrow for a price";
 }
 
 // ---- footer sums ---------------------------------------------------------------------

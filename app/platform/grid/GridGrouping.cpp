@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/grid/GridView.h"
@@ -82,19 +83,41 @@ qint64 Power10(int n) {
 }
 
 // a / b to the nearest whole number, halves away from zero (b > 0).
-qint64 RoundedQuotient(qint64 a, qint64 b) {
-    const qint64 q = a / b;
-    const qint64 r = a % b;
-    const qint64 rest = r < 0 ? -r : r;
+__int128 RoundedQuotient(__int128 a, __int128 b) {
+    const __int128 q = a / b;
+    const __int128 r = a % b;
+    const __int128 rest = r < 0 ? -r : r;
     if (rest >= b - rest) return q + (a < 0 ? -1 : 1);
     return q;
 }
 
+bool IsUnsigned(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort: return true;
+    default: return false;
+    }
+}
+
 // A number cell as a whole count of 10^-precision; none for a value no count
-// holds exactly (not finite, or beyond 2^53).
+// holds exactly (not finite, beyond 2^53 as a fraction, beyond 64 bits).
 std::optional<qint64> SummaryCount(const QVariant& value, int precision, bool counts) {
     const int scale = counts ? 0 : precision;
-    if (!IsFraction(value)) return value.toLongLong() * Power10(scale);
+    if (!IsFraction(value)) {
+        qint64 whole = 0;
+        if (IsUnsigned(value)) {
+            const quint64 u = value.toULongLong();
+            if (u > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
+            whole = qint64(u);
+        } else {
+            whole = value.toLongLong();
+        }
+        qint64 count = 0;
+        if (__builtin_mul_overflow(whole, Power10(scale), &count)) return std::nullopt;
+        return count;
+    }
     const double v = value.toDouble();
     if (!std::isfinite(v)) return std::nullopt;
     // The wider type keeps v × 10^scale exact enough that a value just above
@@ -175,14 +198,16 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
     if (kind == GridSummaryKind::Max) return high ? high->text : QString();
 
     const int precision = format.precision >= 0 ? qMin(format.precision, MaxDecimals) : (fraction ? 2 : 0);
-    qint64 sum = 0;
+    // The total adds in 128 bits, so no order of the rows overflows on the way
+    // to a total that fits; a value no count holds, or a result beyond 64
+    // bits, leaves no number that is the sum.
+    __int128 sum = 0;
     qint64 numbers = 0;
     for (const GridSummaryCell& cell : cells) {
         if (cell.text.isEmpty() || !IsNumberValue(cell.value)) continue;
-        if (const std::optional<qint64> count = SummaryCount(cell.value, precision, format.counts)) {
-            sum += *count;
-            ++numbers;
-        }
+        const std::optional<qint64> count = SummaryCount(cell.value, precision, format.counts);
+        if (!count || __builtin_add_overflow(sum, *count, &sum)) return GridNumberHashes();
+        ++numbers;
     }
     int decimals = format.decimals >= 0 ? qMin(format.decimals, MaxDecimals) : precision;
     if (kind == GridSummaryKind::Average) {
@@ -192,21 +217,39 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
         numbers = 1;
     }
     // sum / numbers at `precision` decimals, taken to `decimals` in one rounding.
-    const qint64 shown =
-        RoundedQuotient(sum * Power10(qMax(0, decimals - precision)), numbers * Power10(qMax(0, precision - decimals)));
+    __int128 dividend = 0;
+    __int128 divisor = 0;
+    if (__builtin_mul_overflow(sum, Power10(qMax(0, decimals - precision)), &dividend) ||
+        __builtin_mul_overflow(__int128(numbers), Power10(qMax(0, precision - decimals)), &divisor))
+        return GridNumberHashes();
+    const __int128 shown = RoundedQuotient(dividend, divisor);
+    if (shown < std::numeric_limits<qint64>::min() || shown > std::numeric_limits<qint64>::max())
+        return GridNumberHashes();
     // Whole results show plain digits, as the counts do.
-    return CountText(shown, decimals, format.grouping && decimals > 0);
+    return CountText(qint64(shown), decimals, format.grouping && decimals > 0);
+}
+
+bool IsGridNumber(const QVariant& value) { return IsNumberValue(value); }
+
+QString GridNumberHashes() { return QStringLiteral("###"); }
+
+QString GridNumberShownText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString hashes = GridNumberHashes();
+    return metrics.horizontalAdvance(hashes) <= width ? hashes : metrics.elidedText(hashes, Qt::ElideRight, width);
 }
 
 QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width) return text;
     if (!IsNumberText(text)) return metrics.elidedText(text, Qt::ElideRight, width);
-    const QString hashes = QStringLiteral("###");
-    return metrics.horizontalAdvance(hashes) <= width ? hashes : metrics.elidedText(hashes, Qt::ElideRight, width);
+    return GridNumberShownText(text, metrics, width);
 }
 
 QString GridSummaryToolTip(GridSummaryKind kind, const QString& text) {
     if (kind == GridSummaryKind::None || text.isEmpty()) return QString();
+    // Hashes in place of a sum say why: no number would be the sum.
+    if ((kind == GridSummaryKind::Sum || kind == GridSummaryKind::Average) && text == GridNumberHashes())
+        return QStringLiteral("%1: %2").arg(GridSummaryKindText(kind), GetGridText(GridText::SummaryOutOfRange));
     return QStringLiteral("%1: %2").arg(GridSummaryKindText(kind), text);
 }
 
@@ -349,6 +392,11 @@ void GridGroupModel::SetGroupFooters(bool on) {
 
 void GridGroupModel::SetGroupSummary(int column, GridSummaryKind kind) {
     FSummaries[column] = kind;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void GridGroupModel::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FFormats[column] = format;
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
@@ -749,6 +797,11 @@ void GridFooter::SetSummary(int column, GridSummaryKind kind) {
         FKinds[column] = kind;
     update();
     emit SummaryChanged(column);
+}
+
+void GridFooter::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FFormats[column] = format;
+    update();
 }
 
 QString GridFooter::Text(int column) const {

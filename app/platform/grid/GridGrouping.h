@@ -57,16 +57,26 @@ struct GridSummaryFormat {
 // The summary of a column over the given cells. Empty cells are left out of
 // sum, minimum, maximum and average; count counts every cell's row. Minimum and
 // maximum show the text of the cell that holds them; sum and average are
-// numbers shaped by format. None, and minimum, maximum or average over no
-// value, give an empty text.
+// numbers shaped by format, or GridNumberHashes() when a value or the result
+// is more than a 64-bit count holds (or not a number at all), since any number
+// shown then would not be the sum. None, and minimum, maximum or average over
+// no value, give an empty text.
 QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& cells,
                         const GridSummaryFormat& format = {});
 
+// A value that is a number: an integer or floating-point type, not null.
+bool IsGridNumber(const QVariant& value);
+// "###": what a number shows in place of digits that would read as another number.
+QString GridNumberHashes();
+// What a number's cell `width` pixels wide shows of it: all of it when it
+// fits, else the hashes (themselves cut short in a cell too narrow for them).
+QString GridNumberShownText(const QString& text, const QFontMetrics& metrics, int width);
 // What a summary cell `width` pixels wide shows of its text: all of it when it
 // fits; else a number shows "###", as spreadsheets do, since some of its digits
 // would read as another number, and any other text ends in an ellipsis.
 QString GridSummaryShownText(const QString& text, const QFontMetrics& metrics, int width);
-// The tooltip of a summary cell: the kind and the whole text (empty without either).
+// The tooltip of a summary cell: the kind and the whole text, or why a sum or
+// average shows hashes (empty without a kind or a text).
 QString GridSummaryToolTip(GridSummaryKind kind, const QString& text);
 
 // The cells of a column over some rows of a model, read with the given value role.
@@ -128,7 +138,7 @@ public:
     bool GroupFooters() const { return FFooters; }
     void SetGroupSummary(int column, GridSummaryKind kind);
     GridSummaryKind GroupSummary(int column) const { return FSummaries.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
     // Every source row in the order of the groups, rows of collapsed groups included.
     QVector<int> SourceRowsInOrder() const;
@@ -254,7 +264,7 @@ public:
     void SetValueRole(int role) { FValueRole = role; }
     void SetSummary(int column, GridSummaryKind kind);
     GridSummaryKind Summary(int column) const { return FKinds.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, GridSummaryFormat format) { FFormats[column] = std::move(format); }
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
     // The footer text under a column; empty where there is no summary.
     QString Text(int column) const;
     // What the footer paints under a column at its present width, and the

@@ -112,6 +112,7 @@ QHash<GridText, QString>& Texts() {
         {GridText::FilterFileUnknownColumn,
          QStringLiteral("The filter file names a column the table does not have: %1.")},
         {GridText::FilterFileIo, QStringLiteral("The filter file cannot be read or written: %1.")},
+        {GridText::SummaryOutOfRange, QStringLiteral("out of range")},
     };
     return texts;
 }
@@ -234,6 +235,8 @@ void SetRussianGridTexts() {
     SetGridText(GridText::FilterFileDamaged, Tr("Файл фильтра повреждён (строка %1)."));
     SetGridText(GridText::FilterFileUnknownColumn, Tr("В таблице нет колонки из файла фильтра: %1."));
     SetGridText(GridText::FilterFileIo, Tr("Ошибка чтения или записи файла фильтра: %1."));
+    // Why a sum or average shows "###".
+    SetGridText(GridText::SummaryOutOfRange, Tr("значение вне допустимого диапазона"));
 }
 
 // ---- column filters ---------------------------------------------------------

@@ -116,6 +116,8 @@ enum class GridText {
     FilterFileDamaged,
     FilterFileUnknownColumn,
     FilterFileIo,
+    // Our own: why a sum or average shows "###".
+    SummaryOutOfRange,
 };
 
 // From then on every grid shows the new text.

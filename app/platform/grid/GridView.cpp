@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,7 +12,9 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,10 +78,39 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     option->palette.setColor(group, text, ReadableTextColour(option->palette.color(group, text), background));
 }
 
+bool GridDelegate::IsNumberCell(const QModelIndex& index) const {
+    const QVariant kind = index.data(GridGroupModel::RowKindRole);
+    if (kind.isValid() && kind.toInt() != GridGroupModel::DataRow) return false;
+    const QSortFilterProxyModel* sorter = FGrid->SortProxy();
+    return (sorter && IsGridNumber(index.data(sorter->sortRole()))) || IsGridNumber(index.data(Qt::DisplayRole));
+}
+
+bool GridDelegate::FitNumber(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    if (option->text.isEmpty() || !IsNumberCell(index)) return false;
+    const QWidget* widget = option->widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // Where the style draws the text, less the margin it keeps on each side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int width = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 2 * margin;
+    const QString shown = GridNumberShownText(option->text, option->fontMetrics, width);
+    // What is left to draw fits as measured here: the style is not to cut it again.
+    option->textElideMode = Qt::ElideNone;
+    if (shown == option->text) return false;
+    option->text = shown;
+    return true;
+}
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QVariant kind = index.data(GridGroupModel::RowKindRole);
     if (!kind.isValid() || kind.toInt() == GridGroupModel::DataRow) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // As the base paints a cell, with a number fitted to it; only painting
+        // fits it, so a best fit still measures the whole number.
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        FitNumber(&cell, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         return;
     }
     painter->save();
@@ -125,6 +157,20 @@ QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     if (kind.isValid() && kind.toInt() == GridGroupModel::GroupRow)
         return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
     return QStyledItemDelegate::sizeHint(option, index);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event && view && event->type() == QEvent::ToolTip && index.isValid()) {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString whole = cell.text;
+        if (FitNumber(&cell, index)) {
+            QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -599,6 +645,8 @@ void GridView::SetFeatures(int features) {
     FFeatures = features;
     if ((features & Grouping) && !FGroupBox) {
         FGroupModel = new GridGroupModel(this);
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FGroupModel->SetSummaryFormat(it.key(), it.value());
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
@@ -617,6 +665,8 @@ void GridView::SetFeatures(int features) {
     if ((features & Footers) && !FFooter) {
         FFooter = new GridFooter(this, this);
         FFooter->hide();
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FFooter->SetSummaryFormat(it.key(), it.value());
         FFooter->SetModel(FDataModel);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
     }
@@ -733,6 +783,12 @@ void GridView::FillGroupFooterMenu(QMenu& menu, int column) {
     if (!FGroupModel || column < 0) return;
     FillGridSummaryMenu(menu, FGroupModel->GroupSummary(column),
                         [this, column](GridSummaryKind kind) { FGroupModel->SetGroupSummary(column, kind); });
+}
+
+void GridView::SetSummaryFormat(int column, const GridSummaryFormat& format) {
+    FSummaryFormats[column] = format;
+    if (FFooter) FFooter->SetSummaryFormat(column, format);
+    if (FGroupModel) FGroupModel->SetSummaryFormat(column, format);
 }
 
 void GridView::ShowModel(QAbstractItemModel* model) {

@@ -61,8 +61,18 @@ protected:
     // Group rows and group footer rows have a look of their own.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A number cut to "###" has the whole of it as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
+    // A data cell whose value (for ordering, else the shown one) is a number.
+    bool IsNumberCell(const QModelIndex& index) const;
+    // A number cell never shows some of its digits, which would read as
+    // another number: too narrow for all of them it shows "###" instead.
+    // Tells whether the option's text was cut so.
+    bool FitNumber(QStyleOptionViewItem* option, const QModelIndex& index) const;
+
     GridView* FGrid;
 };
 
@@ -181,6 +191,10 @@ public:
     bool GroupFootersVisible() const;
     // The summary menu of a group footer cell, filled but not shown.
     void FillGroupFooterMenu(QMenu& menu, int column);
+    // How the footer and the group footers count a column's sum and average
+    // and show them (a column whose values hold more decimals than its cells
+    // show); kept for footers made later.
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -244,6 +258,7 @@ private:
     GridGroupModel* FGroupModel = nullptr;
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
+    QHash<int, GridSummaryFormat> FSummaryFormats;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
