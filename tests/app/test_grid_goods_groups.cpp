@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "core/Codepage.h"
 #include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
@@ -405,6 +406,77 @@ TEST_F(GoodsGroups, EditThatWouldHideTheRowKeepsItUntilTheUserMovesOn) {
             EXPECT_EQ(w->dsDataSource->rowCount(), 1);
             EXPECT_EQ(w->dsMemTable->Row(2).dept, 2);
         }
+    }
+}
+
+// ---- keys in a grouped grid reach only the record the user sees --------------------------
+
+// The goods grid of a main window at its own size, grouped by department
+// with group footers on, driven with the mouse and the keys.
+class GroupedGoods : public apptest::GoodsGrid {
+protected:
+    void Group(int column = FieldDept) {
+        view()->AddGroupColumn(column);
+        view()->SetGroupFootersVisible(true);
+    }
+    // The group footer row under a record's group (its first level).
+    int GroupFooterRowOf(int record) const {
+        for (int r = Cell(record, 0).row(); r < view()->model()->rowCount(); ++r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) return r;
+        return -1;
+    }
+    // A click on a cell of a row that holds no record; on a group row it
+    // falls beside the open/close sign.
+    void ClickRow(int viewRow, int column) {
+        const QModelIndex cell = view()->model()->index(viewRow, column);
+        view()->scrollTo(cell);
+        QRect rect = view()->visualRect(cell);
+        if (view()->GroupModel()->Kind(viewRow) == GridGroupModel::GroupRow) rect.setLeft(rect.left() + 60);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() + 8, rect.center().y()));
+        WaitClickOver();
+    }
+};
+
+// Typing where no record is (a group row, a group footer row) changes no
+// record: the first letter would otherwise find a record of another group by
+// its value, out of sight, and the rest would edit it. Typing on a record
+// still edits it.
+TEST_F(GroupedGoods, TypingOnAGroupRowOrAGroupFooterChangesNoRecord) {
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок.
+    const QVector<GoodsRow> five = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5),
+                                    Goods("3", "Соль", 2, 10.0), Goods("4", "Чай", 1, 120.0),
+                                    Goods("5", "Сок", 3, 95.0)};
+    const struct {
+        const char* what;
+        bool footer;       // the first group's footer row, else its group row
+        int column;        // the cell clicked
+        const char* text;  // typed, then Enter; its first letter starts Соль's value in that column
+    } cases[] = {
+        {"a group row", false, FieldName, "301"},
+        {"a group footer's price", true, FieldPrice, "12"},
+        {"a group footer's name", true, FieldName, "Сыр"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(five);
+        Group();
+        const int row = k.footer ? GroupFooterRowOf(1) : GroupRowOf(1);
+        ASSERT_GE(row, 0);
+        ClickRow(row, k.column);
+        ASSERT_EQ(view()->currentIndex().row(), row);
+        apptest::KeyClicks(view(), U(k.text));
+        Press(Qt::Key_Return);
+        ExpectTable(five, k.what);
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+
+        ClickCell(3, FieldName);
+        Type(U("Кофе"));
+        Press(Qt::Key_Return);
+        QVector<GoodsRow> edited = five;
+        edited[3].name = U("Кофе");
+        ExpectTable(edited, "typed on a record");
+        w.reset();
     }
 }
 
