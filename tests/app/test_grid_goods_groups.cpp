@@ -480,4 +480,26 @@ TEST_F(GroupedGoods, TypingOnAGroupRowOrAGroupFooterChangesNoRecord) {
     }
 }
 
+// A key that moves the cursor selects the record it lands on, Ctrl held or
+// not, so "Удалить" takes that record and never the one the user left, out of
+// sight by then; Shift extends the selection and Ctrl+click adds to it.
+TEST_F(GroupedGoods, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
+    // Department 1: records 0, 3, ..., 117; 2: 1, 4, ..., 118; 3: 2, 5, ..., 119.
+    // A page inside a group lands on one of its records.
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const KeyThenDelete cases[] = {
+        {"Ctrl+End", 0, Qt::Key_End, ctrl, -1, 119, {}, true},
+        {"Ctrl+Home", 119, Qt::Key_Home, ctrl, -1, 0, {}, true},
+        {"Ctrl+arrow down", 3, Qt::Key_Down, ctrl, -1, 6, {}, false},
+        {"Ctrl+arrow up", 6, Qt::Key_Up, ctrl, -1, 3, {}, false},
+        {"Ctrl+Page Down", 0, Qt::Key_PageDown, ctrl, -1, -1, {}, false},
+        {"Ctrl+Page Up", 117, Qt::Key_PageUp, ctrl, -1, -1, {}, false},
+        {"Shift+Ctrl+End extends", 113, Qt::Key_End, shiftCtrl, -1, 119, {113, 116}, false},
+        {"Shift+Ctrl+Home extends", 6, Qt::Key_Home, shiftCtrl, -1, 0, {3, 6}, false},
+        {"Shift+arrow down extends", 3, Qt::Key_Down, Qt::ShiftModifier, -1, 6, {3}, false},
+        {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
+    };
+    for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(apptest::ManyGoods(120), k, [this] { Group(); });
+}
+
 }  // namespace
