@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -500,6 +501,42 @@ TEST_F(GroupedGoods, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
         {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
     };
     for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(apptest::ManyGoods(120), k, [this] { Group(); });
+}
+
+// Ctrl+Home shows the top of a grouped grid: the group rows over the first
+// record too, not that record on the top line with its group's caption out of
+// sight; when the rows above it are more than the grid shows, it stays in sight.
+TEST_F(GroupedGoods, CtrlHomeShowsTheGroupRowsOverTheFirstRecord) {
+    const struct {
+        const char* what;
+        int column;       // grouped by it
+        int closed;       // the groups of records 0, 1, ... closed
+        int first;        // the record Ctrl+Home lands on
+        bool topInSight;  // the grid shows its top then
+    } cases[] = {
+        {"grouped by department", FieldDept, 0, 0, true},
+        {"the first department closed", FieldDept, 1, 1, true},
+        {"grouped by code, the first forty groups closed", FieldIntcode, 40, 40, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(apptest::ManyGoods());
+        Group(k.column);
+        for (int record = 0; record < k.closed; ++record) view()->SetGroupExpanded(GroupRowOf(record), false);
+        ClickCell(59, FieldName);
+        ASSERT_GT(view()->verticalScrollBar()->value(), 0) << "the grid is too short for the case";
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(CurrentRecord(), k.first);
+        const QRect rows = view()->viewport()->rect();
+        const QModelIndex current = view()->currentIndex();
+        EXPECT_TRUE(rows.intersects(view()->visualRect(current))) << "the record left the grid's sight";
+        if (k.topInSight) {
+            EXPECT_EQ(view()->verticalScrollBar()->value(), 0);
+            for (int r = 0; r < current.row(); ++r)
+                EXPECT_TRUE(rows.intersects(view()->visualRect(view()->model()->index(r, 0)))) << "row " << r;
+        }
+        w.reset();
+    }
 }
 
 }  // namespace

@@ -363,6 +363,12 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+    // Ctrl+Home shows the top of the grid, the group rows over the first
+    // record too; the record stays in sight when they are more than the grid shows.
+    if (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier) && currentIndex().isValid()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        scrollTo(currentIndex());
+    }
 }
 
 void GridView::paintEvent(QPaintEvent* event) {
