@@ -1,6 +1,8 @@
 // The goods grid grouped and sorted, as a user works it: a header dragged into
 // the group-by box, edits with Tab and Enter inside groups and under sorting,
-// deletion of rows selected inside groups, and what uploads and saves take.
+// deletion of rows selected inside groups, what uploads and saves take, and
+// keys that reach only the record the user sees (typing on a group row or a
+// group footer, Ctrl with the cursor keys, Ctrl+Home, Home and End).
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -272,6 +274,42 @@ TEST_F(GoodsGroups, KeysThatJumpLandOnARecordNotOnAGroupFooter) {
         EXPECT_TRUE(view()->visualRect(view()->currentIndex()).intersects(editor->geometry()));
         QTest::keyClick(editor, Qt::Key_Escape);
         EXPECT_EQ(OpenEditor(), nullptr);
+    }
+}
+
+// Plain Home and End (no Ctrl) in a grouped grid keep the cursor on its
+// record's row, at the first or last column, wherever the row lies among the
+// group rows and group footers.
+TEST_F(GoodsGroups, HomeAndEndStayOnTheRecordsRow) {
+    view()->AddGroupColumn(FieldDept);
+    view()->SetGroupFootersVisible(true);
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок; each group with its footer.
+    const struct {
+        const char* what;
+        int record;
+        Qt::Key key;
+        int column;  // where the cursor goes in the record's row
+    } cases[] = {
+        {"Home on the first record", 1, Qt::Key_Home, FieldIntcode},
+        {"End on the first record", 1, Qt::Key_End, FieldPrice},
+        {"Home on a group's last record", 3, Qt::Key_Home, FieldIntcode},
+        {"End on a group's last record", 3, Qt::Key_End, FieldPrice},
+        {"Home on the middle group's first record", 0, Qt::Key_Home, FieldIntcode},
+        {"End on the middle group's first record", 0, Qt::Key_End, FieldPrice},
+        {"Home on the last record", 4, Qt::Key_Home, FieldIntcode},
+        {"End on the last record", 4, Qt::Key_End, FieldPrice},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view()->visualRect(view()->model()->index(ViewRow(k.record), FieldName)).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->InGesture(); }, 5000));
+        ASSERT_EQ(Record(view()->currentIndex()), k.record);
+        QTest::keyClick(view(), k.key);
+        const QModelIndex current = view()->currentIndex();
+        EXPECT_EQ(current.row(), ViewRow(k.record));
+        EXPECT_EQ(Record(current), k.record);
+        EXPECT_EQ(current.column(), k.column);
     }
 }
 
