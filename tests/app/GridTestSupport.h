@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEngine>
+#include <QSet>
 #include <QTest>
 #include <QToolTip>
 
@@ -32,6 +33,21 @@ inline GoodsRow Goods(const char* intcode, const char* name, int dept, double pr
     r.dept = dept;
     r.price = price;
     return r;
+}
+
+// More goods than the grid shows at once: record i has the code 1000 + i,
+// the name "Товар i" (record 0 is "Батон") and the department 1 + i % 3.
+inline QVector<GoodsRow> ManyGoods(int count = 60) {
+    QVector<GoodsRow> rows;
+    for (int i = 0; i < count; ++i) {
+        GoodsRow r;
+        r.intcode = QString::number(1000 + i);
+        r.name = i == 0 ? QString::fromUtf8("Батон") : QString::fromUtf8("Товар %1").arg(i);
+        r.dept = 1 + i % 3;
+        r.price = 10.0 + i;
+        rows.append(r);
+    }
+    return rows;
 }
 
 // Key presses that type a text, any letters (QTest::keyClicks takes ASCII only).
@@ -271,6 +287,58 @@ protected:
         QMenuBar* bar = w->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(w->cmGoods->menuAction()).center());
         ClickMenuEntry(QString::fromUtf8(text));
+    }
+    // A key pressed on a record the user clicked (or a Ctrl+click on another),
+    // then the row menu's "Удалить" answered "Да".
+    struct KeyThenDelete {
+        const char* what;
+        int from;                         // the record clicked first
+        Qt::Key key;                      // then pressed (Qt::Key_unknown: none)
+        Qt::KeyboardModifiers modifiers;  //
+        int ctrlClick;                    // then a Ctrl+click on this record (-1: none)
+        int lands;                        // the record the cursor is on then (-1: one a page away)
+        QVector<int> alsoRemoved;         // what "Удалить" takes besides that record
+        bool leavesSight;                 // the record clicked first is out of sight then
+    };
+    // Opens the goods (their codes all differ), arranges the grid, plays the
+    // case and checks that exactly the records the user has selected go.
+    void ExpectKeyThenDelete(const QVector<GoodsRow>& goods, const KeyThenDelete& k,
+                             const std::function<void()>& arrange = {}) {
+        SCOPED_TRACE(k.what);
+        Open(goods);
+        if (arrange) arrange();
+        ClickCell(k.from, FieldName);
+        if (k.key != Qt::Key_unknown) Press(k.key, k.modifiers);
+        if (k.ctrlClick >= 0) {
+            const QModelIndex cell = Cell(k.ctrlClick, FieldName);
+            view()->scrollTo(cell);
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view()->visualRect(cell).center());
+            WaitClickOver();
+        }
+        const int landed = CurrentRecord();
+        if (k.lands >= 0) {
+            EXPECT_EQ(landed, k.lands);
+        } else {
+            EXPECT_GE(landed, 0) << "the cursor left the records";
+            EXPECT_NE(landed, k.from) << "the cursor stayed";
+        }
+        if (k.leavesSight) {
+            ASSERT_FALSE(view()->viewport()->rect().intersects(view()->visualRect(Cell(k.from, FieldName))))
+                << "the grid is too short for the case";
+        }
+        dialogs.answer = QMessageBox::Yes;
+        TableCommand("Удалить");
+        // The codes of the records that went, and of those that should have.
+        QSet<QString> left;
+        for (const GoodsRow& row : w->dsMemTable->Rows()) left.insert(row.intcode);
+        QStringList gone, expected;
+        for (int r = 0; r < goods.size(); ++r) {
+            if (!left.contains(goods[r].intcode)) gone << goods[r].intcode;
+            if (r == landed || k.alsoRemoved.contains(r)) expected << goods[r].intcode;
+        }
+        EXPECT_EQ(gone.join(' ').toStdString(), expected.join(' ').toStdString()) << "the codes of the records removed";
+        w.reset();
     }
     platform::GridFilterBar* Bar() const { return view()->FilterBar(); }
     void ExpectTable(const QVector<GoodsRow>& expected, const char* what) {

@@ -3,7 +3,8 @@
 // moves to another one and no keystroke reaches a record the user did not move
 // to; a row appended and left empty goes again, also when the next one is
 // appended; what must be shown (a new row, faulty rows) switches the filter
-// off instead of dropping it and opens every closed group holding it.
+// off instead of dropping it and opens every closed group holding it; a key
+// that moves the cursor selects the record "Удалить" then takes.
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using platform::GridGroupModel;
 namespace {
 
 using apptest::Goods;
+using apptest::ManyGoods;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -544,6 +546,28 @@ TEST_F(GridEdits, EmptyAppendedRowGoesBeforeACheckOrASave) {
         }
         dialogs.messages.clear();
     }
+}
+
+// ---- keys that move the cursor, and what "Удалить" takes ---------------------------------
+
+// A key that moves the cursor selects the record it lands on, Ctrl held or
+// not, so "Удалить" takes that record and never the one the user left, out of
+// sight by then; Shift extends the selection and Ctrl+click adds to it.
+TEST_F(GridEdits, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const KeyThenDelete cases[] = {
+        {"Ctrl+End", 0, Qt::Key_End, ctrl, -1, 59, {}, true},
+        {"Ctrl+Home", 59, Qt::Key_Home, ctrl, -1, 0, {}, true},
+        {"Ctrl+arrow down", 10, Qt::Key_Down, ctrl, -1, 11, {}, false},
+        {"Ctrl+arrow up", 10, Qt::Key_Up, ctrl, -1, 9, {}, false},
+        {"Ctrl+Page Down", 0, Qt::Key_PageDown, ctrl, -1, -1, {}, false},
+        {"Ctrl+Page Up", 59, Qt::Key_PageUp, ctrl, -1, -1, {}, false},
+        {"Shift+Ctrl+End extends", 55, Qt::Key_End, shiftCtrl, -1, 59, {55, 56, 57, 58}, false},
+        {"Shift+Ctrl+Home extends", 3, Qt::Key_Home, shiftCtrl, -1, 0, {1, 2, 3}, false},
+        {"Shift+arrow down extends", 10, Qt::Key_Down, Qt::ShiftModifier, -1, 11, {10}, false},
+        {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
+    };
+    for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(ManyGoods(), k);
 }
 
 }  // namespace

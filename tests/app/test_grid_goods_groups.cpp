@@ -1,15 +1,19 @@
 // The goods grid grouped and sorted, as a user works it: a header dragged into
 // the group-by box, edits with Tab and Enter inside groups and under sorting,
-// deletion of rows selected inside groups, and what uploads and saves take.
+// deletion of rows selected inside groups, what uploads and saves take, and
+// keys that reach only the record the user sees (typing on a group row or a
+// group footer, Ctrl with the cursor keys, Ctrl+Home, Home and End).
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "core/Codepage.h"
 #include "platform/grid/GridView.h"
 #include "test_transfers_support.h"
@@ -273,6 +277,42 @@ TEST_F(GoodsGroups, KeysThatJumpLandOnARecordNotOnAGroupFooter) {
     }
 }
 
+// Plain Home and End (no Ctrl) in a grouped grid keep the cursor on its
+// record's row, at the first or last column, wherever the row lies among the
+// group rows and group footers.
+TEST_F(GoodsGroups, HomeAndEndStayOnTheRecordsRow) {
+    view()->AddGroupColumn(FieldDept);
+    view()->SetGroupFootersVisible(true);
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок; each group with its footer.
+    const struct {
+        const char* what;
+        int record;
+        Qt::Key key;
+        int column;  // where the cursor goes in the record's row
+    } cases[] = {
+        {"Home on the first record", 1, Qt::Key_Home, FieldIntcode},
+        {"End on the first record", 1, Qt::Key_End, FieldPrice},
+        {"Home on a group's last record", 3, Qt::Key_Home, FieldIntcode},
+        {"End on a group's last record", 3, Qt::Key_End, FieldPrice},
+        {"Home on the middle group's first record", 0, Qt::Key_Home, FieldIntcode},
+        {"End on the middle group's first record", 0, Qt::Key_End, FieldPrice},
+        {"Home on the last record", 4, Qt::Key_Home, FieldIntcode},
+        {"End on the last record", 4, Qt::Key_End, FieldPrice},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view()->visualRect(view()->model()->index(ViewRow(k.record), FieldName)).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->InGesture(); }, 5000));
+        ASSERT_EQ(Record(view()->currentIndex()), k.record);
+        QTest::keyClick(view(), k.key);
+        const QModelIndex current = view()->currentIndex();
+        EXPECT_EQ(current.row(), ViewRow(k.record));
+        EXPECT_EQ(Record(current), k.record);
+        EXPECT_EQ(current.column(), k.column);
+    }
+}
+
 TEST_F(GoodsGroups, DeleteTakesTheRowsSelectedInsideGroups) {
     view()->AddGroupColumn(FieldDept);
     auto* selection = view()->selectionModel();
@@ -405,6 +445,135 @@ TEST_F(GoodsGroups, EditThatWouldHideTheRowKeepsItUntilTheUserMovesOn) {
             EXPECT_EQ(w->dsDataSource->rowCount(), 1);
             EXPECT_EQ(w->dsMemTable->Row(2).dept, 2);
         }
+    }
+}
+
+// ---- keys in a grouped grid reach only the record the user sees --------------------------
+
+// The goods grid of a main window at its own size, grouped by department
+// with group footers on, driven with the mouse and the keys.
+class GroupedGoods : public apptest::GoodsGrid {
+protected:
+    void Group(int column = FieldDept) {
+        view()->AddGroupColumn(column);
+        view()->SetGroupFootersVisible(true);
+    }
+    // The group footer row under a record's group (its first level).
+    int GroupFooterRowOf(int record) const {
+        for (int r = Cell(record, 0).row(); r < view()->model()->rowCount(); ++r)
+            if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) return r;
+        return -1;
+    }
+    // A click on a cell of a row that holds no record; on a group row it
+    // falls beside the open/close sign.
+    void ClickRow(int viewRow, int column) {
+        const QModelIndex cell = view()->model()->index(viewRow, column);
+        view()->scrollTo(cell);
+        QRect rect = view()->visualRect(cell);
+        if (view()->GroupModel()->Kind(viewRow) == GridGroupModel::GroupRow) rect.setLeft(rect.left() + 60);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() + 8, rect.center().y()));
+        WaitClickOver();
+    }
+};
+
+// Typing where no record is (a group row, a group footer row) changes no
+// record: the first letter would otherwise find a record of another group by
+// its value, out of sight, and the rest would edit it. Typing on a record
+// still edits it.
+TEST_F(GroupedGoods, TypingOnAGroupRowOrAGroupFooterChangesNoRecord) {
+    // Department 1: Молоко, Чай; 2: Хлеб, Соль; 3: Сок.
+    const QVector<GoodsRow> five = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5),
+                                    Goods("3", "Соль", 2, 10.0), Goods("4", "Чай", 1, 120.0),
+                                    Goods("5", "Сок", 3, 95.0)};
+    const struct {
+        const char* what;
+        bool footer;       // the first group's footer row, else its group row
+        int column;        // the cell clicked
+        const char* text;  // typed, then Enter; its first letter starts Соль's value in that column
+    } cases[] = {
+        {"a group row", false, FieldName, "301"},
+        {"a group footer's price", true, FieldPrice, "12"},
+        {"a group footer's name", true, FieldName, "Сыр"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(five);
+        Group();
+        const int row = k.footer ? GroupFooterRowOf(1) : GroupRowOf(1);
+        ASSERT_GE(row, 0);
+        ClickRow(row, k.column);
+        ASSERT_EQ(view()->currentIndex().row(), row);
+        apptest::KeyClicks(view(), U(k.text));
+        Press(Qt::Key_Return);
+        ExpectTable(five, k.what);
+        if (QLineEdit* editor = OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+
+        ClickCell(3, FieldName);
+        Type(U("Кофе"));
+        Press(Qt::Key_Return);
+        QVector<GoodsRow> edited = five;
+        edited[3].name = U("Кофе");
+        ExpectTable(edited, "typed on a record");
+        w.reset();
+    }
+}
+
+// A key that moves the cursor selects the record it lands on, Ctrl held or
+// not, so "Удалить" takes that record and never the one the user left, out of
+// sight by then; Shift extends the selection and Ctrl+click adds to it.
+TEST_F(GroupedGoods, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
+    // Department 1: records 0, 3, ..., 117; 2: 1, 4, ..., 118; 3: 2, 5, ..., 119.
+    // A page inside a group lands on one of its records.
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const KeyThenDelete cases[] = {
+        {"Ctrl+End", 0, Qt::Key_End, ctrl, -1, 119, {}, true},
+        {"Ctrl+Home", 119, Qt::Key_Home, ctrl, -1, 0, {}, true},
+        {"Ctrl+arrow down", 3, Qt::Key_Down, ctrl, -1, 6, {}, false},
+        {"Ctrl+arrow up", 6, Qt::Key_Up, ctrl, -1, 3, {}, false},
+        {"Ctrl+Page Down", 0, Qt::Key_PageDown, ctrl, -1, -1, {}, false},
+        {"Ctrl+Page Up", 117, Qt::Key_PageUp, ctrl, -1, -1, {}, false},
+        {"Shift+Ctrl+End extends", 113, Qt::Key_End, shiftCtrl, -1, 119, {113, 116}, false},
+        {"Shift+Ctrl+Home extends", 6, Qt::Key_Home, shiftCtrl, -1, 0, {3, 6}, false},
+        {"Shift+arrow down extends", 3, Qt::Key_Down, Qt::ShiftModifier, -1, 6, {3}, false},
+        {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
+    };
+    for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(apptest::ManyGoods(120), k, [this] { Group(); });
+}
+
+// Ctrl+Home shows the top of a grouped grid: the group rows over the first
+// record too, not that record on the top line with its group's caption out of
+// sight; when the rows above it are more than the grid shows, it stays in sight.
+TEST_F(GroupedGoods, CtrlHomeShowsTheGroupRowsOverTheFirstRecord) {
+    const struct {
+        const char* what;
+        int column;       // grouped by it
+        int closed;       // the groups of records 0, 1, ... closed
+        int first;        // the record Ctrl+Home lands on
+        bool topInSight;  // the grid shows its top then
+    } cases[] = {
+        {"grouped by department", FieldDept, 0, 0, true},
+        {"the first department closed", FieldDept, 1, 1, true},
+        {"grouped by code, the first forty groups closed", FieldIntcode, 40, 40, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(apptest::ManyGoods());
+        Group(k.column);
+        for (int record = 0; record < k.closed; ++record) view()->SetGroupExpanded(GroupRowOf(record), false);
+        ClickCell(59, FieldName);
+        ASSERT_GT(view()->verticalScrollBar()->value(), 0) << "the grid is too short for the case";
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(CurrentRecord(), k.first);
+        const QRect rows = view()->viewport()->rect();
+        const QModelIndex current = view()->currentIndex();
+        EXPECT_TRUE(rows.intersects(view()->visualRect(current))) << "the record left the grid's sight";
+        if (k.topInSight) {
+            EXPECT_EQ(view()->verticalScrollBar()->value(), 0);
+            for (int r = 0; r < current.row(); ++r)
+                EXPECT_TRUE(rows.intersects(view()->visualRect(view()->model()->index(r, 0)))) << "row " << r;
+        }
+        w.reset();
     }
 }
 

@@ -352,6 +352,38 @@ QModelIndex GridView::GroupedMove(const QModelIndex& target, CursorAction cursor
     return model()->index(row, IsDataRow(row) ? target.column() : 0);
 }
 
+QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    // The table view moves the cursor on a cursor key with Ctrl and leaves the
+    // selection where it was, so a command on the selection would take a
+    // record the user has left. Here the key selects where it lands, as
+    // without Ctrl; Shift extends the selection from its start.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (key->modifiers() & Qt::ControlModifier) {
+                const QItemSelectionModel::SelectionFlags behavior =
+                    selectionBehavior() == SelectRows      ? QItemSelectionModel::Rows
+                    : selectionBehavior() == SelectColumns ? QItemSelectionModel::Columns
+                                                           : QItemSelectionModel::NoUpdate;
+                return (key->modifiers() & Qt::ShiftModifier ? QItemSelectionModel::SelectCurrent
+                                                             : QItemSelectionModel::ClearAndSelect) |
+                       behavior;
+            }
+            break;
+        default: break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 void GridView::keyPressEvent(QKeyEvent* event) {
     // A group row opens and closes with the keys of a tree.
     const QModelIndex current = currentIndex();
@@ -377,6 +409,12 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+    // Ctrl+Home shows the top of the grid, the group rows over the first
+    // record too; the record stays in sight when they are more than the grid shows.
+    if (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier) && currentIndex().isValid()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        scrollTo(currentIndex());
+    }
 }
 
 void GridView::paintEvent(QPaintEvent* event) {

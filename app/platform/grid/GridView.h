@@ -198,7 +198,14 @@ public:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // A key that moves the cursor selects the cell it lands on, Ctrl held or not.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    // No search by typing: a letter typed where no record is (a group row, a
+    // group footer) would move the cursor to a record out of sight, and the
+    // next letters would edit it.
+    void keyboardSearch(const QString&) override {}
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
