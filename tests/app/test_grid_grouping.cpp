@@ -76,6 +76,25 @@ QVector<GridSummaryCell> NumberCells(const QVector<QVariant>& values) {
 
 QVector<QVariant> Repeated(const QVariant& value, int times) { return QVector<QVariant>(times, value); }
 
+// The journals' currency counts of 1/10000, shown with two decimals.
+platform::GridSummaryFormat JournalCounts() {
+    platform::GridSummaryFormat journal;
+    journal.precision = 4;
+    journal.decimals = 2;
+    journal.counts = true;
+    journal.grouping = false;
+    return journal;
+}
+
+// A sum or average over number cells, in a format, and the text it shows.
+struct NumberCase {
+    const char* what;
+    GridSummaryKind kind;
+    QVector<QVariant> values;
+    platform::GridSummaryFormat format;
+    const char* text;
+};
+
 // A sum or an average reads the same whatever the order of the rows, and is
 // exact: every value counts in the column's precision (a price as the cell
 // shows it, a journal amount as the count it is held as) and the result is
@@ -83,19 +102,8 @@ QVector<QVariant> Repeated(const QVariant& value, int times) { return QVector<QV
 TEST(GridSummary, SumAndAverageAreExactInEveryOrderOfTheRows) {
     QLocale::setDefault(QLocale::c());
     const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
-    platform::GridSummaryFormat journal;  // currency counts of 1/10000 shown with two decimals
-    journal.precision = 4;
-    journal.decimals = 2;
-    journal.counts = true;
-    journal.grouping = false;
-    struct Case {
-        const char* what;
-        GridSummaryKind kind;
-        QVector<QVariant> values;
-        platform::GridSummaryFormat format;
-        const char* text;
-    };
-    const Case cases[] = {
+    const platform::GridSummaryFormat journal = JournalCounts();
+    const NumberCase cases[] = {
         {"12.345 counts as the 12.35 it shows", GridSummaryKind::Sum, {75.5, 0.05, 12.345, 95.0}, {}, "182.90"},
         {"three 12.345 count as three 12.35", GridSummaryKind::Sum, {0.3, 30.0, 12.345, 12.345, 12.345}, {}, "67.35"},
         {"1.005 and 2.675 count as the 1.00 and 2.67 they show",
@@ -128,7 +136,7 @@ TEST(GridSummary, SumAndAverageAreExactInEveryOrderOfTheRows) {
          "999999990.00"},
         {"journal average", GridSummaryKind::Average, {qint64(10000), qint64(10000), qint64(20000)}, journal, "1.33"},
     };
-    for (const Case& k : cases) {
+    for (const NumberCase& k : cases) {
         SCOPED_TRACE(k.what);
         QVector<GridSummaryCell> cells = NumberCells(k.values);
         EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format), U(k.text));
@@ -173,19 +181,8 @@ TEST(GridSummary, SumAndAverageNoCountHoldsShowHashes) {
     prices.decimals = 2;
     platform::GridSummaryFormat cents;  // whole values counted in hundredths
     cents.precision = 2;
-    platform::GridSummaryFormat journal;
-    journal.precision = 4;
-    journal.decimals = 2;
-    journal.counts = true;
-    journal.grouping = false;
-    struct Case {
-        const char* what;
-        GridSummaryKind kind;
-        QVector<QVariant> values;
-        platform::GridSummaryFormat format;
-        const char* text;
-    };
-    const Case cases[] = {
+    const platform::GridSummaryFormat journal = JournalCounts();
+    const NumberCase cases[] = {
         {"1e20", GridSummaryKind::Sum, {1e20}, {}, "###"},
         {"1e20 among ordinary prices", GridSummaryKind::Sum, {10.0, 1e20, 5.0}, {}, "###"},
         {"1e20 in an average", GridSummaryKind::Average, {10.0, 1e20, 5.0}, {}, "###"},
@@ -245,7 +242,7 @@ TEST(GridSummary, SumAndAverageNoCountHoldsShowHashes) {
         {"negatives", GridSummaryKind::Sum, {-1.25, -2.5, -0.005}, {}, "-3.76"},
         {"a negative average", GridSummaryKind::Average, {-1.25, -2.5, qint64(-3)}, {}, "-2.25"},
     };
-    for (const Case& k : cases) {
+    for (const NumberCase& k : cases) {
         SCOPED_TRACE(k.what);
         QVector<GridSummaryCell> cells = NumberCells(k.values);
         EXPECT_EQ(platform::GridSummaryText(k.kind, cells, k.format).toStdString(), k.text);
