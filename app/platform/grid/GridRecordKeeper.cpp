@@ -108,7 +108,7 @@ bool GridRowHold::Release() {
 
 GridClickWatch::GridClickWatch(QObject* parent, std::function<void()> over) : QObject(parent), FOver(std::move(over)) {
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, &GridClickWatch::Over);
+    connect(&FTimer, &QTimer::timeout, this, &GridClickWatch::Finish);
 }
 
 void GridClickWatch::Start() {
@@ -140,17 +140,12 @@ bool GridClickWatch::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-void GridClickWatch::Stop() {
+void GridClickWatch::Finish() {
     if (!FActive) return;
     FActive = false;
     FDown = false;
     FTimer.stop();
     QCoreApplication::instance()->removeEventFilter(this);
-}
-
-void GridClickWatch::Over() {
-    if (!FActive) return;
-    Stop();
     FOver();
 }
 

@@ -119,16 +119,14 @@ public:
     GridClickWatch(QObject* parent, std::function<void()> over);
     // A press began a gesture (its button is down).
     void Start();
-    // Stops watching without a word: the gesture was ended another way.
-    void Stop();
+    // The click is over now: a command that reads the rows cannot wait for it.
+    void Finish();
     bool Active() const { return FActive; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Over();
-
     std::function<void()> FOver;
     QTimer FTimer;
     bool FActive = false;

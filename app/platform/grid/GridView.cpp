@@ -355,9 +355,8 @@ QModelIndex GridView::GroupedMove(const QModelIndex& target, CursorAction cursor
 QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     // The table view moves the cursor on a cursor key with Ctrl and leaves the
     // selection where it was, so a command on the selection would take a
-    // record the user has left. Here the key selects where it lands, as
-    // without Ctrl; Shift extends the selection from its start.
-    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+    // record the user has left. Here such a key selects as it does without Ctrl.
+    if (event && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Up:
@@ -369,13 +368,8 @@ QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             if (key->modifiers() & Qt::ControlModifier) {
-                const QItemSelectionModel::SelectionFlags behavior =
-                    selectionBehavior() == SelectRows      ? QItemSelectionModel::Rows
-                    : selectionBehavior() == SelectColumns ? QItemSelectionModel::Columns
-                                                           : QItemSelectionModel::NoUpdate;
-                return (key->modifiers() & Qt::ShiftModifier ? QItemSelectionModel::SelectCurrent
-                                                             : QItemSelectionModel::ClearAndSelect) |
-                       behavior;
+                const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+                return QTableView::selectionCommand(index, &plain);
             }
             break;
         default: break;
@@ -449,7 +443,6 @@ void GridView::FitColumns() {
 
 void GridView::setModel(QAbstractItemModel* model) {
     // A new model starts ungrouped, and the old one holds no rows nor a record for the grid any more.
-    FHold.Release();
     FKeeper.Reset();
     // Before the view's own connections, so the count is up when the current index moves.
     WatchDataModel(model);
@@ -683,8 +676,6 @@ void GridView::SetFeatures(int features) {
     FFeatures = features;
     if ((features & Grouping) && !FGroupBox) {
         FGroupModel = new GridGroupModel(this);
-        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
-            FGroupModel->SetSummaryFormat(it.key(), it.value());
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
@@ -703,11 +694,12 @@ void GridView::SetFeatures(int features) {
     if ((features & Footers) && !FFooter) {
         FFooter = new GridFooter(this, this);
         FFooter->hide();
-        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
-            FFooter->SetSummaryFormat(it.key(), it.value());
         FFooter->SetModel(FDataModel);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
     }
+    // A footer made now counts as the ones before it.
+    const QHash<int, GridSummaryFormat> formats = FSummaryFormats;
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it) SetSummaryFormat(it.key(), it.value());
     updateGeometries();
 }
 
@@ -1055,8 +1047,7 @@ void GridView::WatchDataModel(QAbstractItemModel* model) {
 }
 
 void GridView::SettleRows() {
-    FClickWatch->Stop();
-    FKeeper.ClickOver();
+    FClickWatch->Finish();
     FKeeper.DropNewRow();
 }
 
