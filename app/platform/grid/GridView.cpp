@@ -697,7 +697,7 @@ void GridView::SetFeatures(int features) {
         FFooter->SetModel(FDataModel);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
     }
-    // A footer made now counts as the ones before it.
+    // Footers made here take the formats given before them.
     const QHash<int, GridSummaryFormat> formats = FSummaryFormats;
     for (auto it = formats.cbegin(); it != formats.cend(); ++it) SetSummaryFormat(it.key(), it.value());
     updateGeometries();
