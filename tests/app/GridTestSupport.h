@@ -299,6 +299,7 @@ protected:
         int lands;                        // the record the cursor is on then (-1: one a page away)
         QVector<int> alsoRemoved;         // what "Удалить" takes besides that record
         bool leavesSight;                 // the record clicked first is out of sight then
+        int column = FieldName;           // the cell clicked first
     };
     // Opens the goods (their codes all differ), arranges the grid, plays the
     // case and checks that exactly the records the user has selected go.
@@ -307,7 +308,7 @@ protected:
         SCOPED_TRACE(k.what);
         Open(goods);
         if (arrange) arrange();
-        ClickCell(k.from, FieldName);
+        ClickCell(k.from, k.column);
         if (k.key != Qt::Key_unknown) Press(k.key, k.modifiers);
         if (k.ctrlClick >= 0) {
             const QModelIndex cell = Cell(k.ctrlClick, FieldName);

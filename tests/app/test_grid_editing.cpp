@@ -566,6 +566,8 @@ TEST_F(GridEdits, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
         {"Shift+Ctrl+Home extends", 3, Qt::Key_Home, shiftCtrl, -1, 0, {1, 2, 3}, false},
         {"Shift+arrow down extends", 10, Qt::Key_Down, Qt::ShiftModifier, -1, 11, {10}, false},
         {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
+        {"Ctrl+Tab from a row's last cell", 10, Qt::Key_Tab, ctrl, -1, 11, {}, false, FieldPrice},
+        {"Ctrl+Shift+Tab from a row's first cell", 10, Qt::Key_Backtab, shiftCtrl, -1, 9, {}, false, FieldIntcode},
     };
     for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(ManyGoods(), k);
 }

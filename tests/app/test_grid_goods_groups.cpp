@@ -537,6 +537,8 @@ TEST_F(GroupedGoods, KeyThatMovesTheCursorSelectsTheRecordDeleteThenTakes) {
         {"Shift+Ctrl+Home extends", 6, Qt::Key_Home, shiftCtrl, -1, 0, {3, 6}, false},
         {"Shift+arrow down extends", 3, Qt::Key_Down, Qt::ShiftModifier, -1, 6, {3}, false},
         {"Ctrl+click adds", 5, Qt::Key_unknown, Qt::NoModifier, 7, 7, {5}, false},
+        {"Ctrl+Tab past a group's end", 117, Qt::Key_Tab, ctrl, -1, 1, {}, false, FieldPrice},
+        {"Ctrl+Shift+Tab back over a group's start", 1, Qt::Key_Backtab, shiftCtrl, -1, 117, {}, false, FieldIntcode},
     };
     for (const KeyThenDelete& k : cases) ExpectKeyThenDelete(apptest::ManyGoods(120), k, [this] { Group(); });
 }

@@ -367,6 +367,8 @@ QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex
         case Qt::Key_End:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
             if (key->modifiers() & Qt::ControlModifier) {
                 const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
                 return QTableView::selectionCommand(index, &plain);

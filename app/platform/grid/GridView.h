@@ -198,7 +198,7 @@ public:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    // A key that moves the cursor selects the cell it lands on, Ctrl held or not.
+    // A key that moves the cursor (Tab and Backtab too) selects the cell it lands on, Ctrl held or not.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
