@@ -579,4 +579,22 @@ TEST_F(GroupedGoods, CtrlHomeShowsTheGroupRowsOverTheFirstRecord) {
     }
 }
 
+// Home and End without Ctrl move along the record's row only: the grid stays
+// where the user scrolled it, the top of the grid out of sight.
+TEST_F(GroupedGoods, PlainHomeAndEndKeepTheScrollPosition) {
+    Open(apptest::ManyGoods());
+    Group();
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+        // A record in the middle of the grid's sight, the first records far above.
+        view()->scrollTo(Cell(30, FieldName), QAbstractItemView::PositionAtCenter);
+        ClickCell(30, FieldName);
+        const int scrolled = view()->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "the grid is too short for the case";
+        Press(key);
+        EXPECT_EQ(CurrentRecord(), 30);
+        EXPECT_EQ(view()->currentIndex().column(), key == Qt::Key_Home ? FieldIntcode : FieldPrice);
+        EXPECT_EQ(view()->verticalScrollBar()->value(), scrolled) << "key " << key;
+    }
+}
+
 }  // namespace
