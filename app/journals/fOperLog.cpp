@@ -345,7 +345,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     for (const char* field : {"SALES", "CREDIT"}) {
         const int column = memOper->FieldIndex(QString::fromLatin1(field));
         uiOperFooter->SetSummary(column, platform::GridSummaryKind::Sum);
-        uiOperFooter->SetSummaryFormat(column, Currency(2));
+        uiOperView->SetSummaryFormat(column, Currency(2));
     }
     uiExportReceiptCsvBth = new QPushButton(Tr("Выгрузка в CSV"));
     auto* panel4 = new QHBoxLayout;
@@ -373,7 +373,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyFooter = FixedFooter(uiBodyView);
     const int total = memBody->FieldIndex(QStringLiteral("TOTAL"));
     uiBodyFooter->SetSummary(total, platform::GridSummaryKind::Sum);
-    uiBodyFooter->SetSummaryFormat(total, Currency(2));
+    uiBodyView->SetSummaryFormat(total, Currency(2));
     uiBodyFooter->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
     auto* middle = new QVBoxLayout(panel3);
     middle->setContentsMargins(0, 0, 0, 0);

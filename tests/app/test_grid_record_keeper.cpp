@@ -154,7 +154,7 @@ TEST(GridRecordKeeper, RemovedRecordsAreForgotten) {
 
 // The hold gives the models back what it changed: the sort proxy its own
 // setting, however often the hold was asked for, and the group model its
-// groups; a model gone meanwhile is passed over.
+// groups; a sort proxy gone meanwhile is passed over.
 TEST(GridRowHold, GivesTheModelsTheirSettingsBack) {
     QStandardItemModel records(3, 1);
     for (int r = 0; r < 3; ++r) records.setItem(r, 0, new QStandardItem(r == 2 ? "b" : "a"));
@@ -196,12 +196,10 @@ TEST(GridRowHold, GivesTheModelsTheirSettingsBack) {
     }
     EXPECT_TRUE(sorter.dynamicSortFilter());
 
-    // The models go first.
+    // The sort proxy, the grid owner's, goes first.
     auto gone = std::make_unique<QSortFilterProxyModel>();
-    auto goneGroups = std::make_unique<GridGroupModel>();
-    hold.Hold(gone.get(), goneGroups.get());
+    hold.Hold(gone.get(), &groups);
     gone.reset();
-    goneGroups.reset();
     EXPECT_TRUE(hold.Release());
 }
 

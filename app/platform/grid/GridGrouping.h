@@ -138,7 +138,6 @@ public:
     bool GroupFooters() const { return FFooters; }
     void SetGroupSummary(int column, GridSummaryKind kind);
     GridSummaryKind GroupSummary(int column) const { return FSummaries.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
     // Every source row in the order of the groups, rows of collapsed groups included.
     QVector<int> SourceRowsInOrder() const;
@@ -161,6 +160,10 @@ signals:
     void GroupsChanged();
 
 private:
+    // A column's summary format comes from its grid (GridView::SetSummaryFormat), the one way in.
+    friend class GridView;
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
+
     struct Node {
         RowKind kind = DataRow;
         int level = 0;
@@ -264,7 +267,6 @@ public:
     void SetValueRole(int role) { FValueRole = role; }
     void SetSummary(int column, GridSummaryKind kind);
     GridSummaryKind Summary(int column) const { return FKinds.value(column, GridSummaryKind::None); }
-    void SetSummaryFormat(int column, const GridSummaryFormat& format);
     // The footer text under a column; empty where there is no summary.
     QString Text(int column) const;
     // What the footer paints under a column at its present width, and the
@@ -284,6 +286,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A column's summary format comes from its grid (GridView::SetSummaryFormat), the one way in.
+    friend class GridView;
+    void SetSummaryFormat(int column, const GridSummaryFormat& format);
+
     // A column's cell in footer coordinates.
     QRect CellRect(int column) const;
     // Where a cell's text goes inside it.

@@ -100,7 +100,7 @@ bool GridRowHold::Release() {
     if (!FHolding) return false;
     FHolding = false;
     const QPointer<QSortFilterProxyModel> sorter = std::exchange(FSorter, nullptr);
-    const QPointer<GridGroupModel> groups = std::exchange(FGroups, nullptr);
+    GridGroupModel* const groups = std::exchange(FGroups, nullptr);
     if (sorter) sorter->setDynamicSortFilter(FSorterDynamic);
     if (groups) groups->HoldRows(false);
     return true;

@@ -87,9 +87,10 @@ private:
 
 // The rows held still, and what that changed, in one place: the sort proxy's
 // dynamic sorting and filtering switched off (its own setting remembered) and
-// the group model's hold on. Whatever of them is still there gets its setting
-// back on release and when the hold goes: the sort proxy belongs to the
-// grid's owner and may outlive the grid.
+// the group model's hold on. Both get their settings back on release and when
+// the hold goes. The sort proxy belongs to the grid's owner, who may delete it
+// first (it is passed over then) or keep it after the grid has gone; the group
+// model is the grid's own child and outlives the hold.
 class GridRowHold {
 public:
     GridRowHold() = default;
@@ -103,8 +104,8 @@ public:
     bool Release();
 
 private:
-    QPointer<QSortFilterProxyModel> FSorter;
-    QPointer<GridGroupModel> FGroups;
+    QPointer<QSortFilterProxyModel> FSorter;  // the grid's owner's: it may go first
+    GridGroupModel* FGroups = nullptr;        // the grid's own child: it goes after the hold
     bool FSorterDynamic = true;  // the sort proxy's own setting before the hold
     bool FHolding = false;
 };

@@ -678,6 +678,8 @@ void GridView::SetFeatures(int features) {
     FFeatures = features;
     if ((features & Grouping) && !FGroupBox) {
         FGroupModel = new GridGroupModel(this);
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FGroupModel->SetSummaryFormat(it.key(), it.value());
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
@@ -698,10 +700,9 @@ void GridView::SetFeatures(int features) {
         FFooter->hide();
         FFooter->SetModel(FDataModel);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
+        for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
+            FFooter->SetSummaryFormat(it.key(), it.value());
     }
-    // Footers made here take the formats given before them.
-    const QHash<int, GridSummaryFormat> formats = FSummaryFormats;
-    for (auto it = formats.cbegin(); it != formats.cend(); ++it) SetSummaryFormat(it.key(), it.value());
     updateGeometries();
 }
 
