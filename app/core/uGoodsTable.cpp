@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Codepage.h"
+#include "core/uNumberText.h"
 
 const char* const SDeptInvalid = "Некорректное значение поля <Отдел>";
 const char* const SPriceInvalid = "Некорректное значение поля <Цена>";
@@ -35,6 +36,13 @@ QString PriceEditText(double price, const QLocale& locale) {
 }
 
 }  // namespace
+
+QString PriceText(double price, const QLocale& locale) {
+    // The four decimals held, rounded once to the two shown, as the sums over the column round them.
+    const std::optional<qint64> units = DecimalCount(price, 4);
+    if (!units) return locale.toString(price, 'f', 2);
+    return CountText(RoundedQuotient<qint64>(*units, 100), 2, true, locale);
+}
 
 QString GoodsFieldName(int field) {
     return field >= 0 && field < GoodsFieldCount ? QString::fromLatin1(kFieldNames[field]) : QString();
@@ -161,7 +169,7 @@ QVariant GoodsTableModel::data(const QModelIndex& index, int role) const {
         return edit ? QVariant(QString::number(*r.dept)) : QVariant(*r.dept);
     case FieldPrice:
         if (!r.price) return {};
-        return edit ? PriceEditText(*r.price, FLocale) : FLocale.toString(*r.price, 'f', 2);
+        return edit ? PriceEditText(*r.price, FLocale) : PriceText(*r.price, FLocale);
     case FieldValid: return r.valid;
     default: return {};
     }

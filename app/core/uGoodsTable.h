@@ -59,6 +59,9 @@ bool CheckPriceEntry(const QString& text, const QLocale& locale, double& value, 
 extern const char* const SDeptInvalid;
 extern const char* const SPriceInvalid;
 
+// The price as its cell shows it: the four decimals held, rounded to two
+// (halves away from zero), with digit groups.
+QString PriceText(double price, const QLocale& locale);
 // Price in 1/10000 units, taken to the nearest unit (halves to even) and held
 // within the 64-bit range.
 int64_t PriceUnits(double price);

@@ -34,3 +34,33 @@ QString PlainNumberText(double value, int precision, const QLocale& locale) {
     if (!fraction.isEmpty()) text += locale.decimalPoint() + QString::fromLatin1(fraction);
     return text;
 }
+
+qint64 Power10(int n) {
+    qint64 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+std::optional<qint64> DecimalCount(double value, int decimals) {
+    if (!std::isfinite(value)) return std::nullopt;
+    // The wider type keeps value × 10^decimals exact enough that a value just
+    // above or below a half rounds as its decimal text does.
+    const long double scaled = static_cast<long double>(value) * static_cast<long double>(Power10(decimals));
+    if (std::fabs(scaled) > 9007199254740992.0L) return std::nullopt;
+    return static_cast<qint64>(std::llround(scaled));
+}
+
+QString CountText(qint64 count, int decimals, bool grouping, const QLocale& locale) {
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    const QLocale& whole = grouping ? locale : plain;
+    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
+    const quint64 unit = static_cast<quint64>(Power10(decimals));
+    QString text = whole.toString(magnitude / unit);
+    if (decimals > 0) {
+        QString fraction = plain.toString(magnitude % unit);
+        while (fraction.size() < decimals) fraction.prepend(locale.zeroDigit());
+        text += locale.decimalPoint() + fraction;
+    }
+    return count < 0 ? locale.negativeSign() + text : text;
+}

@@ -156,6 +156,32 @@ TEST(GoodsCheck, PriceUnitsRoundHalfToEven) {
     EXPECT_EQ(PriceUnits(1e300), INT64_MAX);
 }
 
+// A price cell shows the four decimals held rounded once to two, halves away
+// from zero, as the sum over it does; the binary double alone would show 1.005
+// as 1.00. A value no count holds shows as the double.
+TEST(GoodsShown, PriceCellShowsTheHeldFourDecimalsRoundedOnce) {
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale ru(QLocale::Russian);
+    const struct {
+        double price;
+        const QLocale* locale;
+        const char* shown;
+    } cases[] = {
+        {1.005, &en, "1.01"},
+        {2.675, &en, "2.68"},
+        {1.015, &en, "1.02"},
+        {12.345, &en, "12.35"},
+        {1.2345, &en, "1.23"},
+        {0.0, &en, "0.00"},
+        {999999.99, &en, "999,999.99"},
+        {-1.005, &en, "-1.01"},
+        {1234.565, &ru, "1\u00a0234,57"},
+        {1e20, &en, "100,000,000,000,000,000,000.00"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(PriceText(k.price, *k.locale).toStdString(), QString::fromUtf8(k.shown).toStdString()) << k.price;
+}
+
 TEST(Codepage, Windows1251RoundTrip) {
     const QString text = QString::fromUtf8("Ёжик ёлка №5 «Тест» €");
     const QByteArray bytes = platform::ToAnsi(text);

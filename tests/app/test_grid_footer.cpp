@@ -153,6 +153,41 @@ TEST_F(GoodsFooter, PriceSumIsTheSameUnderEverySortFilterAndGrouping) {
     });
 }
 
+// A price typed with four decimals shows in its cell as the sum over that one
+// row shows it: the value held, rounded once to two decimals, never the binary
+// double's own rounding. Its editor still holds all four decimals.
+TEST_F(GoodsFooter, PriceCellShowsItsHeldValueAsTheSumOverItDoes) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"1.005", "1.01"}, {"2.675", "2.68"}, {"1.015", "1.02"}, {"12.345", "12.35"}};
+    Open({Goods("1", "Хлеб", 1, 30.0)});
+    platform::GridFooter* footer = PriceSum();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        ClickCell(0, FieldPrice);
+        Type(U(k.typed));
+        // A click on another cell stores the price.
+        ClickCell(0, FieldName);
+        ASSERT_EQ(OpenEditor(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(Cell(0, FieldPrice).data().toString().toStdString(), k.shown);
+        EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.shown);
+        view()->clearSelection();
+        view()->setCurrentIndex(QModelIndex());
+        const QStringList painted = PaintedTexts(view()->viewport());
+        EXPECT_TRUE(painted.contains(U(k.shown))) << painted.join(" | ").toStdString();
+        EXPECT_TRUE(PaintedTexts(footer).contains(U(k.shown)));
+        // The editor opens on the value held.
+        ClickCell(0, FieldPrice);
+        Press(Qt::Key_F2);
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), U(k.typed));
+        Press(Qt::Key_Escape);
+    }
+}
+
 // At any width of the window the price sum shows whole or as "###", never as
 // some of its digits; a hover over the cell shows all of it. The same for a
 // group footer's cell.

@@ -22,6 +22,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/uNumberText.h"
 #include "platform/grid/GridView.h"
 
 namespace platform {
@@ -76,21 +77,6 @@ const QChar PathSeparator(0x1F);
 // room for billions of units in 64 bits.
 constexpr int MaxDecimals = 9;
 
-qint64 Power10(int n) {
-    qint64 p = 1;
-    while (n-- > 0) p *= 10;
-    return p;
-}
-
-// a / b to the nearest whole number, halves away from zero (b > 0).
-__int128 RoundedQuotient(__int128 a, __int128 b) {
-    const __int128 q = a / b;
-    const __int128 r = a % b;
-    const __int128 rest = r < 0 ? -r : r;
-    if (rest >= b - rest) return q + (a < 0 ? -1 : 1);
-    return q;
-}
-
 bool IsUnsigned(const QVariant& v) {
     switch (v.metaType().id()) {
     case QMetaType::UInt:
@@ -118,30 +104,7 @@ std::optional<qint64> SummaryCount(const QVariant& value, int precision, bool co
         if (__builtin_mul_overflow(whole, Power10(scale), &count)) return std::nullopt;
         return count;
     }
-    const double v = value.toDouble();
-    if (!std::isfinite(v)) return std::nullopt;
-    // The wider type keeps v × 10^scale exact enough that a value just above
-    // or below a half rounds as its decimal text does.
-    const long double scaled = static_cast<long double>(v) * static_cast<long double>(Power10(scale));
-    if (std::fabs(scaled) > 9007199254740992.0L) return std::nullopt;
-    return static_cast<qint64>(std::llround(scaled));
-}
-
-// A count of 10^-decimals as a number in the default locale, digit for digit.
-QString CountText(qint64 count, int decimals, bool grouping) {
-    QLocale locale;
-    QLocale plain = locale;
-    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    if (!grouping) locale = plain;
-    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
-    const quint64 unit = static_cast<quint64>(Power10(decimals));
-    QString text = locale.toString(magnitude / unit);
-    if (decimals > 0) {
-        QString fraction = plain.toString(magnitude % unit);
-        while (fraction.size() < decimals) fraction.prepend(locale.zeroDigit());
-        text += locale.decimalPoint() + fraction;
-    }
-    return count < 0 ? locale.negativeSign() + text : text;
+    return DecimalCount(value.toDouble(), scale);
 }
 
 // A summary's text that reads as a number: one in the default locale (as
@@ -222,7 +185,7 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
     if (__builtin_mul_overflow(sum, Power10(qMax(0, decimals - precision)), &dividend) ||
         __builtin_mul_overflow(__int128(numbers), Power10(qMax(0, precision - decimals)), &divisor))
         return GridNumberHashes();
-    const __int128 shown = RoundedQuotient(dividend, divisor);
+    const __int128 shown = RoundedQuotient<__int128>(dividend, divisor);
     if (shown < std::numeric_limits<qint64>::min() || shown > std::numeric_limits<qint64>::max())
         return GridNumberHashes();
     // Whole results show plain digits, as the counts do.
