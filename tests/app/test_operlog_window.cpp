@@ -267,9 +267,9 @@ TEST_F(OperLogWindow, DemoShiftsIncludingTheWrappedOne) {
     const int cash = w.memOper->FieldIndex("CASH"), sales = w.memOper->FieldIndex("SALES");
     const int credit = w.memOper->FieldIndex("CREDIT");
     EXPECT_EQ(Column(w.dsOper, cash),
-              QStringList({"0.00", "5000.00", "234.30", "0.00", "813.20", "84.99", "-84.99", "-1200.00", "0.00"}));
+              QStringList({"0.00", "5000.00", "234.30", "0.00", "780.00", "84.99", "-84.99", "-1200.00", "0.00"}));
     EXPECT_EQ(Column(w.dsOper, credit).at(3), QStringLiteral("742.63"));
-    EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("1875.12"));
+    EXPECT_EQ(w.uiOperFooter->Text(sales), QStringLiteral("1841.92"));
     EXPECT_EQ(w.uiOperFooter->Text(credit), QStringLiteral("742.63"));
 
     Focus(w, 2);  // bread in department 1 and milk in department 2, both at 10 %

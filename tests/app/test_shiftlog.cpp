@@ -12,6 +12,7 @@
 #include "actions/uDeviceAction.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
+#include "platform/grid/GridView.h"
 #include "test_operlog_support.h"
 
 namespace {
@@ -48,11 +49,11 @@ TEST_F(ShiftLogWindow, DemoShiftsOldestFirst) {
 
     EXPECT_EQ(Text(w, 0, "START_DATE"), QStringLiteral("10.12.2026 09:02"));
     EXPECT_FALSE(Text(w, 0, "CLOSE_DATE").isEmpty());
-    EXPECT_EQ(Text(w, 0, "PAID_CASH"), QStringLiteral("1132.4900"));
+    EXPECT_EQ(Text(w, 0, "PAID_CASH"), QStringLiteral("1099.2900"));
     EXPECT_EQ(Text(w, 0, "PAID_CREDIT"), QStringLiteral("742.6300"));
     EXPECT_EQ(Text(w, 0, "RET_CASH"), QStringLiteral("84.9900"));
     EXPECT_EQ(Text(w, 0, "N_SALES"), QStringLiteral("4"));
-    EXPECT_EQ(Text(w, 0, "S_SALES"), QStringLiteral("1875.1200"));
+    EXPECT_EQ(Text(w, 0, "S_SALES"), QStringLiteral("1841.9200"));
     EXPECT_EQ(Text(w, 0, "N_WITHDRAW"), QStringLiteral("1"));
     EXPECT_EQ(Text(w, 0, "S_WITHDRAW"), QStringLiteral("1200.0000"));
     EXPECT_EQ(Text(w, 0, "N_DOC"), QStringLiteral("9"));
@@ -159,7 +160,7 @@ TEST_F(ShiftLogWindow, OneDoubleClickOnACardOpensOneJournal) {
     };
     const Case cases[] = {
         {"caption of the discounts sum", 0, 11, 0, "Сумма скидок:"},
-        {"value of the discounts sum", 0, 11, 1, "42.8000"},
+        {"value of the discounts sum", 0, 11, 1, "195.0000"},
         {"empty area of the card", 0, -1, 0, nullptr},
         {"caption on a later card", 3, 0, 0, "Номер смены:"},
         {"empty area of the next card", 4, -1, 0, nullptr},
@@ -196,6 +197,64 @@ TEST_F(ShiftLogWindow, OneDoubleClickOnACardOpensOneJournal) {
     QApplication::processEvents();
     EXPECT_EQ(RunWithModal([&] { QTest::mouseClick(caption, Qt::LeftButton); }, nullptr), 0);
     EXPECT_EQ(w.uiLogView->FocusedCard(), 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// The demo terminal's figures agree as the user reads them: in each shift's
+// journal, opened from its card, a discounted sale's lines less its discount
+// are the sale, and the card's "Сумма скидок" is the sum of the discounts shown.
+TEST_F(ShiftLogWindow, DemoDiscountsAgreeWithTheLinesTheSalesAndTheShiftsSum) {
+    termsim::loadDemoImage(sim);
+    Connect();
+    TFmShiftLog w(nullptr);
+    w.LoadFromDevice();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A shown amount in hundredths.
+    auto cents = [](const QString& text) {
+        bool ok = false;
+        const double value = QLocale().toDouble(text, &ok);
+        EXPECT_TRUE(ok) << text.toStdString();
+        return qRound64(value * 100);
+    };
+    int discounted = 0;
+    for (int card = 0; card < w.uiLogView->CardCount(); ++card) {
+        SCOPED_TRACE(testing::Message() << "card " << card);
+        auto* grid = static_cast<QGridLayout*>(w.uiLogView->Card(card)->layout());
+        ASSERT_EQ(static_cast<QLabel*>(grid->itemAtPosition(11, 0)->widget())->text(), QString::fromUtf8("Сумма скидок:"));
+        QWidget* value = grid->itemAtPosition(11, 1)->widget();
+        const qint64 shiftDiscounts = cents(static_cast<QLabel*>(value)->text());
+        w.uiLogView->ensureWidgetVisible(value);
+        QApplication::processEvents();
+        qint64 shownDiscounts = 0;
+        const int windows =
+            RunWithModal([&] { QTest::mouseDClick(value, Qt::LeftButton, {}, value->rect().center()); },
+                         [&](QWidget* shown) {
+                             auto* log = qobject_cast<TFmOperLog*>(shown);
+                             ASSERT_NE(log, nullptr);
+                             const int discount = log->memOper->FieldIndex("DISCOUNT");
+                             const int sales = log->memOper->FieldIndex("SALES");
+                             const int total = log->memBody->FieldIndex("TOTAL");
+                             platform::GridView* operations = log->uiOperView;
+                             for (int r = 0; r < operations->model()->rowCount(); ++r) {
+                                 const QModelIndex cell = operations->model()->index(r, discount);
+                                 const qint64 off = cents(cell.data().toString());
+                                 shownDiscounts += off;
+                                 if (off == 0) continue;
+                                 ++discounted;
+                                 // The user clicks the sale; the lower grid lists its lines.
+                                 operations->scrollTo(cell);
+                                 QTest::mouseClick(operations->viewport(), Qt::LeftButton, {},
+                                                   operations->visualRect(cell).center());
+                                 const qint64 lines = cents(log->uiBodyFooter->Text(total));
+                                 const qint64 sale = cents(cell.siblingAtColumn(sales).data().toString());
+                                 EXPECT_EQ(lines - off, sale) << "operation row " << r;
+                             }
+                         });
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(shownDiscounts, shiftDiscounts);
+    }
+    EXPECT_GE(discounted, 3) << "the demo's discounted sales";
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 

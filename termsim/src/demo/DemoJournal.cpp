@@ -87,7 +87,7 @@ const std::vector<ScriptShift>& script() {
              {kDeposit, 500000, false, 0, {}},
              {kSale, 0, false, 0, {{1, 1000, false}, {4, 2000, false}}},
              {kSale, 0, true, 0, {{8, 350, false}, {10, 420, false}, {23, 1000, false}}},
-             {kSale, 0, false, 5, {{24, 1000, false}, {27, 3000, false}}},
+             {kSale, 0, false, 20, {{24, 1000, false}, {27, 4000, false}}},
              {kSale, 0, false, 0, {{2, 1000, true}, {5, 1000, false}}},
              {kReturn, 0, false, 0, {{5, 1000, false}}},
              {kPayout, 120000, false, 0, {}},
@@ -99,7 +99,7 @@ const std::vector<ScriptShift>& script() {
          {
              {kDeposit, 300000, false, 0, {}},
              {kSale, 0, false, 0, {{14, 1250, false}, {15, 900, false}}},
-             {kSale, 0, true, 10, {{8, 500, false}, {24, 2000, false}}},
+             {kSale, 0, true, 10, {{8, 627, false}, {24, 2000, false}}},
              {kSale, 0, false, 0, {{1, 2000, false}, {2, 1000, false}, {4, 1000, true}}},
              {kSale, 0, true, 0, {{10, 1000, false}}},
          }},
@@ -120,7 +120,7 @@ const std::vector<ScriptShift>& script() {
          2,
          {
              {kDeposit, 250000, false, 0, {}},
-             {kSale, 0, true, 3, {{10, 650, false}, {8, 410, false}, {2, 2000, false}}},
+             {kSale, 0, true, 5, {{10, 667, false}, {8, 410, false}, {2, 2000, false}}},
              {kSale, 0, false, 0, {{15, 1100, true}, {14, 1000, false}}},
          }},
         {45,
@@ -225,11 +225,14 @@ Built build() {
             uint32_t amount = total - voided;
             if (op.kind == kDeposit || op.kind == kPayout) amount = op.amount;
             if (op.discPct) {
+                // The journal keeps a discount as whole currency units: the
+                // script's discounted sums make every discount a whole one.
+                const uint64_t discount = uint64_t(amount) * uint32_t(op.discPct) / 100;
                 o.discPct = op.discPct;
-                o.discount = int32_t((uint64_t(amount) * uint32_t(op.discPct) + 50) / 100);
-                amount -= uint32_t(o.discount);
+                o.discount = int32_t(discount / 100);
+                amount -= uint32_t(discount);
                 ++nDisc;
-                sDisc += uint32_t(o.discount);
+                sDisc += discount;
             }
             if (op.card)
                 o.credit = amount;

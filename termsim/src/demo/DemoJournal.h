@@ -27,7 +27,7 @@ struct DemoJournalOperation {
     uint32_t cash = 0;    // hundredths
     uint32_t credit = 0;
     int32_t discPct = 0;
-    int32_t discount = 0;
+    int32_t discount = 0;  // whole currency units
     std::vector<DemoJournalLine> lines;
 };
 
