@@ -197,9 +197,11 @@ TEST_F(OperLogWindow, CaptionClicksSortAndKeepTheFocusedRows) {
         clickCaption(w.uiBodyView, name);
         EXPECT_EQ(Column(w.dsBody, name).join(" | ").toStdString(), c.names.join(" | ").toStdString());
         EXPECT_EQ(w.uiBodyView->horizontalHeader()->sortIndicatorOrder(), c.mark);
-        EXPECT_EQ(w.uiBodyView->currentIndex().siblingAtColumn(name).data().toString().toStdString(), juice.toStdString());
+        EXPECT_EQ(w.uiBodyView->currentIndex().siblingAtColumn(name).data().toString().toStdString(),
+                  juice.toStdString());
         QStringList selected;
-        for (const QModelIndex& row : w.uiBodyView->selectionModel()->selectedRows(name)) selected << row.data().toString();
+        for (const QModelIndex& row : w.uiBodyView->selectionModel()->selectedRows(name))
+            selected << row.data().toString();
         EXPECT_EQ(selected.join(" | ").toStdString(), juice.toStdString());
         EXPECT_EQ(w.FocusedOperationId().toInt(), 1201);
     }

@@ -221,36 +221,36 @@ TEST_F(ShiftLogWindow, DemoDiscountsAgreeWithTheLinesTheSalesAndTheShiftsSum) {
     for (int card = 0; card < w.uiLogView->CardCount(); ++card) {
         SCOPED_TRACE(testing::Message() << "card " << card);
         auto* grid = static_cast<QGridLayout*>(w.uiLogView->Card(card)->layout());
-        ASSERT_EQ(static_cast<QLabel*>(grid->itemAtPosition(11, 0)->widget())->text(), QString::fromUtf8("Сумма скидок:"));
+        ASSERT_EQ(static_cast<QLabel*>(grid->itemAtPosition(11, 0)->widget())->text(),
+                  QString::fromUtf8("Сумма скидок:"));
         QWidget* value = grid->itemAtPosition(11, 1)->widget();
         const qint64 shiftDiscounts = cents(static_cast<QLabel*>(value)->text());
         w.uiLogView->ensureWidgetVisible(value);
         QApplication::processEvents();
         qint64 shownDiscounts = 0;
+        // The journal the double-click opens: the user clicks each discounted
+        // sale, and the lower grid lists its lines.
+        auto readJournal = [&](QWidget* shown) {
+            auto* log = qobject_cast<TFmOperLog*>(shown);
+            ASSERT_NE(log, nullptr);
+            const int discount = log->memOper->FieldIndex("DISCOUNT");
+            const int sales = log->memOper->FieldIndex("SALES");
+            const int total = log->memBody->FieldIndex("TOTAL");
+            platform::GridView* operations = log->uiOperView;
+            for (int r = 0; r < operations->model()->rowCount(); ++r) {
+                const QModelIndex cell = operations->model()->index(r, discount);
+                const qint64 off = cents(cell.data().toString());
+                shownDiscounts += off;
+                if (off == 0) continue;
+                ++discounted;
+                operations->scrollTo(cell);
+                QTest::mouseClick(operations->viewport(), Qt::LeftButton, {}, operations->visualRect(cell).center());
+                const qint64 lines = cents(log->uiBodyFooter->Text(total));
+                EXPECT_EQ(lines - off, cents(cell.siblingAtColumn(sales).data().toString())) << "operation row " << r;
+            }
+        };
         const int windows =
-            RunWithModal([&] { QTest::mouseDClick(value, Qt::LeftButton, {}, value->rect().center()); },
-                         [&](QWidget* shown) {
-                             auto* log = qobject_cast<TFmOperLog*>(shown);
-                             ASSERT_NE(log, nullptr);
-                             const int discount = log->memOper->FieldIndex("DISCOUNT");
-                             const int sales = log->memOper->FieldIndex("SALES");
-                             const int total = log->memBody->FieldIndex("TOTAL");
-                             platform::GridView* operations = log->uiOperView;
-                             for (int r = 0; r < operations->model()->rowCount(); ++r) {
-                                 const QModelIndex cell = operations->model()->index(r, discount);
-                                 const qint64 off = cents(cell.data().toString());
-                                 shownDiscounts += off;
-                                 if (off == 0) continue;
-                                 ++discounted;
-                                 // The user clicks the sale; the lower grid lists its lines.
-                                 operations->scrollTo(cell);
-                                 QTest::mouseClick(operations->viewport(), Qt::LeftButton, {},
-                                                   operations->visualRect(cell).center());
-                                 const qint64 lines = cents(log->uiBodyFooter->Text(total));
-                                 const qint64 sale = cents(cell.siblingAtColumn(sales).data().toString());
-                                 EXPECT_EQ(lines - off, sale) << "operation row " << r;
-                             }
-                         });
+            RunWithModal([&] { QTest::mouseDClick(value, Qt::LeftButton, {}, value->rect().center()); }, readJournal);
         EXPECT_EQ(windows, 1);
         EXPECT_EQ(shownDiscounts, shiftDiscounts);
     }
