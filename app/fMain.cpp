@@ -175,11 +175,7 @@ void TFmMain::CreateGrid() {
         const int record = dsDataSource->mapToSource(uiView->DataIndex(index)).row();
         return !IsCellValid(record, bit);
     });
-    uiView->SetAppendRow([this] {
-        const int row = dsMemTable->AppendRow();
-        uiView->ShowRecords({row});
-        return dsDataSource->mapFromSource(dsMemTable->index(row, 0));
-    });
+    uiView->SetAppendRow([this] { return dsMemTable->AppendRow(); });
     layout->addWidget(uiView);
     setCentralWidget(client);
 

@@ -369,10 +369,10 @@ TEST_F(GridTexts, NewAndFaultyRowsAreNotLeftBehindAFilter) {
     EXPECT_TRUE(w->ValidateAll());
     EXPECT_TRUE(filter->HasColumnFilter(FieldDept));
 
-    // A new, empty row would not pass the filter: it is shown and current all the same.
+    // A new, empty row would not pass the filter: it is shown and current all the same, the filter on.
     w->pmAppendClick();
-    EXPECT_FALSE(filter->FilterEnabled());
-    EXPECT_EQ(w->dsDataSource->rowCount(), 5);
+    EXPECT_TRUE(filter->FilterEnabled());
+    EXPECT_EQ(w->dsDataSource->rowCount(), 2);
     EXPECT_EQ(w->dsDataSource->mapToSource(w->uiView->currentIndex()).row(), 4);
 }
 

@@ -6,6 +6,7 @@
 // off instead of dropping it and opens every closed group holding it; a key
 // that moves the cursor selects the record "Удалить" then takes.
 #include <QFile>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -397,33 +398,98 @@ TEST_F(GridEdits, AppendWhileTheNewRowIsEmptyReplacesIt) {
 
 // ---- rows the user must see, behind a filter and inside closed groups ---------------------------
 
-// A new row and the rows a failed check finds are shown by switching the
-// filter off (the bar's box unchecked, one click brings it back), only when
-// it hides them; the groups stay as the user left them but the ones holding
-// those rows.
-TEST_F(GridEdits, RowsToShowSwitchTheFilterOffAndOpenTheirGroups) {
-    enum class Action { Tab, Menu, Check, Upload };
+// A row added under a filter leaves the user's filter on: the new row shows,
+// current and with its group's caption, while the user is on it, whatever the
+// filter says; once the user moves on the filter takes it like any record.
+TEST_F(GridEdits, RowAddedUnderAFilterLeavesTheFilterOnAndShowsTheRowWhileTheUserIsOnIt) {
+    enum class Append { Tab, Menu };
+    const struct {
+        const char* what;
+        Append append;
+        bool grouped;  // by department
+    } cases[] = {
+        {"Tab past the last cell", Append::Tab, false},
+        {"Добавить", Append::Menu, false},
+        {"grouped, Tab past the last cell", Append::Tab, true},
+        {"grouped, Добавить", Append::Menu, true},
+    };
+    // Goods in departments 1, 2 and 3: the filter keeps thirty, more than the grid shows.
+    constexpr int Added = 90;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(apptest::ManyGoods(Added));
+        if (k.grouped) view()->AddGroupColumn(FieldDept);
+        PickFilterValue(FieldDept, U("1"));
+        platform::GridFilterModel* filter = view()->FilterModel();
+        const platform::GridFilterNode built = filter->Filter();
+        // The user works at the bottom of the grid, its top out of sight.
+        const int last = LastShownRecord();
+        ClickCell(last, k.append == Append::Tab ? FieldPrice : FieldName);
+        ASSERT_GT(view()->verticalScrollBar()->value(), 0) << "the grid is too short for the case";
+        if (k.append == Append::Tab)
+            Press(Qt::Key_Tab);
+        else
+            TableCommand("Добавить");
+
+        ASSERT_EQ(w->dsMemTable->rowCount(), Added + 1);
+        EXPECT_EQ(CurrentRecord(), Added);
+        EXPECT_EQ(view()->currentIndex().column(), FieldIntcode);
+        EXPECT_TRUE(filter->FilterEnabled());
+        EXPECT_TRUE(Bar()->uiEnabled->isChecked());
+        EXPECT_TRUE(filter->Filter() == built) << filter->FilterText().toStdString();
+        const QRect rows = view()->viewport()->rect();
+        ASSERT_TRUE(Shown(Added));
+        EXPECT_TRUE(rows.contains(view()->visualRect(Cell(Added, FieldName)))) << "the new row is out of sight";
+        if (k.grouped) {
+            const QRect caption = view()->visualRect(view()->model()->index(GroupRowOf(Added), 0));
+            EXPECT_TRUE(rows.intersects(caption) && caption.top() >= rows.top())
+                << "its group's caption is out of sight";
+        }
+
+        // A code typed into it, and a department the filter hides: the row stays while the user is on it.
+        Type(U("9001"));
+        Press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
+        Type(U("2"));
+        Press(Qt::Key_Tab);
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(w->dsMemTable->Row(Added).intcode, U("9001"));
+        EXPECT_EQ(w->dsMemTable->Row(Added).dept, 2);
+        EXPECT_TRUE(Shown(Added)) << "the row left the grid while the user is on it";
+        EXPECT_EQ(CurrentRecord(), Added);
+
+        // The user moves on: the filter takes it as any record of department 2.
+        ClickCell(0, FieldName);
+        EXPECT_FALSE(Shown(Added));
+        EXPECT_EQ(w->dsMemTable->rowCount(), Added + 1);
+        EXPECT_TRUE(filter->FilterEnabled());
+        EXPECT_TRUE(Bar()->uiEnabled->isChecked());
+        w.reset();
+    }
+}
+
+// The rows a failed check finds are shown by switching the filter off (the
+// bar's box unchecked, one click brings it back), only when it hides them;
+// the groups stay as the user left them but the ones holding those rows.
+TEST_F(GridEdits, FaultyRowsSwitchTheFilterOffAndOpenTheirGroups) {
+    enum class Action { Check, Upload };
     struct Case {
         const char* what;
         Action action;
         bool grouped;  // by department, departments 6 and 7 closed
-        bool hides;    // the filter (Отдел = 5) hides the row to show; else Штрихкод (Пустые)
+        bool hides;    // the filter (Отдел = 5) hides the faulty row; else Штрихкод (Пустые)
         const char* message;
-        int show;  // the record to show: the faulty one, or the new one
     };
     const Case cases[] = {
-        {"Tab past the last cell", Action::Tab, false, true, "", 6},
-        {"Добавить", Action::Menu, false, true, "", 6},
-        {"Проверить", Action::Check, false, true, "Есть ошибки", 4},
-        {"Выгрузить в ККМ", Action::Upload, false, true, "Есть ошибки!", 4},
-        {"grouped, Tab past the last cell", Action::Tab, true, true, "", 6},
-        {"grouped, Добавить", Action::Menu, true, true, "", 6},
-        {"grouped, Проверить", Action::Check, true, true, "Есть ошибки", 4},
-        {"grouped, Выгрузить в ККМ", Action::Upload, true, true, "Есть ошибки!", 4},
-        {"a filter that shows the new row stays on", Action::Tab, false, false, "", 6},
-        {"a filter that shows the faulty row stays on", Action::Check, true, false, "Есть ошибки", 4},
+        {"Проверить", Action::Check, false, true, "Есть ошибки"},
+        {"Выгрузить в ККМ", Action::Upload, false, true, "Есть ошибки!"},
+        {"grouped, Проверить", Action::Check, true, true, "Есть ошибки"},
+        {"grouped, Выгрузить в ККМ", Action::Upload, true, true, "Есть ошибки!"},
+        {"a filter that shows the faulty row stays on", Action::Check, true, false, "Есть ошибки"},
     };
     // Record 4 has no name.
+    constexpr int Faulty = 4;
     const QVector<GoodsRow> start = {Goods("5001", "Хлеб", 5, 30.0), Goods("5002", "Молоко", 6, 75.5),
                                      Goods("5003", "Соль", 5, 10.0), Goods("5004", "Чай", 6, 120.0),
                                      Goods("5005", "", 6, 95.0),     Goods("5006", "Сыр", 7, 300.0)};
@@ -447,26 +513,18 @@ TEST_F(GridEdits, RowsToShowSwitchTheFilterOffAndOpenTheirGroups) {
         const int shownBefore = w->dsDataSource->rowCount();
 
         switch (k.action) {
-        case Action::Tab:
-            ClickCell(LastShownRecord(), FieldPrice);
-            Press(Qt::Key_Tab);
-            break;
-        case Action::Menu: TableCommand("Добавить"); break;
         case Action::Check: TableCommand("Проверить"); break;
         case Action::Upload: GoodsCommand("Выгрузить в ККМ"); break;
         }
         EXPECT_EQ(dialogs.messages.join(" | "), U(k.message));
-        EXPECT_TRUE(Shown(k.show));
-        if (k.show == 6) {
-            EXPECT_EQ(CurrentRecord(), 6);
-        }
+        EXPECT_TRUE(Shown(Faulty));
         EXPECT_TRUE(filter->Filter() == built) << "the filter is kept: " << filter->FilterText().toStdString();
         EXPECT_TRUE(Bar()->isVisible());
         EXPECT_EQ(filter->FilterEnabled(), !k.hides);
         EXPECT_EQ(Bar()->uiEnabled->isChecked(), !k.hides);
         if (k.grouped) {
             EXPECT_FALSE(Shown(5)) << "department 7 stays closed";
-            EXPECT_EQ(Shown(1), k.show == 4) << "department 6 opens for its faulty row only";
+            EXPECT_TRUE(Shown(1)) << "department 6 opens for its faulty row";
         }
         if (k.hides) {
             QTest::mouseClick(Bar()->uiEnabled, Qt::LeftButton, Qt::NoModifier, Bar()->uiEnabled->rect().center());

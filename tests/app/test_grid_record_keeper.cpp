@@ -105,23 +105,28 @@ TEST(GridRecordKeeper, TriggerSequences) {
         {"a value stored with the keys after the click holds nothing", "move 1; press; move 2; over; edit 2",
          "release | keep 2", 2, -1},
         // A new row.
-        {"an empty new row left by the keys goes", "append 5; move 5; move 2", "drop 5", -1, -1},
-        {"an empty new row left by a press waits for the click", "append 5; move 5; press; move 2", "", -1, 5},
-        {"... and goes once the click is over", "append 5; move 5; press; move 2; over", "drop 5 | release", -1, -1},
+        {"a new row stays in sight while the user is on it", "append 5; move 5", "keep 5", 5, 5},
+        {"an empty new row left by the keys goes", "append 5; move 5; move 2", "keep 5 | keep - | drop 5", -1, -1},
+        {"an empty new row left by a press waits for the click", "append 5; move 5; press; move 2", "keep 5", 5, 5},
+        {"... and goes once the click is over", "append 5; move 5; press; move 2; over",
+         "keep 5 | keep - | drop 5 | release", -1, -1},
         {"a new row with a value stored stays", "append 5; move 5; edit 5; fill 5; move 2", "keep 5 | keep -", -1, -1},
         {"a value tried but not stored keeps the row new", "append 5; move 5; edit 5; move 2",
          "keep 5 | keep - | drop 5", -1, -1},
-        {"Escape or a command that reads the table drops it", "append 5; move 5; dropnew", "drop 5", -1, -1},
-        {"a second append replaces the first empty row", "append 4; move 4; append 5; move 5", "drop 4", -1, 5},
-        {"moves within the new row keep it", "append 5; move 5; move 5; press; move 5; over", "release", -1, 5},
+        {"Escape or a command that reads the table drops it", "append 5; move 5; dropnew", "keep 5 | drop 5", -1, -1},
+        {"a second append replaces the first empty row", "append 4; move 4; append 5; move 5",
+         "keep 4 | drop 4 | keep 5", 5, 5},
+        {"moves within the new row keep it", "append 5; move 5; move 5; press; move 5; over", "keep 5 | release", 5, 5},
         // Rows changing around the user are no leaving.
         {"a filter change: the filter's own conditions apply to the edited record", "move 1; edit 1; filter",
          "keep 1 | keep -", -1, -1},
         {"grouping on or off keeps the edited record in sight", "move 1; edit 1; regroup", "keep 1 | keep 1", 1, -1},
-        {"a filter change keeps the new row", "append 5; move 5; filter; regroup", "", -1, 5},
+        {"a filter change keeps the new row, its conditions apply to it", "append 5; move 5; filter; regroup",
+         "keep 5 | keep -", -1, 5},
         {"a reset lets held rows go and forgets all", "move 1; press; edit 1; reset; over",
          "hold | keep 1 | release | keep - | release", -1, -1},
-        {"a reset forgets the new row without removing it", "append 5; move 5; reset; move 2", "release", -1, -1},
+        {"a reset forgets the new row without removing it", "append 5; move 5; reset; move 2",
+         "keep 5 | release | keep -", -1, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -149,7 +154,7 @@ TEST(GridRecordKeeper, RemovedRecordsAreForgotten) {
     EXPECT_FALSE(keeper.NewRow().isValid());
     keeper.MoveTo(records.index(2, 0));
     keeper.DropNewRow();
-    EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), "keep 1");
+    EXPECT_EQ(host.log.join(QStringLiteral(" | ")).toStdString(), "keep 1 | keep 7");
 }
 
 // The hold gives the models back what it changed: the sort proxy its own

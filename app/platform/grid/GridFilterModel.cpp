@@ -82,6 +82,9 @@ void GridFilterModel::PinRow(const QModelIndex& sourceIndex) {
         return;
     UnpinRow();
     FPinned = sourceIndex.isValid() ? sourceIndex.siblingAtColumn(0) : QModelIndex();
+    // A row the filter hides (a new one) comes into sight.
+    if (FPinned.isValid() && FPinned.model() == sourceModel() && !Passes(FPinned.row(), FPinned.parent()))
+        invalidateFilter();
 }
 
 void GridFilterModel::UnpinRow() {

@@ -47,10 +47,11 @@ public:
     // The day the date operators count from (default: the clock's).
     void SetTodayFunction(std::function<QDate()> today) { FToday = std::move(today); }
 
-    // The record the user is on after an edit to it stays shown whatever the
-    // filter says, until the user moves to another record: then the filter
-    // applies to it again. The pin is a row of the source; a new filter, the
-    // switch and a new source drop it.
+    // The record the user is on after an edit to it, or a new row, stays
+    // shown whatever the filter says (a hidden one comes into sight), until
+    // the user moves to another record: then the filter applies to it again.
+    // The pin is a row of the source; a new filter, the switch and a new
+    // source drop it.
     void PinRow(const QModelIndex& sourceIndex);
     void UnpinRow();
 

@@ -35,6 +35,10 @@ void GridRecordKeeper::MoveTo(const QModelIndex& record) {
 void GridRecordKeeper::Edit(const QModelIndex& record) {
     if (FGesture) FHost.HoldRows(true);
     FCurrent = record;
+    Keep(record);
+}
+
+void GridRecordKeeper::Keep(const QModelIndex& record) {
     if (SameRecord(record, FKept)) return;
     FKept = record;
     FHost.KeepRecord(record);
@@ -47,6 +51,8 @@ void GridRecordKeeper::Filled(const QModelIndex& record) {
 void GridRecordKeeper::Appended(const QModelIndex& record) {
     DropNew();
     FNew = record;
+    // The user goes on to it: it stays in sight as an edited record does.
+    Keep(record);
 }
 
 void GridRecordKeeper::DropNewRow() { DropNew(); }
@@ -78,7 +84,10 @@ void GridRecordKeeper::Leave() {
 void GridRecordKeeper::DropNew() {
     const QPersistentModelIndex row = FNew;
     FNew = QPersistentModelIndex();
-    if (row.isValid()) FHost.DropRow(row);
+    if (!row.isValid()) return;
+    // Kept in sight still when the user had not left it: it goes with its row.
+    if (SameRecord(row, FKept)) FKept = QPersistentModelIndex();
+    FHost.DropRow(row);
 }
 
 GridRowHold::~GridRowHold() { Release(); }

@@ -1,7 +1,7 @@
 #pragma once
-// The record the user leaves, in one place. A record the user edits stays in
-// sight while the user is on it: the filter keeps showing it and the group it
-// moves to opens. During a mouse gesture (from a press to the end of its click
+// The record the user leaves, in one place. A record the user edits, and a
+// new row, stay in sight while the user is on them: the filter keeps showing
+// them and the group they move to opens. During a mouse gesture (from a press to the end of its click
 // or double-click) no row moves at all: a value stored then leaves its record
 // where it stands, and a record the press leaves waits, so every press of the
 // gesture lands on the record under the mouse. Once the user has left the
@@ -52,7 +52,8 @@ public:
     void Edit(const QModelIndex& record);
     // A value was stored into this record: a new row is a record from now on.
     void Filled(const QModelIndex& record);
-    // A new row was appended (an empty new row before it has given way: DropNewRow).
+    // A new row was appended (an empty new row before it has given way:
+    // DropNewRow); it stays in sight until the user leaves it.
     void Appended(const QModelIndex& record);
     // The empty new row goes: the user takes it back (Escape with nothing
     // typed), a command reads the table (a check, a save, an upload: it is no
@@ -74,12 +75,14 @@ public:
     static bool SameRecord(const QModelIndex& a, const QModelIndex& b);
 
 private:
+    // This record stays in sight (KeepRecord) until the user leaves it.
+    void Keep(const QModelIndex& record);
     // The user's record is FCurrent: the kept record and the new row the user is not on go.
     void Leave();
     void DropNew();
 
     Host& FHost;
-    QPersistentModelIndex FKept;     // the record the user edited
+    QPersistentModelIndex FKept;     // the record the user edited, or the new row
     QPersistentModelIndex FNew;      // a record appended that holds nothing stored yet
     QPersistentModelIndex FCurrent;  // the record the user is on
     bool FGesture = false;           // a press and its click or double-click under way
@@ -106,7 +109,7 @@ public:
 private:
     QPointer<QSortFilterProxyModel> FSorter;  // the grid's owner's: it may go first
     GridGroupModel* FGroups = nullptr;        // the grid's own child: it goes after the hold
-    bool FSorterDynamic = true;  // the sort proxy's own setting before the hold
+    bool FSorterDynamic = true;               // the sort proxy's own setting before the hold
     bool FHolding = false;
 };
 

@@ -961,11 +961,22 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 QModelIndex GridView::AppendRow() {
-    if (!FAppendRow) return QModelIndex();
+    QAbstractItemModel* records = RecordModel();
+    if (!FAppendRow || !records) return QModelIndex();
     // An empty new row gives way to the next one.
     FKeeper.DropNewRow();
-    const QModelIndex added = FAppendRow();
-    FKeeper.Appended(ToRecord(added));
+    const QModelIndex record = records->index(FAppendRow(), 0);
+    if (!record.isValid()) return QModelIndex();
+    FKeeper.Appended(record);
+    const QModelIndex added = FromRecord(record);
+    // Its group's caption comes into sight first; the move to the row keeps it there when both fit.
+    if (IsGrouped()) {
+        int caption = ViewIndex(added).row();
+        while (caption > 0 &&
+               (FGroupModel->Kind(caption) != GridGroupModel::GroupRow || FGroupModel->Level(caption) > 0))
+            --caption;
+        if (caption >= 0) scrollTo(FGroupModel->index(caption, 0));
+    }
     return added;
 }
 
@@ -1012,7 +1023,10 @@ void GridView::KeepRecord(const QModelIndex& record) {
         else
             filter->UnpinRow();
     }
-    if (FGroupModel) FGroupModel->KeepShown(FromRecord(record));
+    // Shown now, whatever the filter says: its groups open, now and whenever they are laid out anew.
+    const QModelIndex shown = FromRecord(record);
+    if (FGroupModel) FGroupModel->KeepShown(shown);
+    if (IsGrouped() && shown.isValid()) FGroupModel->ExpandRows({shown.row()});
 }
 
 void GridView::HoldRows(bool hold) {

@@ -86,18 +86,22 @@ public:
     void setModel(QAbstractItemModel* model) override;
 
     void SetCellErrorRule(CellErrorRule rule) { FErrorRule = std::move(rule); }
-    // Tab or Enter past the last cell of the last row appends a row through
-    // this function, which returns the new row's view index; the grid then
-    // moves to its first cell.
-    void SetAppendRow(std::function<QModelIndex()> append) { FAppendRow = std::move(append); }
-    // Appends a row through that function and returns its data index. A new
-    // row the user leaves with nothing stored in it (Escape in its editor or on
-    // it, a move to another record) goes again.
+    // Tab or Enter past the last cell of the last row appends a record through
+    // this function, which returns its row in the records' model (the data
+    // model's source when the data model is a proxy); the grid then moves to
+    // its first cell.
+    void SetAppendRow(std::function<int()> append) { FAppendRow = std::move(append); }
+    // Appends a record through that function and returns its data index (invalid: none).
+    // The new row shows with its group's caption, whatever the filter says,
+    // for as long as the user stays on it, as an edited record does; once the
+    // user leaves it the filter applies to it too, and a new row left with
+    // nothing stored in it (Escape in its editor or on it, a move to another
+    // record) goes again.
     QModelIndex AppendRow();
-    // Brings rows of the records' model (the data model's source when the data
-    // model is a proxy) into sight: a filter that hides any of them is switched
-    // off, not dropped (the filter bar's box brings it back), and the groups
-    // that hold them open; the other groups stay as they are.
+    // Brings records (rows of the records' model) into sight: a filter that
+    // hides any of them is switched off, not dropped (the filter bar's box
+    // brings it back), and the groups that hold them open; the other groups
+    // stay as they are.
     void ShowRecords(const QVector<int>& records);
     // A command reads the table (a check, a save, an upload): a click or
     // double-click under way ends first, so the rows it reads are where the
@@ -255,7 +259,7 @@ private:
     QModelIndex FromRecord(const QModelIndex& record) const;
 
     CellErrorRule FErrorRule;
-    std::function<QModelIndex()> FAppendRow;
+    std::function<int()> FAppendRow;
     QVector<int> FWeights;
     QVector<int> FInternal;
     QHash<int, Qt::Alignment> FAlignment;
