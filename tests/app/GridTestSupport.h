@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QSet>
 #include <QTest>
@@ -115,6 +117,29 @@ inline QString ToolTipAt(QWidget* widget, QPoint at) {
     // A hidden tip goes after a moment; the next hover starts from none.
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
     return text;
+}
+
+// Drags the right border of a column's header section by dx, as the user does:
+// a press on the border, moves with the button held, the release.
+inline void DragColumnBorder(QHeaderView* header, int column, int dx) {
+    QWidget* sections = header->viewport();
+    auto mouse = [sections](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, sections->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(sections, &e);
+    };
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    mouse(QEvent::MouseMove, from, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) mouse(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
+}
+
+// The widths of a grid's shown columns, left to right.
+inline QVector<int> ShownColumnWidths(const QTableView& grid) {
+    QVector<int> widths;
+    for (int c = 0; c < grid.horizontalHeader()->count(); ++c)
+        if (!grid.isColumnHidden(c)) widths.append(grid.columnWidth(c));
+    return widths;
 }
 
 class GoodsGrid : public AppFixture {

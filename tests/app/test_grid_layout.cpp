@@ -15,11 +15,13 @@
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "GridTestSupport.h"
 #include "termsim/Simulator.h"
@@ -416,6 +418,30 @@ TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
         EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
 }
 
+// A section the user sizes keeps its width; the sections after it give or
+// take the difference in proportion, none below its minimum; the last one's
+// difference comes from the ones before it.
+TEST(GridSectionWidths, SectionTheUserSizesKeepsItsWidth) {
+    struct Case {
+        const char* what;
+        int width;
+        QVector<int> widths, minimums;
+        int index, wanted;
+        QVector<int> result;
+    };
+    const Case cases[] = {
+        {"the ones after it give in proportion", 100, {20, 40, 40}, {0, 0, 0}, 0, 40, {40, 30, 30}},
+        {"the ones after it take", 100, {40, 30, 30}, {0, 0, 0}, 0, 20, {20, 40, 40}},
+        {"the ones before it keep theirs", 100, {20, 30, 50}, {0, 0, 0}, 1, 40, {20, 40, 40}},
+        {"none below its minimum: the widths pass the grid's", 100, {20, 40, 40}, {0, 30, 30}, 0, 80, {80, 30, 30}},
+        {"the last: the ones before it give", 100, {50, 50}, {0, 0}, 1, 70, {30, 70}},
+        {"not below its own minimum", 100, {50, 50}, {30, 0}, 0, 10, {30, 70}},
+        {"no such section", 100, {50, 50}, {0, 0}, 2, 10, {50, 50}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(platform::GiveSectionWidth(k.width, k.widths, k.minimums, k.index, k.wanted), k.result) << k.what;
+}
+
 // ---- readable cells ------------------------------------------------------------------
 
 // Pixels of a cell's inside that stand clearly apart from its background (its
@@ -684,6 +710,180 @@ TEST_F(NarrowGrid, NumberCellsShowWholeOrHashesNeverSomeOfTheirDigits) {
 }
 
 // ---- footer sums ---------------------------------------------------------------------
+
+// ---- widths the user gives ------------------------------------------------------------
+
+class ColumnDrag : public NarrowGrid {
+protected:
+    void DragBorder(int column, int dx) { apptest::DragColumnBorder(Header(), column, dx); }
+    QVector<int> Widths() const { return apptest::ShownColumnWidths(*view()); }
+    static int Sum(const QVector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
+    int RowsWidth() const { return view()->viewport()->width(); }
+    // Picks entries of the header's menu over a column with the mouse: a right
+    // click on the section, then a click on each entry, the next one in the
+    // submenu the one before opened.
+    void HeaderCommand(int column, const QStringList& entries) {
+        QWidget* sections = Header()->viewport();
+        const QPoint at(Header()->sectionViewportPosition(column) + 10, Header()->height() / 2);
+        int picked = 0;
+        QWidget* last = nullptr;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu == last || picked == entries.size()) return;
+            QAction* action = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == entries[picked]) action = a;
+            if (!action) return;
+            last = menu;
+            ++picked;
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        });
+        poll.start();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, sections->mapToGlobal(at));
+        QApplication::sendEvent(sections, &request);
+        poll.stop();
+        EXPECT_EQ(picked, entries.size()) << entries.join(" > ").toStdString();
+        Settle();
+    }
+    // Each width is the given one scaled from one width of the rows to another, to the rounding of the pixels.
+    static void ExpectScaled(const QVector<int>& widths, const QVector<int>& from, int fromWidth, int toWidth) {
+        ASSERT_EQ(widths.size(), from.size());
+        for (int i = 0; i + 1 < widths.size(); ++i)
+            EXPECT_NEAR(widths[i], double(from[i]) * toWidth / fromWidth, 1.5) << "column " << i;
+        EXPECT_NEAR(Sum(widths), double(Sum(from)) * toWidth / fromWidth, double(widths.size()));
+    }
+};
+
+// A border the user drags stays where it is dropped: the columns to its right
+// give or take the difference, none below its minimum, so the grid still fills
+// its width, or scrolls sideways when they cannot give enough. From then on
+// the grid's width is shared in the user's proportions: a scroll bar that goes
+// and a window that grows keep them, and a window back at its width shows the
+// user's widths again.
+TEST_F(ColumnDrag, DraggedWidthStaysAndTheColumnsToItsRightGiveIt) {
+    const struct {
+        const char* what;
+        int column;
+        int dx;
+        bool scrolls;  // the columns to its right cannot give enough
+    } cases[] = {
+        {"Наименование wider", FieldName, 60, false},
+        {"Наименование narrower", FieldName, -60, false},
+        {"Вн. код wider", FieldIntcode, 40, false},
+        {"Штрихкод wider than the columns to its right can give", FieldBarcode, 400, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Catalogue());
+        Settle();
+        const QVector<int> before = Widths();
+        const int width = RowsWidth();
+        ASSERT_EQ(Sum(before), width);
+        DragBorder(k.column, k.dx);
+        const QVector<int> dropped = Widths();
+        EXPECT_EQ(dropped[k.column], before[k.column] + k.dx) << "the width it is dropped at";
+        for (int c = 0; c < k.column; ++c) EXPECT_EQ(dropped[c], before[c]) << "column " << c << " left of it";
+        for (int c = k.column + 1; c < dropped.size(); ++c) {
+            EXPECT_GE(dropped[c], Header()->MinimumSectionWidth(c)) << "column " << c;
+            EXPECT_LE(dropped[c], before[c] + qMax(0, -k.dx)) << "column " << c;
+        }
+        if (k.scrolls) {
+            EXPECT_GT(Sum(dropped), width);
+        } else {
+            EXPECT_EQ(Sum(dropped), width) << "the grid fills its width";
+        }
+
+        // The events that follow the release: the widths stay.
+        Settle();
+        QTest::qWait(20);
+        Settle();
+        EXPECT_EQ(Widths(), dropped) << "the drag sprang back";
+        EXPECT_EQ(Sideways()->isVisible(), k.scrolls);
+
+        // The row scroll bar goes with the rows: the width it leaves is shared in the user's proportions.
+        w->dsMemTable->SetRows(Catalogue().mid(0, 3));
+        Settle();
+        ASSERT_GT(RowsWidth(), width) << "no row scroll bar went";
+        ExpectScaled(Widths(), dropped, width, RowsWidth());
+
+        // A wider window, then the window back at its width.
+        const int own = w->width();
+        const int rows = RowsWidth();
+        SetWidth(own + 200);
+        ExpectScaled(Widths(), dropped, width, RowsWidth());
+        EXPECT_GT(Header()->sectionSize(k.column), dropped[k.column]);
+        SetWidth(own);
+        ASSERT_EQ(RowsWidth(), rows);
+        w->dsMemTable->SetRows(Catalogue());
+        Settle();
+        ASSERT_EQ(RowsWidth(), width);
+        EXPECT_EQ(Widths(), dropped) << "the user's widths at the grid's first width";
+        w.reset();
+    }
+}
+
+// The last column's right border is the grid's own edge: a drag there sizes nothing.
+TEST_F(ColumnDrag, LastColumnsRightBorderIsTheGridsEdge) {
+    Open(Catalogue());
+    Settle();
+    const QVector<int> before = Widths();
+    const int last = view()->LastVisibleColumn();
+    ASSERT_EQ(Header()->sectionViewportPosition(last) + Header()->sectionSize(last), RowsWidth());
+    DragBorder(last, -40);
+    Settle();
+    EXPECT_EQ(Widths(), before);
+}
+
+// Hiding a column, the field chooser and the best fits work on the user's
+// widths: the other columns keep the user's proportions, a column shown again
+// takes back its width, and a best fit sizes its column as a drag would.
+TEST_F(ColumnDrag, HeaderCommandsWorkOnTheUserWidths) {
+    Open(Catalogue());
+    Settle();
+    DragBorder(FieldName, 60);
+    Settle();
+    const QVector<int> dragged = Widths();
+    const int width = RowsWidth();
+
+    HeaderCommand(FieldBarcode, {U("Скрыть колонку")});
+    ASSERT_TRUE(view()->isColumnHidden(FieldBarcode));
+    const QVector<int> hidden = Widths();
+    EXPECT_EQ(Sum(hidden), width) << "the other columns fill the width";
+    const QVector<int> others = {dragged[FieldIntcode], dragged[FieldName], dragged[FieldDept], dragged[FieldPrice]};
+    ExpectScaled(hidden, others, Sum(others), width);
+
+    HeaderCommand(FieldName, {U("Выбор полей"), U("Штрихкод")});
+    ASSERT_FALSE(view()->isColumnHidden(FieldBarcode));
+    EXPECT_EQ(Widths(), dragged) << "the column shown again takes back its width";
+
+    HeaderCommand(FieldName, {U("Ширина авто.")});
+    const QVector<int> fitted = Widths();
+    const QAbstractItemView* cells = view();
+    const int content = qMax(cells->sizeHintForColumn(FieldName), Header()->sectionSizeHint(FieldName));
+    EXPECT_EQ(fitted[FieldName], qMax(content, Header()->MinimumSectionWidth(FieldName)));
+    EXPECT_EQ(fitted[FieldIntcode], dragged[FieldIntcode]) << "the column left of it keeps its width";
+    EXPECT_EQ(Sum(fitted), width) << "the columns right of it give or take the difference";
+
+    // A double-click on its border does the same.
+    DragBorder(FieldName, -80);
+    Settle();
+    const QPoint border(Header()->sectionViewportPosition(FieldName) + Header()->sectionSize(FieldName) - 1,
+                        Header()->height() / 2);
+    QTest::mouseDClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    Settle();
+    const QVector<int> clicked = Widths();
+    EXPECT_EQ(clicked[FieldName], fitted[FieldName]) << "a double-click on the border";
+    EXPECT_EQ(Sum(clicked), width);
+
+    HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
+    const QVector<int> all = Widths();
+    EXPECT_EQ(Sum(all), width) << "the columns fill the width in proportion to their contents";
+    for (int c = 0; c < all.size(); ++c) EXPECT_GE(all[c], Header()->MinimumSectionWidth(c)) << "column " << c;
+    SetWidth(w->width() + 100);
+    EXPECT_EQ(Sum(Widths()), RowsWidth()) << "and follow the grid's width";
+}
 
 // The user turns the footer on from the header's menu and picks "Сумма" under
 // "Цена": the sum shows two decimals, as the prices do, whole or not.

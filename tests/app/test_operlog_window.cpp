@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
+#include "GridTestSupport.h"
 #include "actions/uDeviceAction.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
@@ -282,6 +285,52 @@ TEST_F(OperLogWindow, DemoShiftsIncludingTheWrappedOne) {
     Focus(w, 5);  // a void line cancels the loaf
     EXPECT_EQ(w.uiBodyFooter->Text(total), QStringLiteral("84.99"));
     EXPECT_EQ(w.uiBodyFooter->Text(w.memBody->FieldIndex("DEPT_ID")), QStringLiteral("3"));
+}
+
+// Both grids fit their columns to their width and keep a border the user
+// drags: the column stays as wide as it was dropped, the columns to its
+// right give the difference, and a wider window keeps the proportions.
+TEST_F(OperLogWindow, DraggedColumnWidthStaysInBothGrids) {
+    TFmOperLog w(nullptr);
+    w.LoadOperations(Start, end);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto settle = [] {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    };
+    settle();
+    struct Dropped {
+        platform::GridView* grid;
+        QVector<int> widths;
+        int rowsWidth;
+    };
+    QVector<Dropped> grids;
+    for (platform::GridView* grid : {w.uiOperView, w.uiBodyView}) {
+        SCOPED_TRACE(grid == w.uiOperView ? "operations" : "lines");
+        const QVector<int> before = apptest::ShownColumnWidths(*grid);
+        const int rows = grid->viewport()->width();
+        ASSERT_EQ(std::accumulate(before.begin(), before.end(), 0), rows);
+        // The second shown column, 30 px wider.
+        int column = grid->FirstVisibleColumn() + 1;
+        while (grid->isColumnHidden(column)) ++column;
+        apptest::DragColumnBorder(grid->horizontalHeader(), column, 30);
+        settle();
+        const QVector<int> dropped = apptest::ShownColumnWidths(*grid);
+        EXPECT_EQ(dropped[1], before[1] + 30);
+        EXPECT_EQ(dropped[0], before[0]);
+        EXPECT_EQ(std::accumulate(dropped.begin(), dropped.end(), 0), rows);
+        grids.append({grid, dropped, rows});
+    }
+    w.resize(w.width() + 200, w.height());
+    settle();
+    for (const Dropped& d : grids) {
+        SCOPED_TRACE(d.grid == w.uiOperView ? "operations" : "lines");
+        const QVector<int> widths = apptest::ShownColumnWidths(*d.grid);
+        const int rows = d.grid->viewport()->width();
+        ASSERT_GT(rows, d.rowsWidth);
+        EXPECT_NEAR(widths[1], double(d.widths[1]) * rows / d.rowsWidth, 1.5);
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), rows);
+    }
 }
 
 TEST_F(OperLogWindow, EmptyRangeShowsNothing) {

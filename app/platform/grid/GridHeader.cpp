@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
+#include <algorithm>
+
 #include "platform/grid/GridView.h"
 
 namespace platform {
@@ -45,7 +47,34 @@ QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVec
     }
 }
 
-GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
+QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>& minimums, int index, int wanted) {
+    const int n = int(widths.size());
+    if (index < 0 || index >= n) return widths;
+    widths[index] = qMax(wanted, minimums.value(index));
+    const bool after = index + 1 < n;
+    const int first = after ? index + 1 : 0;
+    const int end = after ? n : index;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (i < first || i >= end) kept += widths[i];
+    const QVector<int> shared =
+        FitSectionWidths(qMax(0, width - kept), widths.mid(first, end - first), minimums.mid(first, end - first));
+    std::copy(shared.begin(), shared.end(), widths.begin() + first);
+    return widths;
+}
+
+GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {
+    connect(this, &QHeaderView::sectionResized, this, [this](int logicalIndex, int oldSize, int newSize) {
+        if (FFollowingMouse) emit SectionDragged(logicalIndex, oldSize, newSize);
+    });
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent* event) {
+    // The header resizes the section under a dragged border as it follows the mouse.
+    FFollowingMouse = event->buttons() & Qt::LeftButton;
+    QHeaderView::mouseMoveEvent(event);
+    FFollowingMouse = false;
+}
 
 QRect GridHeader::FilterButtonRect(int logicalIndex) const {
     return ButtonRectIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()));

@@ -13,6 +13,13 @@ class GridView;
 // size takes what rounding leaves over. When the minimums alone pass the
 // width, every section takes its minimum.
 QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums);
+// Widths of sections that fill `width` after the user gives section `index`
+// the width `wanted` (not below its minimum): the sections after it give or
+// take the difference in proportion to their widths, none below its minimum,
+// and the ones before it keep theirs. The last section has none after it: the
+// ones before it give or take instead. Where they cannot give enough, the
+// widths pass `width`.
+QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>& minimums, int index, int wanted);
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
@@ -31,10 +38,13 @@ public:
 
 signals:
     void FilterButtonClicked(int logicalIndex);
+    // The user drags a section's border: the section went from `oldSize` to `newSize`.
+    void SectionDragged(int logicalIndex, int oldSize, int newSize);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
@@ -43,6 +53,7 @@ private:
     void PaintFilterButton(QPainter* painter, const QRect& button, int logicalIndex) const;
 
     GridView* FGrid;
+    bool FFollowingMouse = false;  // a move with the button down: a section resized now is dragged
 };
 
 }  // namespace platform

@@ -201,6 +201,10 @@ GridView::GridView(QWidget* parent)
     disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
     disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     connect(header, &GridHeader::FilterButtonClicked, this, &GridView::ShowFilterPopup);
+    connect(header, &GridHeader::SectionDragged, this, &GridView::ColumnDragged);
+    // A double-click on a border fits its column to the contents as the header menu's best fit does.
+    disconnect(header, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, &GridView::BestFit);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -230,6 +234,9 @@ GridView::GridView(QWidget* parent)
 
 void GridView::SetColumnWeights(const QVector<int>& weights) {
     FWeights = weights;
+    FWeightsWidth = 0;
+    FWeightsColumns.clear();
+    FNarrowed.clear();
     // The sorted column makes room for its sort mark.
     connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns, Qt::UniqueConnection);
     FitColumns();
@@ -428,19 +435,106 @@ void GridView::resizeEvent(QResizeEvent* event) {
     FitColumns();
 }
 
+QVector<int> GridView::FittedColumns() const {
+    QVector<int> columns;
+    if (!model()) return columns;
+    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c)
+        if (!isColumnHidden(c)) columns.append(c);
+    return columns;
+}
+
+int GridView::MinimumColumnWidth(int column) const {
+    const int caption = qMax(20, static_cast<const GridHeader*>(horizontalHeader())->MinimumSectionWidth(column));
+    return qMin(caption, FNarrowed.value(column, caption));
+}
+
+int GridView::ContentWidth(int column) const {
+    // As the table's own resize to the contents measures it.
+    return qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+}
+
 void GridView::FitColumns() {
-    if (!model() || FWeights.isEmpty()) return;
-    auto* header = static_cast<GridHeader*>(horizontalHeader());
-    QVector<int> columns, weights, minimums;
-    for (int c = 0; c < model()->columnCount() && c < FWeights.size(); ++c) {
-        if (isColumnHidden(c)) continue;
-        columns.append(c);
+    if (!model() || FWeights.isEmpty() || FDragFrom) return;
+    const QVector<int> columns = FittedColumns();
+    if (columns.isEmpty()) return;
+    QVector<int> weights, minimums;
+    qint64 total = 0;
+    for (int c : columns) {
         weights.append(FWeights[c]);
-        minimums.append(qMax(20, header->MinimumSectionWidth(c)));
+        minimums.append(MinimumColumnWidth(c));
+        total += FWeights[c];
     }
-    if (std::accumulate(weights.begin(), weights.end(), 0) <= 0) return;
-    const QVector<int> widths = FitSectionWidths(viewport()->width(), weights, minimums);
-    for (int i = 0; i < columns.size(); ++i) header->resizeSection(columns[i], widths[i]);
+    if (total <= 0) return;
+    if (columns != FWeightsColumns) FWeightsWidth = 0;
+    const int width = viewport()->width();
+    const int shared = FWeightsWidth > 0 ? int((total * width + FWeightsWidth / 2) / FWeightsWidth) : width;
+    ResizeColumns(columns, FitSectionWidths(shared, weights, minimums));
+    // The last column's right border is the grid's own edge.
+    QHeaderView* header = horizontalHeader();
+    for (int c : columns) {
+        const QHeaderView::ResizeMode mode = c == columns.last() ? QHeaderView::Fixed : QHeaderView::Interactive;
+        if (header->sectionResizeMode(c) != mode) header->setSectionResizeMode(c, mode);
+    }
+}
+
+void GridView::ResizeColumns(const QVector<int>& columns, const QVector<int>& widths) {
+    FFitting = true;
+    const auto fitted = qScopeGuard([this] { FFitting = false; });
+    for (int i = 0; i < columns.size() && i < widths.size(); ++i)
+        if (columnWidth(columns[i]) != widths[i]) horizontalHeader()->resizeSection(columns[i], widths[i]);
+}
+
+GridView::ColumnSizes GridView::CurrentSizes() const {
+    ColumnSizes sizes{FWeights, {}};
+    const int count = model() ? model()->columnCount() : 0;
+    for (int c = 0; c < count; ++c) sizes.widths.append(columnWidth(c));
+    return sizes;
+}
+
+void GridView::SizeColumn(int column, int width, const ColumnSizes& from) {
+    const QVector<int> columns = FittedColumns();
+    const int at = columns.indexOf(column);
+    if (at < 0) return;
+    // The user may make a column narrower than its caption: that is its minimum from then on.
+    width = qMax(width, horizontalHeader()->minimumSectionSize());
+    FNarrowed.remove(column);
+    if (width < MinimumColumnWidth(column)) FNarrowed[column] = width;
+    QVector<int> widths, minimums;
+    for (int c : columns) {
+        widths.append(from.widths.value(c, columnWidth(c)));
+        minimums.append(MinimumColumnWidth(c));
+    }
+    const int grid = viewport()->width();
+    widths = GiveSectionWidth(grid, widths, minimums, at, width);
+    ResizeColumns(columns, widths);
+    TakeWidthsAsWeights(columns, widths, from.weights, grid);
+}
+
+void GridView::TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from,
+                                   int atWidth) {
+    qint64 before = 0, after = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        before += from.value(columns[i]);
+        after += widths.value(i);
+    }
+    FWeights = from;
+    // A hidden column, shown again, takes the share of the width it had.
+    if (before > 0)
+        for (int c = 0; c < FWeights.size(); ++c)
+            if (!columns.contains(c)) FWeights[c] = int(FWeights[c] * after / before);
+    for (int i = 0; i < columns.size(); ++i) FWeights[columns[i]] = widths.value(i);
+    FWeightsWidth = atWidth;
+    FWeightsColumns = columns;
+}
+
+void GridView::ColumnDragged(int column, int oldWidth, int newWidth) {
+    if (FFitting || FWeights.isEmpty()) return;
+    if (!FDragFrom) {
+        // The first move of the drag: the sizes it starts from.
+        FDragFrom = CurrentSizes();
+        if (column < FDragFrom->widths.size()) FDragFrom->widths[column] = oldWidth;
+    }
+    SizeColumn(column, newWidth, *FDragFrom);
 }
 
 void GridView::setModel(QAbstractItemModel* model) {
@@ -493,11 +587,22 @@ void GridView::SetColumnAlignment(int column, Qt::Alignment alignment) {
 }
 
 void GridView::BestFit(int column) {
-    FWeights.clear();
-    if (column >= 0)
-        resizeColumnToContents(column);
-    else
-        resizeColumnsToContents();
+    if (FWeights.isEmpty()) {
+        if (column >= 0)
+            resizeColumnToContents(column);
+        else
+            resizeColumnsToContents();
+        return;
+    }
+    if (column >= 0) {
+        SizeColumn(column, ContentWidth(column), CurrentSizes());
+        return;
+    }
+    const QVector<int> columns = FittedColumns();
+    QVector<int> widths;
+    for (int c : columns) widths.append(qMax(ContentWidth(c), MinimumColumnWidth(c)));
+    TakeWidthsAsWeights(columns, widths, FWeights, 0);
+    FitColumns();
 }
 
 void GridView::FillHeaderMenu(QMenu& menu, int column) {
@@ -1123,7 +1228,16 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == horizontalHeader()->viewport() && HeaderDragEvent(event)) return true;
+    if (watched == horizontalHeader()->viewport()) {
+        // A drag of a border ends with its release: the widths fill the grid
+        // as it is now, a scroll bar come or gone during the drag included.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            const bool dragged = FDragFrom.has_value();
+            FDragFrom.reset();
+            if (dragged) FitColumns();
+        }
+        if (HeaderDragEvent(event)) return true;
+    }
     return QTableView::eventFilter(watched, event);
 }
 

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 #include "platform/grid/FilterTree.h"
 #include "platform/grid/GridCustomFilter.h"
@@ -115,6 +116,10 @@ public:
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
     // Relative widths; the columns share the grid's width in these proportions.
+    // A column the user sizes (a drag of its border, a best fit) keeps its
+    // width, the columns to its right give or take the difference, and from
+    // then on the grid's width is shared in the user's proportions. The last
+    // column's right border is the grid's edge: it does not drag.
     void SetColumnWeights(const QVector<int>& weights);
     // A column that stays hidden and is not offered in the column chooser.
     void SetInternalColumn(int column);
@@ -148,7 +153,9 @@ public:
     GridFilterBar* FilterBar() const { return FFilterBar; }
     Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
     void SetColumnAlignment(int column, Qt::Alignment alignment);
-    // Widths fitted to the contents; the widths stop following the grid's width.
+    // A column (-1: every column) as wide as its contents. In a grid whose
+    // columns fit its width the column takes that width as a drag would give
+    // it, and every column shares the width in proportion to its contents.
     void BestFit(int column);
 
     // ---- grouping and footers ----
@@ -232,7 +239,33 @@ private:
     // Places the group-by box, the header, the footer and the filter bar around
     // the rows; returns the rows' place it took (null: the grid has none of them).
     QRect PlaceParts();
+    // The columns the weights share the grid's width among: the shown ones the weights reach.
+    QVector<int> FittedColumns() const;
+    // The narrowest a fitted column goes: its caption whole beside its marks,
+    // or the narrower width the user dragged it to.
+    int MinimumColumnWidth(int column) const;
+    // The width a column's contents and caption ask for.
+    int ContentWidth(int column) const;
     void FitColumns();
+    // Gives the fitted columns these widths, as the grid and not the user.
+    void ResizeColumns(const QVector<int>& columns, const QVector<int>& widths);
+    // The weights and the widths of every column at one moment.
+    struct ColumnSizes {
+        QVector<int> weights;
+        QVector<int> widths;
+    };
+    ColumnSizes CurrentSizes() const;
+    // The user gives a column a width: the columns to its right give or take
+    // the difference from their widths in `from`, and the new widths become
+    // the weights.
+    void SizeColumn(int column, int width, const ColumnSizes& from);
+    // The fitted columns' widths become their weights, filling `atWidth` of
+    // the grid's width (0: whatever width it has); hidden columns keep their
+    // share of the weights in `from`.
+    void TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from,
+                             int atWidth);
+    // A drag of a border in the header sizes the columns until it ends.
+    void ColumnDragged(int column, int oldWidth, int newWidth);
     // The table's own move (`target`) made to land where a grouped grid shows the cursor.
     QModelIndex GroupedMove(const QModelIndex& target, CursorAction cursorAction,
                             Qt::KeyboardModifiers modifiers) const;
@@ -261,6 +294,14 @@ private:
     CellErrorRule FErrorRule;
     std::function<int()> FAppendRow;
     QVector<int> FWeights;
+    // The grid's width the weights fill as they stand (0: whatever it is) and
+    // the columns shown then: a grid the user made wider than its rows
+    // scrolls as far at any width, until a column is shown or hidden.
+    int FWeightsWidth = 0;
+    QVector<int> FWeightsColumns;
+    QHash<int, int> FNarrowed;             // columns the user made narrower than their captions
+    bool FFitting = false;                 // the grid itself sizes the columns
+    std::optional<ColumnSizes> FDragFrom;  // a border dragged: the sizes before the drag
     QVector<int> FInternal;
     QHash<int, Qt::Alignment> FAlignment;
 
