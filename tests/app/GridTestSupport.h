@@ -119,19 +119,22 @@ inline QString ToolTipAt(QWidget* widget, QPoint at) {
     return text;
 }
 
+// One event of the left mouse button at a point of a widget, with the buttons held then.
+inline void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
 // Drags the right border of a column's header section by dx, as the user does:
 // a press on the border, moves with the button held, the release.
 inline void DragColumnBorder(QHeaderView* header, int column, int dx) {
     QWidget* sections = header->viewport();
-    auto mouse = [sections](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, sections->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(sections, &e);
-    };
     const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
-    mouse(QEvent::MouseMove, from, Qt::NoButton);
-    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step) mouse(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
+    SendMouse(sections, QEvent::MouseMove, from, Qt::NoButton);
+    SendMouse(sections, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        SendMouse(sections, QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::LeftButton);
+    SendMouse(sections, QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
 }
 
 // The widths of a grid's shown columns, left to right.

@@ -30,6 +30,7 @@ namespace {
 
 using apptest::Goods;
 using apptest::PaintedTexts;
+using apptest::SendMouse;
 using apptest::ToolTipAt;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -160,20 +161,16 @@ protected:
         termsim::loadDemoImage(sim);
         WriteLoopbackConfig();
     }
-    void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &e);
-    }
     // Drags a column's header section into the group-by box.
     void DragHeaderToBox(int column) {
         QWidget* sections = Header()->viewport();
         platform::GridGroupByBox* box = view()->GroupByBox();
         const QPoint from(Header()->sectionViewportPosition(column) + 10, Header()->height() / 2);
         const QPoint to = sections->mapFromGlobal(box->mapToGlobal(QPoint(box->width() - 20, box->height() / 2)));
-        Mouse(sections, QEvent::MouseButtonPress, from, Qt::LeftButton);
-        Mouse(sections, QEvent::MouseMove, from + QPoint(0, -Header()->height()), Qt::LeftButton);
-        Mouse(sections, QEvent::MouseMove, to, Qt::LeftButton);
-        Mouse(sections, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        SendMouse(sections, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        SendMouse(sections, QEvent::MouseMove, from + QPoint(0, -Header()->height()), Qt::LeftButton);
+        SendMouse(sections, QEvent::MouseMove, to, Qt::LeftButton);
+        SendMouse(sections, QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
     // Top to bottom inside the grid: the group-by box, the header, the rows
     // (the first one in sight), the footer and the filter bar, none over another.
@@ -356,11 +353,11 @@ TEST_F(GridLayout, SortedCaptionAndSortMarkEndLeftOfTheFilterButton) {
                 // The last section has no neighbour whose edge the user could grab.
                 if (c == last) continue;
                 const int edge = Header()->sectionViewportPosition(c) + Header()->sectionSize(c);
-                Mouse(Header()->viewport(), QEvent::MouseButtonPress, QPoint(edge, 5), Qt::LeftButton);
-                Mouse(Header()->viewport(), QEvent::MouseMove, QPoint(edge - 1, 5), Qt::LeftButton);
+                SendMouse(Header()->viewport(), QEvent::MouseButtonPress, QPoint(edge, 5), Qt::LeftButton);
+                SendMouse(Header()->viewport(), QEvent::MouseMove, QPoint(edge - 1, 5), Qt::LeftButton);
                 const QPoint to(edge - Header()->sectionSize(c) + narrow, 5);
-                Mouse(Header()->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
-                Mouse(Header()->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+                SendMouse(Header()->viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+                SendMouse(Header()->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
                 ASSERT_LE(Header()->sectionSize(c), narrow + 1) << "the drag narrowed the section";
                 ASSERT_EQ(Header()->sortIndicatorSection(), c) << "the drag did not sort";
             }

@@ -31,6 +31,14 @@ protected:
         for (int r = 0; r < w.memLog->rowCount(); ++r) out.append(w.memLog->DisplayText(r, 0));
         return out;
     }
+    // The window over the demo terminal's shifts, shown.
+    void ShowDemoShifts(TFmShiftLog& w) {
+        termsim::loadDemoImage(sim);
+        Connect();
+        w.LoadFromDevice();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
     static QString Text(const TFmShiftLog& w, int row, const char* field) {
         return w.memLog->DisplayText(row, w.memLog->FieldIndex(QString::fromLatin1(field)));
     }
@@ -143,12 +151,8 @@ TEST_F(ShiftLogWindow, DoubleClickOpensTheJournalOfThatShift) {
 // The user double-clicks a card of the shown window: wherever on the card the
 // pointer is, one journal window opens, and the card is the current one.
 TEST_F(ShiftLogWindow, OneDoubleClickOnACardOpensOneJournal) {
-    termsim::loadDemoImage(sim);
-    Connect();
     TFmShiftLog w(nullptr);
-    w.LoadFromDevice();
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ShowDemoShifts(w);
     ASSERT_EQ(w.uiLogView->CardCount(), 5);
 
     struct Case {
@@ -204,12 +208,8 @@ TEST_F(ShiftLogWindow, OneDoubleClickOnACardOpensOneJournal) {
 // journal, opened from its card, a discounted sale's lines less its discount
 // are the sale, and the card's "Сумма скидок" is the sum of the discounts shown.
 TEST_F(ShiftLogWindow, DemoDiscountsAgreeWithTheLinesTheSalesAndTheShiftsSum) {
-    termsim::loadDemoImage(sim);
-    Connect();
     TFmShiftLog w(nullptr);
-    w.LoadFromDevice();
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ShowDemoShifts(w);
     // A shown amount in hundredths.
     auto cents = [](const QString& text) {
         bool ok = false;
