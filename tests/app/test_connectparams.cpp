@@ -304,4 +304,32 @@ TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
     EXPECT_EQ(captions, QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
 }
 
+// ---- a settings file that cannot be written whole -------------------------------
+
+TEST_F(ConnectParams, ClosingWhenTheWriteStopsPartWayKeepsEveryDevice) {
+    QStringList entries;
+    for (int i = 1; i <= 80; ++i) entries.append(QStringLiteral("127.0.1.%1 (00106703%2)").arg(i).arg(400 + i));
+    WriteConfig(entries);
+    const QByteArray before = ReadAll(ConfigPath());
+    ASSERT_GT(before.size(), 3000);
+    auto w = NewMain();
+    ASSERT_EQ(w->cmConnect->actions().size(), 80);
+    int shown = 0;
+    apptest::WithWritesStoppedAt(1024, [&] {
+        shown = apptest::RunWithModal([&] { w->cmParamsClick(); },
+                                      [](QWidget* modal) {
+                                          auto* form = qobject_cast<TFmConnectParams*>(modal);
+                                          if (!form) return;
+                                          form->uiAddrList->setCurrentRow(0);
+                                          form->pmDeleteAddrClick();
+                                      });
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), ("Unable to write to " + ConfigPath()).toStdString());
+    EXPECT_TRUE(ReadAll(ConfigPath()) == before) << ReadAll(ConfigPath()).size() << " bytes left";
+    EXPECT_EQ(SavedEntries().size(), 80);
+    EXPECT_TRUE(SavedEntries() == entries);
+    EXPECT_EQ(w->cmConnect->actions().size(), 80);
+}
+
 }  // namespace
