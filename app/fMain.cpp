@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -505,10 +505,11 @@ void TFmMain::SaveDumpAs() {
 void TFmMain::SaveDump(const QString& fileName) {
     QByteArray bytes(static_cast<qsizetype>(qz_buf_getused(FDumpBuffer)), Qt::Uninitialized);
     qz_buf_get(FDumpBuffer, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
-    QFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    // The old file is replaced only once the new one is whole (flush() first:
+    // a write stopped part-way shows only there).
+    QSaveFile file(fileName);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit();
     if (!written) Dialogs().ShowMessage(this, Tr(SDumpWriteError).arg(QDir::toNativeSeparators(fileName)));
 }
 

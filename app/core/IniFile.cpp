@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 
 #include "core/Codepage.h"
@@ -138,15 +139,19 @@ QStringList IniFile::LinesForWrite() const {
 }
 
 void IniFile::WriteLines(const QStringList& lines) {
-    QFile f(FPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw IniFileError(FPath);
     QString text;
     for (const QString& line : lines) {
         text += line;
         text += QLatin1String("\r\n");
     }
     const QByteArray bytes = ToAnsi(text);
-    if (f.write(bytes) != bytes.size() || !f.flush()) throw IniFileError(FPath);
+    // The new text goes to a temporary file that replaces the old one only
+    // once it is whole, so a full disk leaves the old file as it was. A write
+    // the system stops part-way shows only in flush(), so it runs before
+    // commit(); a file that is not committed is removed.
+    QSaveFile f(FPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
+        throw IniFileError(FPath);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

@@ -7,8 +7,13 @@ class QString;
 
 namespace platform {
 
-// Typing in edit stops at limit characters.
+// Typing in edit stops at limit characters; a longer paste is cut to them.
 void LimitTypedLength(QLineEdit* edit, int limit);
+// A text over the limit after an insertion that ended at the cursor loses the
+// insertion's last characters, as many as it is over; false when that leaves
+// nothing of it (the text as it was before) or the insertion cannot have
+// been that long.
+bool CutToLength(QString& text, int& cursor, int limit, const QString& before);
 // Sets a text that LimitTypedLength lets stand even when it is longer.
 void SetLimitedText(QLineEdit* edit, const QString& text);
 

@@ -2,12 +2,10 @@
 
 #include <QAction>
 #include <QFont>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include <exception>
@@ -18,6 +16,7 @@
 #include "core/uTr.h"
 #include "device/uScanDevices.h"
 #include "platform/Dialogs.h"
+#include "platform/IpAddressEdit.h"
 #include "qz_vostrel.h"
 
 QString ConnectionKey(const QString& entry) {
@@ -78,11 +77,8 @@ TFmConnectParams::TFmConnectParams(QWidget* owner) : QDialog(owner) {
     uiAddrList->setSelectionMode(QAbstractItemView::SingleSelection);
     uiAddrList->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    uiAddrEdit = new QLineEdit(QStringLiteral("0.0.0.0"), this);
+    uiAddrEdit = new platform::IpAddressEdit(this);
     uiAddrEdit->setGeometry(215, 8, 161, 21);
-    static const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
-    uiAddrEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("%1(\\.%1){3}").arg(part)), uiAddrEdit));
 
     uiNewAddrBtn = NewButton(this, "Добавить", 215, 39, 75, 21);
 
@@ -168,7 +164,9 @@ void TFmConnectParams::AddOrReplaceAddress(const QString& entry) {
 
 void TFmConnectParams::uiNewAddrBtnClick() {
     const QString address = uiAddrEdit->text();
-    if (!PingHost(address)) {
+    // Only a whole address is tried: one with a part left out, or the empty
+    // 0.0.0.0, reaches no terminal either.
+    if (!platform::IsWholeIpAddress(address) || !PingHost(address)) {
         platform::Dialogs().ShowMessage(this, Tr(SPingFailed));
         return;
     }

@@ -10,13 +10,15 @@
 
 #include "qzip.h"
 
-class QLineEdit;
 class QListWidget;
 class QMenu;
 class QAction;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+namespace platform {
+class IpAddressEdit;
+}
 
 // The text before the first blank, or the whole entry when it has none.
 QString ConnectionKey(const QString& entry);
@@ -51,7 +53,7 @@ public:
     QStringList WifiAddresses() const;
 
     QListWidget* uiAddrList = nullptr;
-    QLineEdit* uiAddrEdit = nullptr;
+    platform::IpAddressEdit* uiAddrEdit = nullptr;
     QPushButton* uiNewAddrBtn = nullptr;
     QListWidget* uiWifiAddrList = nullptr;
     QPushButton* uiAddWifiBtn = nullptr;

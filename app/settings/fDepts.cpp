@@ -70,6 +70,9 @@ TFmDepts::TFmDepts(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiSave, &QPushButton::clicked, this, &TFmDepts::uiSaveClick);
     connect(uiApply, &QPushButton::clicked, this, &TFmDepts::uiApplyClick);
     connect(uiDeptList, &QListWidget::currentRowChanged, this, &TFmDepts::uiDeptListClick);
+    // A click on the department already shown shows it again from the list,
+    // dropping an edit that was not applied.
+    connect(uiDeptList, &QListWidget::itemClicked, this, &TFmDepts::uiDeptListClick);
     connect(uiTax, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFmDepts::uiTaxPropertiesChange);
     connect(uiTaxcode, qOverload<int>(&QComboBox::currentIndexChanged), this, &TFmDepts::uiTaxPropertiesChange);
 

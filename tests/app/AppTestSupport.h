@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,29 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// Runs `save` while every write to a file stops at `bytes`, as on a full
+// disk: the process's file-size limit, with the signal that would end the
+// process ignored so that the write fails instead. The limit is the whole
+// process's, so `save` must not report (gtest's output may be a file): check
+// afterwards.
+inline void WithWritesStoppedAt(rlim_t bytes, const std::function<void()>& save) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_GT(saved.rlim_max, bytes) << "the limit is lower already";
+    struct Restore {  // also when `save` throws
+        rlimit limit;
+        void (*handler)(int);
+        ~Restore() {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, handler);
+        }
+    } restore{saved, std::signal(SIGXFSZ, SIG_IGN)};
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    save();
 }
 
 // The current device as the program had it at start, before any test changed

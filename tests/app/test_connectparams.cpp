@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -15,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "actions/uDeviceAction.h"
 #include "core/IniFile.h"
+#include "platform/IpAddressEdit.h"
 #include "settings/fConnectParams.h"
 #include "test_connectparams_support.h"
 
@@ -302,6 +305,147 @@ TEST_F(ConnectParams, MainWindowRebuildsItsConnectMenuAfterTheWindowCloses) {
     QStringList captions;
     for (QAction* a : w->cmConnect->actions()) captions.append(a->text());
     EXPECT_EQ(captions, QStringList({"10.0.0.2 (2)", "10.0.0.7 (7)"}));
+}
+
+// ---- the address field ---------------------------------------------------------
+
+// Where a click in the edit puts the cursor at `pos`: the middle of the
+// stretch of points that give it.
+QPoint PointForCursor(QLineEdit* edit, int pos) {
+    const int y = edit->height() / 2;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < edit->width(); ++x) {
+        if (edit->cursorPositionAt(QPoint(x, y)) != pos) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    EXPECT_GE(first, 0) << "no point gives cursor position " << pos;
+    return QPoint((first + last) / 2, y);
+}
+
+// The window as it opens, shown, with the focus in the saved list.
+std::unique_ptr<TFmConnectParams> OpenShown() {
+    auto form = std::make_unique<TFmConnectParams>(nullptr);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->uiAddrList->setFocus();
+    return form;
+}
+
+// A click that leaves the cursor at `pos` of the address field.
+void ClickAddressAt(TFmConnectParams& form, int pos) {
+    QLineEdit* edit = form.uiAddrEdit;
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, PointForCursor(edit, pos));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), pos);
+}
+
+TEST_F(ConnectParams, AddressTypedAfterAClickIsTheAddressTyped) {
+    WriteConfig({});
+    const struct {
+        const char* what;
+        int click;  // cursor position of the click in "0.0.0.0"
+        const char* keys;
+        Qt::KeyboardModifiers modifiers;
+        const char* shown;
+    } cases[] = {
+        {"click at the end", 7, "192.168.0.5", Qt::NoModifier, "192.168.0.5"},
+        {"click at the start", 0, "192.168.0.5", Qt::NoModifier, "192.168.0.5"},
+        {"click in the third part", 4, "192.168.0.5", Qt::NoModifier, "192.168.0.5"},
+        {"click beside a dot", 3, "127.0.0.1", Qt::NoModifier, "127.0.0.1"},
+        {"a fourth digit moves on", 7, "1921680.5", Qt::NoModifier, "192.168.0.5"},
+        {"the keypad's decimal key", 7, "127,0,0,1", Qt::KeypadModifier, "127.0.0.1"},
+        {"letters and blanks are refused", 7, "1a2 7.x0.0.1", Qt::NoModifier, "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = OpenShown();
+        ClickAddressAt(*form, c.click);
+        QTest::keyClicks(form->uiAddrEdit, QString::fromLatin1(c.keys), c.modifiers);
+        EXPECT_EQ(form->uiAddrEdit->text().toStdString(), c.shown);
+    }
+}
+
+TEST_F(ConnectParams, DigitClickedOverALoneZeroReplacesIt) {
+    WriteConfig({});
+    auto form = OpenShown();
+    ClickAddressAt(*form, 7);
+    QTest::keyClicks(form->uiAddrEdit, QStringLiteral("192.168.0.5"));
+    // Behind the third part's 0, and in front of it.
+    ClickAddressAt(*form, 9);
+    QTest::keyClick(form->uiAddrEdit, Qt::Key_7);
+    EXPECT_EQ(form->uiAddrEdit->text().toStdString(), "192.168.7.5");
+    QTest::keyClick(form->uiAddrEdit, Qt::Key_Backspace);
+    EXPECT_EQ(form->uiAddrEdit->text().toStdString(), "192.168..5");
+    QTest::keyClick(form->uiAddrEdit, Qt::Key_0);
+    ClickAddressAt(*form, 8);
+    QTest::keyClick(form->uiAddrEdit, Qt::Key_3);
+    EXPECT_EQ(form->uiAddrEdit->text().toStdString(), "192.168.3.5");
+    // Ctrl+Z takes a key back.
+    QTest::keyClick(form->uiAddrEdit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->uiAddrEdit->text().toStdString(), "192.168.0.5");
+}
+
+TEST_F(ConnectParams, AddTakesOnlyAWholeAddress) {
+    WriteConfig({"127.0.1.9 (9)"});
+    termsim::loadDemoImage(sim);
+    const QString failed = QString::fromUtf8("Ошибка подключения!");
+    const struct {
+        const char* what;
+        int backspaces;  // from the end of "0.0.0.0", before the keys
+        const char* keys;
+        QStringList pinged;
+        QStringList messages;
+        QStringList list;
+    } cases[] = {
+        {"nothing typed", 0, "", {}, {failed}, {"127.0.1.9 (9)"}},
+        {"a part left out", 4, "127.0.0", {}, {failed}, {"127.0.1.9 (9)"}},
+        {"a whole address", 4, "127.0.0.1", {"127.0.0.1"}, {}, {"127.0.1.9 (9)", "127.0.0.1 (00106703417)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pinged.clear();
+        dialogs.messages.clear();
+        PingAnswers(true);
+        auto form = OpenShown();
+        ClickAddressAt(*form, 7);
+        for (int i = 0; i < c.backspaces; ++i) QTest::keyClick(form->uiAddrEdit, Qt::Key_Backspace);
+        QTest::keyClicks(form->uiAddrEdit, QString::fromLatin1(c.keys));
+        QTest::mouseClick(form->uiNewAddrBtn, Qt::LeftButton);
+        EXPECT_EQ(pinged.join(" | ").toStdString(), c.pinged.join(" | ").toStdString());
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), c.messages.join(" | ").toStdString());
+        EXPECT_EQ(form->Addresses().join(" | ").toStdString(), c.list.join(" | ").toStdString());
+    }
+}
+
+// ---- a settings file that cannot be written whole -------------------------------
+
+TEST_F(ConnectParams, ClosingWhenTheWriteStopsPartWayKeepsEveryDevice) {
+    QStringList entries;
+    for (int i = 1; i <= 80; ++i) entries.append(QStringLiteral("127.0.1.%1 (00106703%2)").arg(i).arg(400 + i));
+    WriteConfig(entries);
+    const QByteArray before = ReadAll(ConfigPath());
+    ASSERT_GT(before.size(), 3000);
+    auto w = NewMain();
+    ASSERT_EQ(w->cmConnect->actions().size(), 80);
+    int shown = 0;
+    apptest::WithWritesStoppedAt(1024, [&] {
+        shown = apptest::RunWithModal([&] { w->cmParamsClick(); },
+                                      [](QWidget* modal) {
+                                          auto* form = qobject_cast<TFmConnectParams*>(modal);
+                                          if (!form) return;
+                                          form->uiAddrList->setCurrentRow(0);
+                                          form->pmDeleteAddrClick();
+                                      });
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), ("Unable to write to " + ConfigPath()).toStdString());
+    EXPECT_TRUE(ReadAll(ConfigPath()) == before) << ReadAll(ConfigPath()).size() << " bytes left";
+    EXPECT_EQ(SavedEntries().size(), 80);
+    EXPECT_TRUE(SavedEntries() == entries);
+    EXPECT_EQ(w->cmConnect->actions().size(), 80);
 }
 
 }  // namespace

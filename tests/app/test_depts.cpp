@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QTest>
 
 #include <cstring>
 
@@ -149,6 +150,42 @@ TEST_F(DeptsWindow, LoadShowsDepartmentsTaxesAndTheFirstDepartment) {
         w.grab().save(qEnvironmentVariable("VOSTREL_SNAPSHOT_DIR") + "/depts.png");
     }
     QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(DeptsWindow, ClickInTheListShowsTheDepartmentAgainOverAnEditNotApplied) {
+    TFmDepts w(nullptr);
+    w.LoadFromDevice();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto click = [&](int row) {
+        QTest::mouseClick(w.uiDeptList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.uiDeptList->visualItemRect(w.uiDeptList->item(row)).center());
+    };
+    const struct {
+        const char* what;
+        int row;
+        const char* name;
+        int tax;
+    } cases[] = {
+        {"the department shown after the load", 0, "Бакалея", 1},
+        {"a department clicked before", 5, "Напитки", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(c.row);
+        ASSERT_EQ(w.uiName->text(), QString::fromUtf8(c.name));
+        // Edits not applied, then a click on the same department.
+        w.uiName->selectAll();
+        QTest::keyClicks(w.uiName, QStringLiteral("Fruits"));
+        w.uiTax->setCurrentIndex(3);
+        click(c.row);
+        EXPECT_EQ(w.uiDeptList->currentRow(), c.row);
+        EXPECT_EQ(w.uiName->text().toStdString(), c.name);
+        EXPECT_EQ(w.uiTax->currentIndex(), c.tax);
+        EXPECT_EQ(w.uiTaxValue->text().toStdString(), FormatTaxRate(w.FTaxes[c.tax].rate).toStdString());
+    }
+    EXPECT_EQ(ListTexts(w)[0], QString::fromUtf8("Бакалея"));
+    EXPECT_EQ(w.FDepts[0].name, platform::ToAnsi(QString::fromUtf8("Бакалея")));
 }
 
 TEST_F(DeptsWindow, SaveRightAfterLoadRewritesTheSameTable) {

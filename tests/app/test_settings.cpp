@@ -247,6 +247,128 @@ TEST_F(Settings, ListReadFromAnUnreadableFileIsNotSavedAfterTheFileComesBack) {
     EXPECT_FALSE(ReadAll(ConfigPath()).contains("connections"));
 }
 
+// A settings file with 80 saved devices, a few KiB.
+QByteArray EightyDevices() {
+    QByteArray text = "[device]\r\naddress=127.0.0.1\r\nport=9000\r\n[connections]\r\n";
+    for (int i = 1; i <= 80; ++i)
+        text += "connection" + QByteArray::number(i) + "=127.0.1." + QByteArray::number(i) + " (00106703" +
+                QByteArray::number(400 + i) + ")\r\n";
+    return text;
+}
+
+// What a save throws, empty when it throws nothing.
+QString SaveError(const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+TEST_F(Settings, WriteStoppedPartWayLeavesTheOldFileWhole) {
+    const struct {
+        const char* what;
+        std::function<void()> save;
+    } cases[] = {
+        {"the saved list, one device less",
+         [] {
+             QStringList list;
+             LoadConnections(list);
+             list.removeFirst();
+             SaveConnections(list);
+         }},
+        {"the current device",
+         [] {
+             DeviceAddress = QStringLiteral("127.0.1.7");
+             SaveDeviceParams();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = EightyDevices();
+        ASSERT_GT(before.size(), 3000);
+        WriteAll(ConfigPath(), before);
+        QString error;
+        apptest::WithWritesStoppedAt(1024, [&] { error = SaveError(c.save); });
+        EXPECT_EQ(error.toStdString(), ("Unable to write to " + ConfigPath()).toStdString());
+        EXPECT_TRUE(ReadAll(ConfigPath()) == before) << ReadAll(ConfigPath()).size() << " bytes left";
+        QStringList list;
+        LoadConnections(list);
+        EXPECT_EQ(list.size(), 80);
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+    }
+}
+
+// Where config.ini can lie; each makes it, with `content`, at `path`.
+struct PlaceCase {
+    const char* what;
+    std::function<void(const QString& path, const QByteArray& content)> make;
+    bool written;            // false: refused with "Unable to write to" and left as it was
+    bool needsOrdinaryUser;  // root writes anywhere
+};
+
+TEST_F(Settings, SaveReplacesTheFileWhereItLiesOrLeavesItAsItWas) {
+    const QString folder = Path("program");
+    const QString elsewhere = Path("elsewhere/real.ini");
+    const PlaceCase cases[] = {
+        {"a file only its owner reads and writes",
+         [](const QString& path, const QByteArray& content) {
+             WriteAll(path, content);
+             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+         },
+         true, false},
+        {"a link to a file elsewhere",
+         [&](const QString& path, const QByteArray& content) {
+             WriteAll(elsewhere, content);
+             QFile::link(elsewhere, path);
+         },
+         true, false},
+        {"a read-only file",
+         [](const QString& path, const QByteArray& content) {
+             WriteAll(path, content);
+             QFile::setPermissions(path, QFileDevice::ReadOwner);
+         },
+         false, true},
+        {"a file in a folder that cannot be written",
+         [&](const QString& path, const QByteArray& content) {
+             WriteAll(path, content);
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+         },
+         false, true},
+    };
+    const QString path = folder + "/config.ini";
+    SetConfigFileName(path);
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsOrdinaryUser && ::geteuid() == 0) continue;
+        QDir(dir.path()).mkpath("program");
+        QDir(dir.path()).mkpath("elsewhere");
+        c.make(path, kSavedConnections);
+        const QFileInfo before(path);
+        const QFile::Permissions permissions = QFileInfo(before.canonicalFilePath()).permissions();
+
+        const QString error = SaveError([] { SaveConnections({"127.0.0.2 (2)"}); });
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(QFileInfo(after.canonicalFilePath()).permissions(), permissions);
+        if (c.written) {
+            EXPECT_EQ(error.toStdString(), "");
+            QStringList list;
+            LoadConnections(list);
+            EXPECT_EQ(list, QStringList{"127.0.0.2 (2)"});
+        } else {
+            EXPECT_EQ(error.toStdString(), ("Unable to write to " + path).toStdString());
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(ReadAll(path), kSavedConnections);
+        }
+        QDir(folder).removeRecursively();
+        QDir(Path("elsewhere")).removeRecursively();
+    }
+}
+
 TEST_F(Settings, SavingAnEmptyListWithoutFileWritesNothing) {
     SaveConnections({});
     EXPECT_FALSE(QFileInfo::exists(ConfigPath()));

@@ -1,6 +1,8 @@
 // The organisation and receipt texts window: lines in and out of the fixed
 // editors, the three writes and their bytes on the terminal, the failures of
 // each device action, and the main window's command that reads first.
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "core/Codepage.h"
+#include "platform/TypedLength.h"
 #include "settings/fText.h"
 #include "test_depts_support.h"
 
@@ -118,6 +121,44 @@ TEST(TextRules, TypingStopsAtTheLineWidthButLoadedLinesStayWhole) {
     w.uiClearHeaderBtnClick();
     QTest::keyClicks(line, QString(25, 'q'));
     EXPECT_EQ(line->text(), QString(ReceiptLineLength, 'q'));
+}
+
+TEST(TextRules, PasteLongerThanTheLimitIsCutToIt) {
+    const QString thirty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    const struct {
+        const char* what;
+        bool inn;       // the taxpayer number (12), else a receipt line (22)
+        QString shown;  // as the program put it in
+        int cursor;     // -1: the whole text selected
+        QString pasted;
+        QString after;
+        int cursorAfter;
+    } cases[] = {
+        {"30 characters into an empty line", false, "", 0, thirty, thirty.left(22), 22},
+        {"15 digits into the taxpayer number", true, "", 0, "770065431234567", "770065431234", 12},
+        {"into the middle of a line the paste's end goes", false, "abc", 1, QString(25, 'X'),
+         "a" + QString(19, 'X') + "bc", 20},
+        {"over the whole line selected", false, QString(22, 'q'), -1, thirty, thirty.left(22), 22},
+        {"into a full line nothing goes", false, QString(22, 'q'), 22, "xyz", QString(22, 'q'), 22},
+        {"a loaded line over the limit does not grow", false, QString(30, 'y'), 30, "z", QString(30, 'y'), 30},
+        {"a paste that fits goes whole", true, "77", 2, "0065", "770065", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFmText w(nullptr);
+        w.show();
+        QLineEdit* edit = c.inn ? w.uiOrgInn : w.uiHeader[0];
+        platform::SetLimitedText(edit, c.shown);
+        edit->setFocus();
+        if (c.cursor < 0)
+            edit->selectAll();
+        else
+            edit->setCursorPosition(c.cursor);
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), c.after.toStdString());
+        EXPECT_EQ(edit->cursorPosition(), c.cursorAfter);
+    }
 }
 
 TEST(TextRules, EnterInALinePressesNoButton) {

@@ -300,6 +300,18 @@ TEST_F(TransfersMain, DumpOverALongerFileLeavesExactlyTheDump) {
     EXPECT_EQ(FileBytes(dialogs.fileName).size(), 1048576u);
 }
 
+TEST_F(TransfersMain, DumpStoppedPartWayLeavesTheOldFileAndSaysSo) {
+    dialogs.fileName = Path("dump.bin");
+    const QByteArray before(64 * 1024, '\xAB');  // an earlier dump
+    apptest::WriteAll(dialogs.fileName, before);
+    apptest::WithWritesStoppedAt(1024, [&] { Dump(); });
+    EXPECT_EQ(
+        dialogs.messages.join(" | ").toStdString(),
+        QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(dialogs.fileName)).toStdString());
+    EXPECT_TRUE(apptest::ReadAll(dialogs.fileName) == before) << apptest::ReadAll(dialogs.fileName).size() << " bytes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini", "dump.bin"}));
+}
+
 TEST_F(TransfersMain, UnwritableDumpFileIsReported) {
     dialogs.fileName = Path("missing-folder/dump.bin");
     Dump();

@@ -1,0 +1,42 @@
+#pragma once
+// An IPv4 address edit: four parts between fixed dots, typed as users know it
+// from such fields. A digit typed over a part's lone "0" replaces it; "." (or
+// the keypad's ",") and a fourth digit move on to the next part, which is
+// selected so that typing replaces it; Backspace and Delete step over the
+// dots. While the address is still 0.0.0.0 (nothing typed yet), the first
+// digit starts the first part wherever the click left the cursor.
+#include <QLineEdit>
+#include <QString>
+
+namespace platform {
+
+// The text of the edit with its cursor and the other end of its selection
+// (anchor == cursor when nothing is selected).
+struct IpEditState {
+    QString text;
+    int cursor = 0;
+    int anchor = 0;
+};
+
+// Keys of IpAddressKey beside the digits and ".": Backspace and Delete.
+constexpr char16_t IpBackspace = u'\b';
+constexpr char16_t IpDelete = 0x7F;
+
+// What a typed key does to the address: a digit, "." or ",", IpBackspace or
+// IpDelete. False when the key is refused; the state is then unchanged.
+bool IpAddressKey(IpEditState& state, char16_t key);
+
+// Four parts of 0 to 255 written without leading zeros, other than
+// 0.0.0.0, which is the empty field and no address.
+bool IsWholeIpAddress(const QString& text);
+
+class IpAddressEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit IpAddressEdit(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace platform
