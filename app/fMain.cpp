@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "core/uGoodsCsv.h"
 #include "core/uParams.h"
 #include "core/uTr.h"
+#include "core/uWholeFile.h"
 #include "device/uScanDevices.h"
 #include "device/uTransferThread.h"
 #include "device/uVostrelWrappers.h"
@@ -505,12 +505,8 @@ void TFmMain::SaveDumpAs() {
 void TFmMain::SaveDump(const QString& fileName) {
     QByteArray bytes(static_cast<qsizetype>(qz_buf_getused(FDumpBuffer)), Qt::Uninitialized);
     qz_buf_get(FDumpBuffer, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), 1);
-    // The old file is replaced only once the new one is whole (flush() first:
-    // a write stopped part-way shows only there).
-    QSaveFile file(fileName);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit();
-    if (!written) Dialogs().ShowMessage(this, Tr(SDumpWriteError).arg(QDir::toNativeSeparators(fileName)));
+    if (!WriteWholeFile(fileName, bytes))
+        Dialogs().ShowMessage(this, Tr(SDumpWriteError).arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TFmMain::cmDownloadClick() {

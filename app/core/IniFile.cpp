@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include "core/Codepage.h"
+#include "core/uWholeFile.h"
 
 namespace platform {
 namespace {
@@ -144,14 +144,7 @@ void IniFile::WriteLines(const QStringList& lines) {
         text += line;
         text += QLatin1String("\r\n");
     }
-    const QByteArray bytes = ToAnsi(text);
-    // The new text goes to a temporary file that replaces the old one only
-    // once it is whole, so a full disk leaves the old file as it was. A write
-    // the system stops part-way shows only in flush(), so it runs before
-    // commit(); a file that is not committed is removed.
-    QSaveFile f(FPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-        throw IniFileError(FPath);
+    if (!WriteWholeFile(FPath, ToAnsi(text))) throw IniFileError(FPath);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

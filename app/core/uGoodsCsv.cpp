@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
 #include "core/Codepage.h"
+#include "core/uWholeFile.h"
 
 namespace {
 
@@ -230,10 +230,9 @@ bool SaveGoodsCsv(const QString& fileName, const QVector<GoodsRow>& rows, QStrin
         error = QStringLiteral("Не удалось создать папку %1").arg(info.absolutePath());
         return false;
     }
-    QSaveFile f(fileName);
-    const QByteArray bytes = FormatGoodsCsv(rows);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        error = QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString());
+    QString reason;
+    if (!WriteWholeFile(fileName, FormatGoodsCsv(rows), &reason)) {
+        error = QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason);
         return false;
     }
     return true;

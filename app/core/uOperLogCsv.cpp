@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "core/uWholeFile.h"
 
 const char* const SCsvWriteError = "Не удалось записать файл %1";
 
@@ -109,12 +110,8 @@ QByteArray CsvText(const CsvDataSet& data) {
 bool WriteCsvFile(const QString& fileName, const CsvDataSet& data, QString& error) {
     const QByteArray text = CsvText(data);
     const QFileInfo info(fileName);
-    // QSaveFile replaces the old file only once the new one is complete.
-    QSaveFile file(info.absoluteFilePath());
-    const bool ok = QDir().mkpath(info.absolutePath()) && file.open(QIODevice::WriteOnly) &&
-                    file.write(text) == text.size() && file.commit();
+    const bool ok = QDir().mkpath(info.absolutePath()) && WriteWholeFile(info.absoluteFilePath(), text);
     if (!ok) {
-        file.cancelWriting();
         error = QString::fromUtf8(SCsvWriteError).arg(QDir::toNativeSeparators(info.absoluteFilePath()));
     }
     return ok;

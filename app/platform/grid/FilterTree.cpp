@@ -34,13 +34,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "core/uWholeFile.h"
 #include "platform/grid/GridTexts.h"
 
 namespace platform {
@@ -883,9 +883,8 @@ GridFilterFileResult ReadGridFilter(const QByteArray& bytes, const std::function
 }
 
 GridFilterFileResult SaveGridFilterFile(const QString& path, const QByteArray& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return {GridFilterFileError::Io, 0, file.errorString()};
+    QString reason;
+    if (!WriteWholeFile(path, text, &reason)) return {GridFilterFileError::Io, 0, reason};
     return {};
 }
 

@@ -1,0 +1,82 @@
+// Every file the program writes is written whole or not at all: a write the
+// system stops part-way (a full disk) leaves the old file as it was, leaves no
+// temporary file beside it and is reported.
+#include <QDir>
+
+#include <functional>
+
+#include "AppTestSupport.h"
+#include "core/uGoodsCsv.h"
+#include "core/uOperLogCsv.h"
+#include "core/uWholeFile.h"
+#include "platform/grid/FilterTree.h"
+
+using namespace apptest;
+
+namespace {
+
+class WholeFile : public AppFixture {};
+
+QVector<GoodsRow> SixtyGoods() {
+    QVector<GoodsRow> rows;
+    for (int i = 1; i <= 60; ++i) {
+        GoodsRow r;
+        r.intcode = QString::number(i);
+        r.name = QStringLiteral("Товар номер %1").arg(i);
+        r.dept = 1;
+        r.price = 10.5 + i;
+        rows.append(r);
+    }
+    return rows;
+}
+
+CsvDataSet SixtyReceipts() {
+    CsvDataSet data(ReceiptsCsvFieldDef);
+    for (int i = 1; i <= 60; ++i) {
+        const int row = data.Append();
+        data.SetValue(row, "SHIFT_ID", qint64(42));
+        data.SetValue(row, "REC_NUMBER", qint64(i));
+        data.SetValue(row, "TOTAL", 100.25 * i);
+    }
+    return data;
+}
+
+TEST_F(WholeFile, WriteStoppedPartWayLeavesTheOldFileAndSaysSo) {
+    // Each writes a few KiB: more than the write lets through, less than a
+    // file's own buffer, so the stop shows only when the buffer goes out.
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> write;  // false: it said the file was not written
+    } cases[] = {
+        {"the bytes themselves", [](const QString& path) { return WriteWholeFile(path, QByteArray(3000, 'x')); }},
+        {"the goods CSV file",
+         [](const QString& path) {
+             QString error;
+             return SaveGoodsCsv(path, SixtyGoods(), error) && error.isEmpty();
+         }},
+        {"a journal export",
+         [](const QString& path) {
+             QString error;
+             return WriteCsvFile(path, SixtyReceipts(), error) && error.isEmpty();
+         }},
+        {"a filter file",
+         [](const QString& path) { return platform::SaveGridFilterFile(path, QByteArray(3000, 'f')).ok(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Path("out.file");
+        const QByteArray before = "the old file\r\n";
+        WriteAll(path, before);
+        bool written = true;
+        WithWritesStoppedAt(1024, [&] { written = c.write(path); });
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(ReadAll(path) == before) << ReadAll(path).size() << " bytes left";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.file"});
+
+        // Without the stop the same write goes through whole.
+        ASSERT_TRUE(c.write(path));
+        EXPECT_GT(ReadAll(path).size(), 1024);
+    }
+}
+
+}  // namespace
