@@ -344,7 +344,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiOperFooter = FixedFooter(uiOperView);
     for (const char* field : {"SALES", "CREDIT"}) {
         const int column = memOper->FieldIndex(QString::fromLatin1(field));
-        uiOperFooter->SetSummary(column, platform::GridSummaryKind::Sum);
+        uiOperView->SetSummary(column, platform::GridSummaryKind::Sum);
         uiOperView->SetSummaryFormat(column, Currency(2));
     }
     uiExportReceiptCsvBth = new QPushButton(Tr("Выгрузка в CSV"));
@@ -372,9 +372,9 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
     uiBodyFooter = FixedFooter(uiBodyView);
     const int total = memBody->FieldIndex(QStringLiteral("TOTAL"));
-    uiBodyFooter->SetSummary(total, platform::GridSummaryKind::Sum);
+    uiBodyView->SetSummary(total, platform::GridSummaryKind::Sum);
     uiBodyView->SetSummaryFormat(total, Currency(2));
-    uiBodyFooter->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
+    uiBodyView->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
     auto* middle = new QVBoxLayout(panel3);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);

@@ -807,6 +807,8 @@ void GridView::SetFeatures(int features) {
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
         for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
             FFooter->SetSummaryFormat(it.key(), it.value());
+        for (auto it = FSummaryKinds.cbegin(); it != FSummaryKinds.cend(); ++it)
+            FFooter->SetSummary(it.key(), it.value());
     }
     updateGeometries();
 }
@@ -927,6 +929,11 @@ void GridView::SetSummaryFormat(int column, const GridSummaryFormat& format) {
     FSummaryFormats[column] = format;
     if (FFooter) FFooter->SetSummaryFormat(column, format);
     if (FGroupModel) FGroupModel->SetSummaryFormat(column, format);
+}
+
+void GridView::SetSummary(int column, GridSummaryKind kind) {
+    FSummaryKinds[column] = kind;
+    if (FFooter) FFooter->SetSummary(column, kind);
 }
 
 void GridView::ShowModel(QAbstractItemModel* model) {

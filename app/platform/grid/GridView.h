@@ -206,6 +206,9 @@ public:
     // and show them (a column whose values hold more decimals than its cells
     // show); kept for footers made later.
     void SetSummaryFormat(int column, const GridSummaryFormat& format);
+    // The summary the footer shows under a column until the user picks
+    // another in its menu; kept for footers made later.
+    void SetSummary(int column, GridSummaryKind kind);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -311,6 +314,7 @@ private:
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
     QHash<int, GridSummaryFormat> FSummaryFormats;
+    QHash<int, GridSummaryKind> FSummaryKinds;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
