@@ -345,7 +345,7 @@ void TFmMain::pmDeleteClick() {
     if (Dialogs().Ask(this, Tr("Подтвердите удаление"), Tr("Удалить из таблицы"),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    dsMemTable->RemoveRowsAt(rows);
+    uiView->RemoveRecords(rows);
 }
 
 void TFmMain::pmDeleteAllClick() {

@@ -1,8 +1,6 @@
 #include "core/uGoodsTable.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "core/Codepage.h"
@@ -271,17 +269,6 @@ int GoodsTableModel::AppendRow(GoodsRow row) {
     FRows.append(std::move(row));
     endInsertRows();
     return at;
-}
-
-void GoodsTableModel::RemoveRowsAt(QVector<int> rows) {
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows) {
-        if (r < 0 || r >= FRows.size()) continue;
-        beginRemoveRows(QModelIndex(), r, r);
-        FRows.removeAt(r);
-        endRemoveRows();
-    }
 }
 
 bool GoodsTableModel::removeRows(int row, int count, const QModelIndex& parent) {

@@ -106,7 +106,6 @@ public:
     void Clear();
     // Appends a row (VALID = 0) and returns its index.
     int AppendRow(GoodsRow row = GoodsRow());
-    void RemoveRowsAt(QVector<int> rows);
     void SetValid(int row, int mask);
     // One repaint of every row after a batch of SetValid calls.
     void RefreshAll();

@@ -597,4 +597,73 @@ TEST_F(GroupedGoods, PlainHomeAndEndKeepTheScrollPosition) {
     }
 }
 
+// ---- "Удалить" keeps the user's place ----------------------------------------------------
+
+// "Удалить" answered "Да": the cursor goes on to the record that followed the
+// deleted ones in the rows the user sees, or the one before them when they
+// were last, that record is selected, and the view stays where it was unless
+// that record is out of sight.
+TEST_F(GroupedGoods, DeleteLeavesTheCursorOnTheNextRecordAndTheViewWhereItWas) {
+    // Grouped by department 1: records 0, 3, ..., 57; 2: 1, 4, ..., 58; 3: 2, 5, ..., 59.
+    const struct {
+        const char* what;
+        bool grouped;
+        int clicked;
+        int shiftDowns;   // then Shift+arrow down, extending the selection
+        bool scrollAway;  // then the view scrolled to its end, the deleted records out of sight
+        int lands;
+    } cases[] = {
+        {"a record in the middle", false, 30, 0, false, 31},
+        {"three records in a row", false, 30, 2, false, 33},
+        {"the last record", false, 59, 0, false, 58},
+        {"scrolled away from the record", false, 5, 0, true, 6},
+        {"grouped, a record in the middle of its group", true, 30, 0, false, 33},
+        {"grouped, the last record of a group", true, 57, 0, false, 1},
+        {"grouped, the last two records of the last group", true, 56, 1, false, 53},
+        {"grouped, scrolled away from the record", true, 3, 0, true, 6},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QVector<GoodsRow> goods = apptest::ManyGoods(60);
+        Open(goods);
+        if (k.grouped) Group();
+        // The record in the middle of the grid's sight.
+        view()->scrollTo(Cell(k.clicked, FieldName), QAbstractItemView::PositionAtCenter);
+        ClickCell(k.clicked, FieldName);
+        for (int i = 0; i < k.shiftDowns; ++i) Press(Qt::Key_Down, Qt::ShiftModifier);
+        if (k.scrollAway) view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+        const int scrolled = view()->verticalScrollBar()->value();
+        const QString landsCode = goods[k.lands].intcode;
+
+        // The menu of a right click on a record in sight (a click on a group
+        // footer would open its summary menu); it leaves the selection as it is.
+        QPoint at = view()->visualRect(view()->currentIndex()).center();
+        for (int r = view()->rowAt(0);
+             !view()->viewport()->rect().contains(at) && r >= 0 && r < view()->model()->rowCount(); ++r)
+            if (view()->IsDataRow(r)) at = view()->visualRect(view()->model()->index(r, FieldName)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &click);
+        dialogs.answer = QMessageBox::Yes;
+        ClickMenuEntry(U("Удалить"));
+        ASSERT_EQ(w->dsMemTable->rowCount(), goods.size() - 1 - k.shiftDowns);
+        ASSERT_GE(CurrentRecord(), 0) << "the cursor left the records";
+        EXPECT_EQ(w->dsMemTable->Row(CurrentRecord()).intcode.toStdString(), landsCode.toStdString()) << "the cursor";
+        QStringList selected;
+        for (const QModelIndex& index : view()->selectionModel()->selectedIndexes()) {
+            const QModelIndex data = view()->DataIndex(index);
+            selected << (data.isValid() ? w->dsMemTable->Row(w->dsDataSource->mapToSource(data).row()).intcode
+                                        : QStringLiteral("a group row"));
+        }
+        EXPECT_EQ(selected.join(' ').toStdString(), landsCode.toStdString()) << "selected";
+        const QRect landed = view()->visualRect(view()->currentIndex());
+        EXPECT_TRUE(view()->viewport()->rect().contains(landed)) << "the record is in sight";
+        // Rows gone at the end of the grid let it scroll no further than what is left.
+        if (!k.scrollAway) {
+            EXPECT_EQ(view()->verticalScrollBar()->value(), qMin(scrolled, view()->verticalScrollBar()->maximum()))
+                << "the view stays";
+        }
+        w.reset();
+    }
+}
+
 }  // namespace

@@ -104,6 +104,11 @@ public:
     // brings it back), and the groups that hold them open; the other groups
     // stay as they are.
     void ShowRecords(const QVector<int>& records);
+    // Removes records (rows of the records' model) as the user's "delete"
+    // does: the cursor goes on to the record that followed them in the rows
+    // the user sees, or the one before them when they were last, and selects
+    // it; the view stays where it was unless that record is out of sight.
+    void RemoveRecords(QVector<int> records);
     // A command reads the table (a check, a save, an upload): a click or
     // double-click under way ends first, so the rows it reads are where the
     // grid shows them from now on, and a new row left with nothing stored in
