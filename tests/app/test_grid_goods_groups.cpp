@@ -666,4 +666,57 @@ TEST_F(GroupedGoods, DeleteLeavesTheCursorOnTheNextRecordAndTheViewWhereItWas) {
     }
 }
 
+// ---- rows that move into groups the user closed, or under a new caption ----------------
+
+// Grouped by department, the user closes the group of the goods without a
+// department, which a new row falls into, then picks "Добавить": the group
+// opens, and the new row is shown and current (a closed group would make
+// "Добавить" seem to do nothing).
+TEST_F(GroupedGoods, AddOpensTheClosedGroupTheNewRowFallsInto) {
+    QVector<GoodsRow> goods = apptest::ManyGoods(12);
+    goods[4].dept.reset();  // no department
+    Open(goods);
+    Group();
+    const int noDept = GroupRowOf(4);
+    ASSERT_GE(noDept, 0);
+    ClickGroupSign(noDept);
+    ASSERT_FALSE(Shown(4)) << "the group did not close";
+    ClickCell(7, FieldName);
+
+    TableCommand("Добавить");
+    const int added = goods.size();
+    ASSERT_EQ(w->dsMemTable->rowCount(), added + 1);
+    EXPECT_TRUE(Shown(added));
+    EXPECT_TRUE(Shown(4)) << "the group of goods without a department opened";
+    EXPECT_EQ(CurrentRecord(), added);
+    EXPECT_TRUE(view()->viewport()->rect().intersects(view()->visualRect(Cell(added, FieldIntcode))))
+        << "the new row is in sight";
+}
+
+// Grouped, with the grid not sorted: an edit ended by a click on another
+// record holds the rows still only until the click is over; a department
+// typed into a record afterwards and stored with Enter moves the record under
+// its new group's caption.
+TEST_F(GroupedGoods, DepartmentTypedAfterAClickEndedAnEditMovesTheRecordUnderItsNewGroup) {
+    Open(apptest::ManyGoods(12));  // department 1: 0, 3, 6, 9; 2: 1, 4, 7, 10; 3: 2, 5, 8, 11
+    Group(FieldDept);
+    ClickCell(3, FieldName);
+    Type(U("Батон"));
+    ClickCell(5, FieldName);  // ends the edit
+    EXPECT_EQ(w->dsMemTable->Row(3).name, U("Батон"));
+
+    ClickCell(6, FieldDept);
+    Type(U("3"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(w->dsMemTable->Row(6).dept, 3);
+    // The record's row lies under the caption of department 3, before the next group.
+    const int row = Cell(6, FieldName).row();
+    const int caption = GroupRowOf(6);
+    ASSERT_GE(caption, 0);
+    EXPECT_EQ(view()->GroupModel()->index(caption, 0).data(GridGroupModel::GroupValueRole).toString().toStdString(),
+              "3");
+    EXPECT_EQ(caption, GroupRowOf(2)) << "record 6 is not in the group of record 2";
+    EXPECT_LT(caption, row);
+}
+
 }  // namespace
