@@ -345,7 +345,7 @@ void TFmMain::pmDeleteClick() {
     if (Dialogs().Ask(this, Tr("Подтвердите удаление"), Tr("Удалить из таблицы"),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    dsMemTable->RemoveRowsAt(rows);
+    uiView->RemoveRecords(rows);
 }
 
 void TFmMain::pmDeleteAllClick() {
@@ -465,7 +465,8 @@ void TFmMain::PackGoodsRow(int row) {
     if (FColName != -1 && !values.name.isEmpty()) record.name = CopyRecordText(values.name);
     if (FColBarcode != -1 && !values.barcode.isEmpty()) record.barcode = CopyRecordText(values.barcode);
     if (FColDept != -1 && values.dept) record.dept = static_cast<uint8_t>(*values.dept);
-    if (FColPrice != -1 && values.price) record.price = *values.price;
+    // The price the user sees in the cell, not the four decimals behind it.
+    if (FColPrice != -1 && values.price) record.price = UploadPrice(*values.price);
     // A full buffer takes nothing: the row does not travel.
     if (qz_buf_getfree(FGoodsBuffer) < sizeof record ||
         qz_buf_add(FGoodsBuffer, reinterpret_cast<const uint8_t*>(&record), sizeof record) != sizeof record)
@@ -490,7 +491,7 @@ void TFmMain::AppendGoodsRow(const GoodsRecord& record, QVector<GoodsRow>& rows)
     row.barcode = platform::FromAnsi(record.barcode);
     row.dept = record.dept;
     // The terminal's 1/10000 units, so a price read as 12.3449999... shows 12.345.
-    row.price = static_cast<double>(PriceUnits(record.price)) / 10000.0;
+    row.price = HeldPrice(record.price);
     rows.append(std::move(row));
 }
 

@@ -102,7 +102,7 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
 
     // The footer sum of prices over every row.
     view.SetFooterVisible(true);
-    view.Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    view.SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
     QString text;
     const double footer = MedianMs(
         repeat, [] {}, [&] { text = view.Footer()->Text(FieldPrice); });

@@ -126,7 +126,8 @@ std::optional<double> ParsePriceCell(const QString& cell) {
             return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    // The table holds four decimals: a longer price is rounded as a typed one is.
+    return ok && std::isfinite(v) ? std::optional<double>(HeldPrice(v)) : std::nullopt;
 }
 
 }  // namespace

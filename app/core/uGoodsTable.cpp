@@ -1,8 +1,6 @@
 #include "core/uGoodsTable.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "core/Codepage.h"
@@ -37,11 +35,24 @@ QString PriceEditText(double price, const QLocale& locale) {
 
 }  // namespace
 
-QString PriceText(double price, const QLocale& locale) {
+std::optional<int64_t> ShownPriceCents(double price) {
     // The four decimals held, rounded once to the two shown, as the sums over the column round them.
     const std::optional<qint64> units = DecimalCount(price, 4);
-    if (!units) return locale.toString(price, 'f', 2);
-    return CountText(RoundedQuotient<qint64>(*units, 100), 2, true, locale);
+    if (!units) return std::nullopt;
+    return RoundedQuotient<qint64>(*units, 100);
+}
+
+QString PriceText(double price, const QLocale& locale) {
+    const std::optional<int64_t> cents = ShownPriceCents(price);
+    if (!cents) return locale.toString(price, 'f', 2);
+    return CountText(*cents, 2, true, locale);
+}
+
+double UploadPrice(double price) {
+    const std::optional<int64_t> cents = ShownPriceCents(price);
+    // n / 100 is the double nearest to n hundredths: its error, a hundred
+    // times over, stays far below the half a hundredth the writer rounds at.
+    return cents ? static_cast<double>(*cents) / 100.0 : price;
 }
 
 QString GoodsFieldName(int field) {
@@ -96,6 +107,13 @@ int64_t PriceUnits(double price) {
     if (scaled <= lo) return std::numeric_limits<int64_t>::min();
     if (scaled >= hi) return std::numeric_limits<int64_t>::max();
     return static_cast<int64_t>(scaled);
+}
+
+double HeldPrice(double price) {
+    // 2^53 units: beyond them a unit count is no longer exact.
+    constexpr double exactUnits = 9007199254740992.0 / 10000.0;
+    if (!std::isfinite(price) || std::fabs(price) >= exactUnits) return price;
+    return static_cast<double>(PriceUnits(price)) / 10000.0;
 }
 
 QString TrimControl(const QString& text) {
@@ -251,17 +269,6 @@ int GoodsTableModel::AppendRow(GoodsRow row) {
     FRows.append(std::move(row));
     endInsertRows();
     return at;
-}
-
-void GoodsTableModel::RemoveRowsAt(QVector<int> rows) {
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int r : rows) {
-        if (r < 0 || r >= FRows.size()) continue;
-        beginRemoveRows(QModelIndex(), r, r);
-        FRows.removeAt(r);
-        endRemoveRows();
-    }
 }
 
 bool GoodsTableModel::removeRows(int row, int count, const QModelIndex& parent) {

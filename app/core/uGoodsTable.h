@@ -62,9 +62,20 @@ extern const char* const SPriceInvalid;
 // The price as its cell shows it: the four decimals held, rounded to two
 // (halves away from zero), with digit groups.
 QString PriceText(double price, const QLocale& locale);
+// The hundredths a price's cell shows; none for a value no count holds.
+std::optional<int64_t> ShownPriceCents(double price);
+// What an upload gives the goods writer: the price its cell shows, as the
+// double nearest to those hundredths, which the writer's own rounding to
+// hundredths keeps. A value no count holds goes as it is.
+double UploadPrice(double price);
 // Price in 1/10000 units, taken to the nearest unit (halves to even) and held
 // within the 64-bit range.
 int64_t PriceUnits(double price);
+// The price the table holds for a value, however it arrives (typed,
+// downloaded, read from a file): its nearest 1/10000 unit, halves to even. A
+// value beyond what the units hold exactly stays as it is; the whole-table
+// check refuses it anyway.
+double HeldPrice(double price);
 // The text with characters up to code 32 removed at both ends.
 QString TrimControl(const QString& text);
 // GS1 check digit rule for EAN-8, UPC-A and EAN-13, check digit included.
@@ -95,7 +106,6 @@ public:
     void Clear();
     // Appends a row (VALID = 0) and returns its index.
     int AppendRow(GoodsRow row = GoodsRow());
-    void RemoveRowsAt(QVector<int> rows);
     void SetValid(int row, int mask);
     // One repaint of every row after a batch of SetValid calls.
     void RefreshAll();

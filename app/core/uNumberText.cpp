@@ -43,11 +43,26 @@ qint64 Power10(int n) {
 
 std::optional<qint64> DecimalCount(double value, int decimals) {
     if (!std::isfinite(value)) return std::nullopt;
-    // The wider type keeps value × 10^decimals exact enough that a value just
-    // above or below a half rounds as its decimal text does.
-    const long double scaled = static_cast<long double>(value) * static_cast<long double>(Power10(decimals));
-    if (std::fabs(scaled) > 9007199254740992.0L) return std::nullopt;
-    return static_cast<qint64>(std::llround(scaled));
+    // value = m × 2^e exactly, so m × 10^decimals / 2^-e is the exact scaled
+    // value: a value a hair below a half rounds down, however close, where a
+    // product in floating point could round it onto the half.
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = static_cast<qint64>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    if (e > 1) return std::nullopt;  // beyond 2^54 before any scaling
+    const __int128 scaled = static_cast<__int128>(mantissa) * Power10(std::clamp(decimals, 0, 18));
+    __int128 count = 0;
+    if (e >= 0) {
+        count = scaled << e;
+    } else if (e > -120) {  // further down the scaled value is below 2^-7 counts
+        const int shift = -e;
+        count = scaled >> shift;
+        const __int128 rest = scaled - (count << shift);
+        if (rest >= (static_cast<__int128>(1) << (shift - 1))) ++count;  // halves away from zero
+    }
+    if (count > (static_cast<__int128>(1) << 53)) return std::nullopt;
+    return static_cast<qint64>(value < 0 ? -count : count);
 }
 
 QString CountText(qint64 count, int decimals, bool grouping, const QLocale& locale) {
@@ -55,10 +70,13 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     const QLocale& whole = grouping ? locale : plain;
     const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
-    const quint64 unit = static_cast<quint64>(Power10(decimals));
-    QString text = whole.toString(magnitude / unit);
+    decimals = qMax(0, decimals);
+    // Split as digits: a count's 19 or 20 digits may all lie after the point.
+    const QByteArray digits = QByteArray::number(magnitude);
+    const int wholeDigits = qMax(0, int(digits.size()) - decimals);
+    QString text = whole.toString(wholeDigits > 0 ? digits.left(wholeDigits).toULongLong() : 0ULL);
     if (decimals > 0) {
-        QString fraction = plain.toString(magnitude % unit);
+        QString fraction = plain.toString(digits.mid(wholeDigits).toULongLong());
         while (fraction.size() < decimals) fraction.prepend(locale.zeroDigit());
         text += locale.decimalPoint() + fraction;
     }

@@ -15,8 +15,9 @@ QString PlainNumberText(double value, int precision, const QLocale& locale = QLo
 
 // 10^n for n from 0 to 18.
 qint64 Power10(int n);
-// The count of 10^-decimals (0 to 9) nearest to a value, halves away from
-// zero, as the value's decimal text rounds; none for a value no count holds
+// The count of 10^-decimals (0 to 18) nearest to a value, halves away from
+// zero, worked out from the value's exact binary fraction, so it rounds as the
+// value's full decimal expansion does; none for a value no count holds
 // exactly (not finite, or beyond 2^53 counts).
 std::optional<qint64> DecimalCount(double value, int decimals);
 // a / b to the nearest whole number, halves away from zero (b > 0).
@@ -28,7 +29,7 @@ T RoundedQuotient(T a, T b) {
     if (rest >= b - rest) return q + (a < 0 ? -1 : 1);
     return q;
 }
-// A count of 10^-decimals written out digit for digit in the locale: the
-// whole part, with the locale's digit groups when `grouping`, then the
-// decimal point and exactly `decimals` digits.
+// A count of 10^-decimals (0 or more; a count has up to 19 digits) written
+// out digit for digit in the locale: the whole part, with the locale's digit
+// groups when `grouping`, then the decimal point and exactly `decimals` digits.
 QString CountText(qint64 count, int decimals, bool grouping, const QLocale& locale = QLocale());

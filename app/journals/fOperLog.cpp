@@ -7,12 +7,12 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
+#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "device/uDeptRecords.h"
 #include "device/uVostrelWrappers.h"
@@ -36,12 +36,14 @@ QByteArray LibraryText(const char* text, int size) {
     return bytes;
 }
 
-// "#0.#": at most one decimal, none for a whole value.
-QString OneDecimal(const QVariant& v) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const double x = std::round(CurrencyToDouble(v.toLongLong()) * 10.0) / 10.0;
-    return locale.toString(x, 'f', x == std::floor(x) ? 0 : 1);
+// The terminal counts quantities in thousandths: every one of them shows, and
+// no trailing zeros (0.35, 0.627, 1), so two weights never look alike.
+QString Thousandths(const QVariant& v) {
+    const QLocale locale;
+    QString text = CountText(RoundedQuotient<qint64>(v.toLongLong(), CurrencyScale / 1000), 3, false, locale);
+    while (text.endsWith(locale.zeroDigit())) text.chop(locale.zeroDigit().size());
+    if (text.endsWith(locale.decimalPoint())) text.chop(locale.decimalPoint().size());
+    return text;
 }
 
 QString WholeNumber(const QVariant& v) { return QString::number(v.toLongLong() / CurrencyScale); }
@@ -184,7 +186,7 @@ QVector<MemField> BodyFields() {
         return QVariant(LineTypeName(kind.isValid() ? kind.toInt() : -1));
     };
     MemField quant = Field("QUANT", MemFieldKind::Currency, "Кол-во", 3);
-    quant.display = OneDecimal;
+    quant.display = Thousandths;
     MemField storno = Field("STORNO", MemFieldKind::Currency, "Сторно");
     storno.display = WholeNumber;
     return {Field("TYPE_ID", MemFieldKind::Integer),
@@ -344,7 +346,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiOperFooter = FixedFooter(uiOperView);
     for (const char* field : {"SALES", "CREDIT"}) {
         const int column = memOper->FieldIndex(QString::fromLatin1(field));
-        uiOperFooter->SetSummary(column, platform::GridSummaryKind::Sum);
+        uiOperView->SetSummary(column, platform::GridSummaryKind::Sum);
         uiOperView->SetSummaryFormat(column, Currency(2));
     }
     uiExportReceiptCsvBth = new QPushButton(Tr("Выгрузка в CSV"));
@@ -372,9 +374,9 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
     uiBodyFooter = FixedFooter(uiBodyView);
     const int total = memBody->FieldIndex(QStringLiteral("TOTAL"));
-    uiBodyFooter->SetSummary(total, platform::GridSummaryKind::Sum);
+    uiBodyView->SetSummary(total, platform::GridSummaryKind::Sum);
     uiBodyView->SetSummaryFormat(total, Currency(2));
-    uiBodyFooter->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
+    uiBodyView->SetSummary(memBody->FieldIndex(QStringLiteral("DEPT_ID")), platform::GridSummaryKind::Count);
     auto* middle = new QVBoxLayout(panel3);
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);

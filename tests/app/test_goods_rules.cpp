@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
 #include "fMain.h"
@@ -180,6 +182,42 @@ TEST(GoodsShown, PriceCellShowsTheHeldFourDecimalsRoundedOnce) {
     };
     for (const auto& k : cases)
         EXPECT_EQ(PriceText(k.price, *k.locale).toStdString(), QString::fromUtf8(k.shown).toStdString()) << k.price;
+}
+
+// However a price arrives, the table holds its nearest 1/10000 unit, halves
+// to even as typing takes them; an upload gives the goods writer the
+// hundredths its cell shows, as a double the writer's own rounding keeps.
+TEST(GoodsShown, HeldPriceAndThePriceAnUploadGives) {
+    const struct {
+        double arrives;
+        double held;
+        int64_t cents;  // shown and uploaded
+    } cases[] = {
+        {1.00499, 1.005, 101},  // rounded once from the four decimals held, not from the five of the file
+        {0.03125, 0.0312, 3},   // half a unit: to even
+        {0.09375, 0.0938, 9},
+        {1.005, 1.005, 101},
+        {2.675, 2.675, 268},
+        {1.015, 1.015, 102},
+        {12.345, 12.345, 1235},
+        {0.125, 0.125, 13},
+        {0.005, 0.005, 1},
+        {-1.005, -1.005, -101},
+        {999999.99, 999999.99, 99999999},
+        {999999.995, 999999.995, 100000000},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(HeldPrice(k.arrives), k.held) << k.arrives;
+        const double upload = UploadPrice(HeldPrice(k.arrives));
+        EXPECT_EQ(upload, static_cast<double>(k.cents) / 100.0) << k.arrives;
+        // The writer's rounding: hundredths from the product in extended precision, halves to even.
+        EXPECT_EQ(std::nearbyint(static_cast<long double>(upload) * 100.0L), static_cast<long double>(k.cents))
+            << k.arrives;
+    }
+    // Beyond what a unit count holds exactly, a value stays as it came (the whole-table check refuses it).
+    EXPECT_EQ(HeldPrice(1e300), 1e300);
+    EXPECT_EQ(UploadPrice(1e300), 1e300);
+    EXPECT_TRUE(std::isnan(HeldPrice(std::nan(""))));
 }
 
 TEST(Codepage, Windows1251RoundTrip) {

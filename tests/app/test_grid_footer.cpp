@@ -3,6 +3,7 @@
 // as such, never as some of its digits, with the whole of it in the tooltip.
 #include <QScopeGuard>
 #include <QSet>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,43 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 bool HasDigit(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// ---- the one way in ----------------------------------------------------------------------
+
+// A column's summary and its format reach the footer the same way, through
+// the grid, whether the footer is made before or after they are given.
+TEST(GridFooterSummary, KindAndFormatGivenThroughTheGridBeforeOrAfterTheFooterIsMade) {
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "given before" : "given after");
+        QStandardItemModel model(3, 2);
+        const double prices[] = {1.5, 2.25, 3.125};
+        for (int r = 0; r < 3; ++r) {
+            model.setData(model.index(r, 0), QStringLiteral("item %1").arg(r));
+            model.setData(model.index(r, 1), prices[r]);
+        }
+        platform::GridView grid;
+        grid.setModel(&model);
+        platform::GridSummaryFormat thousandths;
+        thousandths.precision = 4;
+        thousandths.decimals = 3;
+        auto give = [&] {
+            grid.SetSummary(1, GridSummaryKind::Sum);
+            grid.SetSummaryFormat(1, thousandths);
+        };
+        if (before) give();
+        grid.SetFeatures(platform::GridView::Footers);
+        grid.SetFooterVisible(true);
+        if (!before) give();
+        grid.resize(400, 200);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        EXPECT_EQ(grid.Footer()->Text(1).toStdString(), "6.875");
+        EXPECT_TRUE(PaintedTexts(grid.Footer()).contains(QStringLiteral("6.875")))
+            << PaintedTexts(grid.Footer()).join(" | ").toStdString();
+    }
 }
 
 // ---- shown text -----------------------------------------------------------------------
@@ -94,7 +132,7 @@ protected:
     platform::GridFooter* PriceSum() {
         view()->SetFooterVisible(true);
         platform::GridFooter* footer = view()->Footer();
-        footer->SetSummary(FieldPrice, GridSummaryKind::Sum);
+        view()->SetSummary(FieldPrice, GridSummaryKind::Sum);
         QApplication::processEvents();
         return footer;
     }

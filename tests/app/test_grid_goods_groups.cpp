@@ -597,4 +597,126 @@ TEST_F(GroupedGoods, PlainHomeAndEndKeepTheScrollPosition) {
     }
 }
 
+// ---- "Удалить" keeps the user's place ----------------------------------------------------
+
+// "Удалить" answered "Да": the cursor goes on to the record that followed the
+// deleted ones in the rows the user sees, or the one before them when they
+// were last, that record is selected, and the view stays where it was unless
+// that record is out of sight.
+TEST_F(GroupedGoods, DeleteLeavesTheCursorOnTheNextRecordAndTheViewWhereItWas) {
+    // Grouped by department 1: records 0, 3, ..., 57; 2: 1, 4, ..., 58; 3: 2, 5, ..., 59.
+    const struct {
+        const char* what;
+        bool grouped;
+        int clicked;
+        int shiftDowns;   // then Shift+arrow down, extending the selection
+        bool scrollAway;  // then the view scrolled to its end, the deleted records out of sight
+        int lands;
+    } cases[] = {
+        {"a record in the middle", false, 30, 0, false, 31},
+        {"three records in a row", false, 30, 2, false, 33},
+        {"the last record", false, 59, 0, false, 58},
+        {"scrolled away from the record", false, 5, 0, true, 6},
+        {"grouped, a record in the middle of its group", true, 30, 0, false, 33},
+        {"grouped, the last record of a group", true, 57, 0, false, 1},
+        {"grouped, the last two records of the last group", true, 56, 1, false, 53},
+        {"grouped, scrolled away from the record", true, 3, 0, true, 6},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QVector<GoodsRow> goods = apptest::ManyGoods(60);
+        Open(goods);
+        if (k.grouped) Group();
+        // The record in the middle of the grid's sight.
+        view()->scrollTo(Cell(k.clicked, FieldName), QAbstractItemView::PositionAtCenter);
+        ClickCell(k.clicked, FieldName);
+        for (int i = 0; i < k.shiftDowns; ++i) Press(Qt::Key_Down, Qt::ShiftModifier);
+        if (k.scrollAway) view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+        const int scrolled = view()->verticalScrollBar()->value();
+        const QString landsCode = goods[k.lands].intcode;
+
+        // The menu of a right click on a record in sight (a click on a group
+        // footer would open its summary menu); it leaves the selection as it is.
+        QPoint at = view()->visualRect(view()->currentIndex()).center();
+        for (int r = view()->rowAt(0);
+             !view()->viewport()->rect().contains(at) && r >= 0 && r < view()->model()->rowCount(); ++r)
+            if (view()->IsDataRow(r)) at = view()->visualRect(view()->model()->index(r, FieldName)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &click);
+        dialogs.answer = QMessageBox::Yes;
+        ClickMenuEntry(U("Удалить"));
+        ASSERT_EQ(w->dsMemTable->rowCount(), goods.size() - 1 - k.shiftDowns);
+        ASSERT_GE(CurrentRecord(), 0) << "the cursor left the records";
+        EXPECT_EQ(w->dsMemTable->Row(CurrentRecord()).intcode.toStdString(), landsCode.toStdString()) << "the cursor";
+        QStringList selected;
+        for (const QModelIndex& index : view()->selectionModel()->selectedIndexes()) {
+            const QModelIndex data = view()->DataIndex(index);
+            selected << (data.isValid() ? w->dsMemTable->Row(w->dsDataSource->mapToSource(data).row()).intcode
+                                        : QStringLiteral("a group row"));
+        }
+        EXPECT_EQ(selected.join(' ').toStdString(), landsCode.toStdString()) << "selected";
+        const QRect landed = view()->visualRect(view()->currentIndex());
+        EXPECT_TRUE(view()->viewport()->rect().contains(landed)) << "the record is in sight";
+        // Rows gone at the end of the grid let it scroll no further than what is left.
+        if (!k.scrollAway) {
+            EXPECT_EQ(view()->verticalScrollBar()->value(), qMin(scrolled, view()->verticalScrollBar()->maximum()))
+                << "the view stays";
+        }
+        w.reset();
+    }
+}
+
+// ---- rows that move into groups the user closed, or under a new caption ----------------
+
+// Grouped by department, the user closes the group of the goods without a
+// department, which a new row falls into, then picks "Добавить": the group
+// opens, and the new row is shown and current (a closed group would make
+// "Добавить" seem to do nothing).
+TEST_F(GroupedGoods, AddOpensTheClosedGroupTheNewRowFallsInto) {
+    QVector<GoodsRow> goods = apptest::ManyGoods(12);
+    goods[4].dept.reset();  // no department
+    Open(goods);
+    Group();
+    const int noDept = GroupRowOf(4);
+    ASSERT_GE(noDept, 0);
+    ClickGroupSign(noDept);
+    ASSERT_FALSE(Shown(4)) << "the group did not close";
+    ClickCell(7, FieldName);
+
+    TableCommand("Добавить");
+    const int added = goods.size();
+    ASSERT_EQ(w->dsMemTable->rowCount(), added + 1);
+    EXPECT_TRUE(Shown(added));
+    EXPECT_TRUE(Shown(4)) << "the group of goods without a department opened";
+    EXPECT_EQ(CurrentRecord(), added);
+    EXPECT_TRUE(view()->viewport()->rect().intersects(view()->visualRect(Cell(added, FieldIntcode))))
+        << "the new row is in sight";
+}
+
+// Grouped, with the grid not sorted: an edit ended by a click on another
+// record holds the rows still only until the click is over; a department
+// typed into a record afterwards and stored with Enter moves the record under
+// its new group's caption.
+TEST_F(GroupedGoods, DepartmentTypedAfterAClickEndedAnEditMovesTheRecordUnderItsNewGroup) {
+    Open(apptest::ManyGoods(12));  // department 1: 0, 3, 6, 9; 2: 1, 4, 7, 10; 3: 2, 5, 8, 11
+    Group(FieldDept);
+    ClickCell(3, FieldName);
+    Type(U("Батон"));
+    ClickCell(5, FieldName);  // ends the edit
+    EXPECT_EQ(w->dsMemTable->Row(3).name, U("Батон"));
+
+    ClickCell(6, FieldDept);
+    Type(U("3"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(w->dsMemTable->Row(6).dept, 3);
+    // The record's row lies under the caption of department 3, before the next group.
+    const int row = Cell(6, FieldName).row();
+    const int caption = GroupRowOf(6);
+    ASSERT_GE(caption, 0);
+    EXPECT_EQ(view()->GroupModel()->index(caption, 0).data(GridGroupModel::GroupValueRole).toString().toStdString(),
+              "3");
+    EXPECT_EQ(caption, GroupRowOf(2)) << "record 6 is not in the group of record 2";
+    EXPECT_LT(caption, row);
+}
+
 }  // namespace

@@ -634,7 +634,7 @@ TEST_F(GridFooterTest, SummariesOverTheShownRows) {
                                     platform::GridColumnFilter{{{platform::GridFilterOp::Equals, "1"}}, false});
         else
             filter->ClearColumnFilters();
-        footer->SetSummary(FieldPrice, k.kind);
+        w->uiView->SetSummary(FieldPrice, k.kind);
         EXPECT_EQ(footer->Text(FieldPrice), QString::fromUtf8(k.text)) << int(k.kind) << " filtered " << k.filtered;
     }
     // A column without a summary shows nothing.

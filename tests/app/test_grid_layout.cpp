@@ -568,7 +568,7 @@ TEST_F(NarrowGrid, ScrollBarBringsTheLastColumnIntoSight) {
     Open(Catalogue());
     const int ownWidth = w->width();
     view()->SetFooterVisible(true);
-    view()->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    view()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
     Settle();
     EXPECT_FALSE(Sideways()->isVisible()) << "at the window's own width the columns fill the rows";
 

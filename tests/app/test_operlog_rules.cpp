@@ -247,7 +247,7 @@ TEST(OperLogRules, LineValues) {
     EXPECT_EQ(f.body.Value(0, "GOODS_INTCODE").toByteArray(), QByteArray("12345"));
     EXPECT_EQ(f.items.Value(0, "INTCODE").toByteArray(), QByteArray("12345"));
     EXPECT_EQ(f.body.Value(0, "QUANT").toLongLong(), 12500);
-    EXPECT_EQ(f.body.DisplayText(0, f.body.FieldIndex("QUANT")), QStringLiteral("1.3"));
+    EXPECT_EQ(f.body.DisplayText(0, f.body.FieldIndex("QUANT")), QStringLiteral("1.25"));  // every thousandth
     EXPECT_EQ(f.body.Value(0, "STORNO").toLongLong(), 70000);
     EXPECT_EQ(f.body.DisplayText(0, f.body.FieldIndex("STORNO")), QStringLiteral("7"));
     EXPECT_EQ(f.body.Value(0, "PRICE").toLongLong(), 944000);

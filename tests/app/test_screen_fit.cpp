@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 
 #include "AppTestSupport.h"
 #include "WindowTestSupport.h"
@@ -65,6 +68,123 @@ TEST(PlainNumberText, EveryDigitWrittenOutWithoutAnExponent) {
     for (const auto& t : cases)
         EXPECT_EQ(PlainNumberText(t.value, t.precision, t.locale), QString::fromUtf8(t.text))
             << t.text << " precision " << t.precision;
+}
+
+// The count of 10^-decimals nearest a value, halves away from zero, taken from
+// the value's exact binary fraction: a double a hair below a half rounds down.
+TEST(DecimalCount, HalvesNegativesAndTheEndsOfAnExactCount) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int decimals;
+        std::optional<qint64> count;
+    } cases[] = {
+        {0.125, 2, 13},    // an exact half goes away from zero
+        {-0.125, 2, -13},  //
+        {2.5, 0, 3},
+        {-2.5, 0, -3},
+        {0.03125, 4, 313},
+        {-0.03125, 4, -313},
+        {1.005, 2, 100},    // the double lies below 1.005
+        {2.675, 2, 267},    // below 2.675
+        {12.345, 2, 1235},  // above 12.345
+        {12.345, 4, 123450},
+        {0.049685, 5, 4968},  // 0.04968499999999999999778: a hair below the half
+        {0.083745, 5, 8374},  // 0.08374499999999999999556
+        {1.5e-9, 9, 1},       // 1.49999999999999999002e-9
+        {1e-18, 18, 1},
+        {0.25, 15, 250000000000000},
+        {0.0, 4, 0},
+        {-0.0, 4, 0},
+        {5e-324, 9, 0},                             // the smallest double
+        {9007199254740992.0, 0, 9007199254740992},  // 2^53, the last count a double holds exactly
+        {-9007199254740992.0, 0, -9007199254740992},
+        {9007199254740994.0, 0, std::nullopt},
+        {9e11, 4, 9000000000000000},
+        {1e12, 4, std::nullopt},
+        {1e300, 0, std::nullopt},
+        {inf, 2, std::nullopt},
+        {-inf, 2, std::nullopt},
+        {std::nan(""), 2, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        const std::optional<qint64> count = DecimalCount(k.value, k.decimals);
+        EXPECT_EQ(count.has_value(), k.count.has_value()) << k.value << " at " << k.decimals;
+        if (count && k.count) {
+            EXPECT_EQ(*count, *k.count) << k.value << " at " << k.decimals;
+        }
+    }
+}
+
+TEST(RoundedQuotient, HalvesAwayFromZeroUpToTheEndsOf64Bits) {
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct {
+        qint64 a, b, q;
+    } cases[] = {
+        {5, 10, 1},
+        {-5, 10, -1},
+        {15, 10, 2},
+        {-15, 10, -2},
+        {14, 10, 1},
+        {-14, 10, -1},
+        {4, 10, 0},
+        {-4, 10, 0},
+        {0, 7, 0},
+        {max, 1, max},
+        {min, 1, min},
+        {max, 2, 4611686018427387904},       // ...903.5
+        {min + 1, 2, -4611686018427387904},  // -...903.5
+        {min, 2, -4611686018427387904},
+        {max, 100, 92233720368547758},   // ...58.07
+        {min, 100, -92233720368547758},  // -...58.08
+        {max, max, 1},
+        {min, max, -1},
+        {4611686018427387904, max, 1},  // 2^62 / (2^63 - 1): a hair above a half
+        {4611686018427387903, max, 0},  // a hair below
+    };
+    for (const auto& k : cases) EXPECT_EQ(RoundedQuotient<qint64>(k.a, k.b), k.q) << k.a << " / " << k.b;
+    // The sums divide 128-bit totals.
+    const __int128 big = static_cast<__int128>(max) * 1000 + 500;
+    EXPECT_TRUE(RoundedQuotient<__int128>(big, 1000) == static_cast<__int128>(max) + 1);
+    EXPECT_TRUE(RoundedQuotient<__int128>(-big, 1000) == -static_cast<__int128>(max) - 1);
+}
+
+TEST(CountText, DigitForDigitUpToTheEndsOf64Bits) {
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const struct {
+        qint64 count;
+        int decimals;
+        bool grouping;
+        const QLocale& locale;
+        const char* text;
+    } cases[] = {
+        {0, 2, true, en, "0.00"},
+        {5, 2, true, en, "0.05"},
+        {-5, 2, true, en, "-0.05"},
+        {-100, 2, true, en, "-1.00"},
+        {7, 0, false, en, "7"},
+        {-7, 0, false, en, "-7"},
+        {1000, 0, true, en, "1,000"},
+        {123456789, 2, true, en, "1,234,567.89"},
+        {123456789, 2, false, en, "1234567.89"},
+        {123456789, 2, true, ru, "1\u00a0234\u00a0567,89"},
+        {max, 2, true, en, "92,233,720,368,547,758.07"},
+        {min, 2, true, en, "-92,233,720,368,547,758.08"},
+        {min, 0, false, en, "-9223372036854775808"},
+        {max, 18, false, en, "9.223372036854775807"},
+        {max, 19, false, en, "0.9223372036854775807"},  // every digit after the point
+        {min, 19, false, en, "-0.9223372036854775808"},
+        {max, 20, false, en, "0.09223372036854775807"},
+        {1, 19, false, en, "0.0000000000000000001"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(CountText(k.count, k.decimals, k.grouping, k.locale).toStdString(),
+                  QString::fromUtf8(k.text).toStdString())
+            << k.count << " at " << k.decimals;
 }
 
 // ---- font and captions ---------------------------------------------------------

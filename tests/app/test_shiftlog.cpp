@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GridTestSupport.h"
 #include "actions/uDeviceAction.h"
 #include "journals/fOperLog.h"
 #include "journals/fShiftLog.h"
@@ -255,6 +256,72 @@ TEST_F(ShiftLogWindow, DemoDiscountsAgreeWithTheLinesTheSalesAndTheShiftsSum) {
         EXPECT_EQ(shownDiscounts, shiftDiscounts);
     }
     EXPECT_GE(discounted, 3) << "the demo's discounted sales";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// The terminal counts quantities in thousandths, and the lines of a journal
+// opened from a shift's card show every one of them (no trailing zeros): two
+// weights never look alike, and "Кол-во" × "Цена" reads as "Итого".
+TEST_F(ShiftLogWindow, JournalLinesShowTheThousandthsOfTheirQuantities) {
+    TFmShiftLog w(nullptr);
+    ShowDemoShifts(w);
+    const struct {
+        const char* what;
+        int card;
+        int operation;  // the row of the sale clicked in the upper grid
+        QStringList quantities;
+        bool exact;  // no discount: each line's quantity times its price is its total
+    } cases[] = {
+        {"shift 41: cheese and sausage by weight, one pack of tea", 0, 3, {"0.35", "0.42", "1"}, true},
+        {"shift 42: apples and bananas by weight", 1, 2, {"1.25", "0.9"}, false},
+        {"shift 42: cheese by weight, two packs of coffee", 1, 3, {"0.627", "2"}, false},
+    };
+    // A shown amount in thousandths of its unit.
+    auto thousandths = [](const QString& text) {
+        bool ok = false;
+        const double value = QLocale().toDouble(text, &ok);
+        EXPECT_TRUE(ok) << text.toStdString();
+        return qRound64(value * 1000);
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QWidget* shift = static_cast<QGridLayout*>(w.uiLogView->Card(k.card)->layout())->itemAtPosition(0, 1)->widget();
+        w.uiLogView->ensureWidgetVisible(shift);
+        QApplication::processEvents();
+        QStringList shown;
+        QStringList painted;
+        auto readLines = [&](QWidget* modal) {
+            auto* log = qobject_cast<TFmOperLog*>(modal);
+            ASSERT_NE(log, nullptr);
+            platform::GridView* operations = log->uiOperView;
+            const QModelIndex sale = operations->model()->index(k.operation, log->memOper->FieldIndex("TYPE_NAME"));
+            ASSERT_EQ(sale.data().toString(), QString::fromUtf8("Продажа"));
+            QTest::mouseClick(operations->viewport(), Qt::LeftButton, {}, operations->visualRect(sale).center());
+            platform::GridView* lines = log->uiBodyView;
+            const int quant = log->memBody->FieldIndex("QUANT"), price = log->memBody->FieldIndex("PRICE");
+            const int total = log->memBody->FieldIndex("TOTAL");
+            for (int r = 0; r < lines->model()->rowCount(); ++r) {
+                const QModelIndex cell = lines->model()->index(r, quant);
+                shown << cell.data().toString();
+                if (k.exact) {
+                    EXPECT_EQ(thousandths(cell.data().toString()) *
+                                  thousandths(cell.siblingAtColumn(price).data().toString()),
+                              thousandths(cell.siblingAtColumn(total).data().toString()) * 1000)
+                        << "line " << r;
+                }
+            }
+            painted = apptest::PaintedTexts(lines->viewport());
+        };
+        ASSERT_EQ(
+            RunWithModal([&] { QTest::mouseDClick(shift, Qt::LeftButton, {}, shift->rect().center()); }, readLines), 1);
+        QStringList expected = k.quantities;
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown.join(" ").toStdString(), expected.join(" ").toStdString());
+        for (const QString& quantity : k.quantities)
+            EXPECT_TRUE(painted.contains(quantity))
+                << quantity.toStdString() << " in " << painted.join(" | ").toStdString();
+    }
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 

@@ -2,6 +2,7 @@
 // commands against the simulator.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "core/Codepage.h"
 #include "test_transfers_support.h"
 
@@ -320,6 +322,141 @@ TEST_F(TransfersMain, UnwritableDumpFileIsReported) {
               QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(dialogs.fileName)));
     EXPECT_EQ(qz_buf_getused(w->FDumpBuffer), 0u);
     EXPECT_EQ(Status(), QStringLiteral("Загрузка данных завершена"));
+}
+
+// ---- prices typed or read from a file, through the terminal and back ----------------
+
+// The main window at its own size over the demo terminal, numbers in plain C
+// notation, the footer summing the prices.
+class PricesThroughTheTerminal : public apptest::GoodsGrid {
+protected:
+    void SetUp() override {
+        GoodsGrid::SetUp();
+        termsim::loadDemoImage(sim);
+        QLocale::setDefault(QLocale::c());
+    }
+    void TearDown() override {
+        GoodsGrid::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+    QStringList Cells() const {
+        QStringList out;
+        for (int r = 0; r < w->dsMemTable->rowCount(); ++r) out << Cell(r, FieldPrice).data().toString();
+        return out;
+    }
+    QString Sum() const { return view()->Footer()->ShownText(FieldPrice); }
+    static std::string Joined(const QStringList& texts) { return texts.join(QStringLiteral(" | ")).toStdString(); }
+    // The price each record's editor opens with (F2 on its cell, then Escape).
+    QStringList Editors() {
+        QStringList out;
+        for (int r = 0; r < w->dsMemTable->rowCount(); ++r) {
+            ClickCell(r, FieldPrice);
+            Press(Qt::Key_F2);
+            QLineEdit* editor = OpenEditor();
+            out << (editor ? editor->text() : QStringLiteral("(no editor)"));
+            Press(Qt::Key_Escape);
+        }
+        return out;
+    }
+    // The PRICE cells of a file saved with "Сохранить как...".
+    QStringList Saved() {
+        dialogs.fileName = Path("saved.csv");
+        GoodsCommand("Сохранить как...");
+        QStringList out;
+        QStringList lines = QString::fromLatin1(apptest::ReadAll(dialogs.fileName)).split(QStringLiteral("\r\n"));
+        for (int i = 1; i < lines.size(); ++i)
+            if (!lines[i].isEmpty()) out << lines[i].section(QLatin1Char(';'), 4);
+        return out;
+    }
+    // The prices of the terminal's goods slots 1..count as its whole hundredths.
+    QStringList Terminal(int count) const {
+        QStringList out;
+        for (int slot = 1; slot <= count; ++slot) {
+            uint64_t units = 0;
+            const std::vector<uint8_t> b = sim.read(slotOffset(uint32_t(slot)) + 101, 8);
+            for (int i = 0; i < 8; ++i) units |= uint64_t(b[size_t(i)]) << (8 * i);
+            out << QStringLiteral("%1.%2").arg(units / 10000).arg(units / 100 % 100, 2, 10, QLatin1Char('0'));
+        }
+        return out;
+    }
+};
+
+// A price enters the table at four decimals however it comes (typed, or read
+// from a file with more of them, rounded as typing rounds); the cell, the
+// editor, the sum and a saved file agree on it, and the terminal gets the
+// price the cell shows, so a download shows the same cells.
+TEST_F(PricesThroughTheTerminal, TerminalGetsThePriceTheCellShows) {
+    const struct {
+        const char* what;
+        bool typed;             // else read from a goods file
+        QStringList prices;     // typed or in the file
+        QStringList cells;      // shown before the upload and after the download
+        QStringList held;       // in the editor and in a saved file
+        const char* sumBefore;  // the footer: the four decimals held, rounded once
+        const char* sumAfter;   // and after the download, the cells' own prices
+    } cases[] = {
+        {"typed, halves and values just below or above one",
+         true,
+         {"1.005", "2.675", "1.015", "12.345", "0.125"},
+         {"1.01", "2.68", "1.02", "12.35", "0.13"},
+         {"1.005", "2.675", "1.015", "12.345", "0.125"},
+         "17.17",
+         "17.19"},
+        {"a file's five decimals", false, {"1.00499"}, {"1.01"}, {"1.005"}, "1.01", "1.01"},
+        {"a file's half of a unit, four times: the footer sums what the terminal gets",
+         false,
+         {"0.03125", "0.03125", "0.03125", "0.03125"},
+         {"0.03", "0.03", "0.03", "0.03"},
+         {"0.0312", "0.0312", "0.0312", "0.0312"},
+         "0.12",
+         "0.12"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QVector<GoodsRow> goods;
+        QByteArray file = "INTCODE;NAME;BARCODE;DEPT;PRICE\r\n";
+        for (int r = 0; r < k.prices.size(); ++r) {
+            goods.append(apptest::Goods(QByteArray::number(101 + r).constData(), "Goods", 1, 1.0));
+            file += QByteArray::number(101 + r) + ";Goods;;1;" + k.prices[r].toLatin1() + "\r\n";
+        }
+        Open(k.typed ? goods : QVector<GoodsRow>());
+        view()->SetFooterVisible(true);
+        view()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+        if (k.typed) {
+            // From the last record up: Enter on the last one's price would add a row.
+            for (int r = int(goods.size()) - 1; r >= 0; --r) {
+                ClickCell(r, FieldPrice);
+                Type(k.prices[r]);
+                Press(Qt::Key_Return);
+            }
+            Press(Qt::Key_Escape);
+        } else {
+            dialogs.fileName = Path("prices.csv");
+            apptest::WriteAll(dialogs.fileName, file);
+            GoodsCommand("Загрузить из файла");
+        }
+        ASSERT_EQ(w->dsMemTable->rowCount(), k.prices.size());
+        EXPECT_EQ(Joined(Cells()), Joined(k.cells)) << "the cells";
+        EXPECT_EQ(Joined(Editors()), Joined(k.held)) << "the editors";
+        EXPECT_EQ(Joined(Saved()), Joined(k.held)) << "the saved file";
+        EXPECT_EQ(Sum().toStdString(), k.sumBefore) << "the footer";
+
+        {
+            TransferWatchdog guard;
+            GoodsCommand("Выгрузить в ККМ");
+        }
+        EXPECT_EQ(w->uiInfoPanel->text(), QString::fromUtf8("Выгрузка данных завершена"));
+        EXPECT_EQ(Joined(Terminal(int(k.prices.size()))), Joined(k.cells)) << "the terminal's prices";
+        {
+            TransferWatchdog guard;
+            GoodsCommand("Загрузить из ККМ");
+        }
+        EXPECT_EQ(w->uiInfoPanel->text(), QString::fromUtf8("Загрузка данных завершена"));
+        EXPECT_EQ(Joined(Cells()), Joined(k.cells)) << "the cells after the download";
+        EXPECT_EQ(Sum().toStdString(), k.sumAfter) << "the footer after the download";
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+        w.reset();
+    }
 }
 
 }  // namespace

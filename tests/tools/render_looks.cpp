@@ -110,7 +110,7 @@ bool RenderGrouped(const QDir& out) {
     view->AddGroupColumn(FieldDept);
     view->SortBy(FieldName, Qt::AscendingOrder);
     view->SetFooterVisible(true);
-    view->Footer()->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
+    view->SetSummary(FieldPrice, platform::GridSummaryKind::Sum);
     view->SetGroupFootersVisible(true);
     view->GroupModel()->SetGroupSummary(FieldPrice, platform::GridSummaryKind::Sum);
     for (int r = 0; r < view->model()->rowCount(); ++r)

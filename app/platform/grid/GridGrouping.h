@@ -265,7 +265,6 @@ public:
     // The model whose rows the footer sums (the grid's filter proxy).
     void SetModel(QAbstractItemModel* model);
     void SetValueRole(int role) { FValueRole = role; }
-    void SetSummary(int column, GridSummaryKind kind);
     GridSummaryKind Summary(int column) const { return FKinds.value(column, GridSummaryKind::None); }
     // The footer text under a column; empty where there is no summary.
     QString Text(int column) const;
@@ -286,8 +285,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // A column's summary format comes from its grid (GridView::SetSummaryFormat), the one way in.
+    // A column's summary and its format come from its grid (GridView::SetSummary,
+    // GridView::SetSummaryFormat), the one way in, or from the user's pick in the cell's menu.
     friend class GridView;
+    void SetSummary(int column, GridSummaryKind kind);
     void SetSummaryFormat(int column, const GridSummaryFormat& format);
 
     // A column's cell in footer coordinates.

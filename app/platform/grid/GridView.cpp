@@ -807,6 +807,8 @@ void GridView::SetFeatures(int features) {
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
         for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
             FFooter->SetSummaryFormat(it.key(), it.value());
+        for (auto it = FSummaryKinds.cbegin(); it != FSummaryKinds.cend(); ++it)
+            FFooter->SetSummary(it.key(), it.value());
     }
     updateGeometries();
 }
@@ -927,6 +929,11 @@ void GridView::SetSummaryFormat(int column, const GridSummaryFormat& format) {
     FSummaryFormats[column] = format;
     if (FFooter) FFooter->SetSummaryFormat(column, format);
     if (FGroupModel) FGroupModel->SetSummaryFormat(column, format);
+}
+
+void GridView::SetSummary(int column, GridSummaryKind kind) {
+    FSummaryKinds[column] = kind;
+    if (FFooter) FFooter->SetSummary(column, kind);
 }
 
 void GridView::ShowModel(QAbstractItemModel* model) {
@@ -1100,6 +1107,36 @@ void GridView::ShowRecords(const QVector<int>& records) {
         if (row >= 0) rows.append(row);
     }
     FGroupModel->ExpandRows(rows);
+}
+
+void GridView::RemoveRecords(QVector<int> records) {
+    QAbstractItemModel* source = RecordModel();
+    if (!source || !model() || records.isEmpty()) return;
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    int last = -1;  // the view row of the last record that goes
+    for (int record : records) last = qMax(last, ViewIndex(FromRecord(source->index(record, 0))).row());
+    auto staying = [&](int viewRow) {
+        const QModelIndex record = IsDataRow(viewRow) ? RecordIndex(model()->index(viewRow, 0)) : QModelIndex();
+        return record.isValid() && !std::binary_search(records.begin(), records.end(), record.row())
+                   ? QPersistentModelIndex(record)
+                   : QPersistentModelIndex();
+    };
+    QPersistentModelIndex next;
+    for (int r = last + 1; r < model()->rowCount() && !next.isValid(); ++r) next = staying(r);
+    for (int r = last - 1; r >= 0 && !next.isValid(); --r) next = staying(r);
+    const int column = currentIndex().isValid() ? currentIndex().column() : FirstVisibleColumn();
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+
+    for (auto it = records.crbegin(); it != records.crend(); ++it) source->removeRow(*it);
+    // The rows closed up under the view; it stays where the user had it.
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(scrolled.x());
+    verticalScrollBar()->setValue(scrolled.y());
+    const QModelIndex shown = next.isValid() ? ViewIndex(FromRecord(next.sibling(next.row(), column))) : QModelIndex();
+    if (!shown.isValid() || !selectionModel()) return;
+    selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+    scrollTo(shown);
 }
 
 QAbstractProxyModel* GridView::DataProxy() const { return qobject_cast<QAbstractProxyModel*>(FDataModel); }

@@ -104,6 +104,11 @@ public:
     // brings it back), and the groups that hold them open; the other groups
     // stay as they are.
     void ShowRecords(const QVector<int>& records);
+    // Removes records (rows of the records' model) as the user's "delete"
+    // does: the cursor goes on to the record that followed them in the rows
+    // the user sees, or the one before them when they were last, and selects
+    // it; the view stays where it was unless that record is out of sight.
+    void RemoveRecords(QVector<int> records);
     // A command reads the table (a check, a save, an upload): a click or
     // double-click under way ends first, so the rows it reads are where the
     // grid shows them from now on, and a new row left with nothing stored in
@@ -206,6 +211,9 @@ public:
     // and show them (a column whose values hold more decimals than its cells
     // show); kept for footers made later.
     void SetSummaryFormat(int column, const GridSummaryFormat& format);
+    // The summary the footer shows under a column until the user picks
+    // another in its menu; kept for footers made later.
+    void SetSummary(int column, GridSummaryKind kind);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -311,6 +319,7 @@ private:
     GridGroupByBox* FGroupBox = nullptr;
     GridFooter* FFooter = nullptr;
     QHash<int, GridSummaryFormat> FSummaryFormats;
+    QHash<int, GridSummaryKind> FSummaryKinds;
     QPersistentModelIndex FEditing;  // the cell whose editor is open
     GridRecordKeeper FKeeper{*this};
     GridClickWatch* FClickWatch = nullptr;
