@@ -24,6 +24,7 @@ const char* const SOfdSiteEmpty = "Адрес сайта проверки чек
 const char* const SOfdBadPort = "Номер порта ОФД некорректный";
 const char* const SOfdInnEmpty = "ИНН ОФД не может быть пустым";
 const char* const SOfdBadInnLength = "Некорректная длина ИНН ОФД";
+const char* const SOfdBadInn = "Некорректное значение ИНН ОФД";
 const char* const SOfdBadTimer = "Некорректное значение таймера";
 
 bool IsValidOfdTimer(double value) { return value > 3 && value <= 32767; }
@@ -32,9 +33,12 @@ QString OfdCheckMessage(const OfdValues& values) {
     if (TrimControl(values.address).isEmpty()) return QString::fromUtf8(SOfdAddrEmpty);
     if (TrimControl(values.site).isEmpty()) return QString::fromUtf8(SOfdSiteEmpty);
     if (values.port < 1024 || values.port > 65535) return QString::fromUtf8(SOfdBadPort);
-    const int innLength = platform::ToAnsi(TrimControl(values.inn)).size();
-    if (innLength == 0) return QString::fromUtf8(SOfdInnEmpty);
-    if (innLength != 10 && innLength != 12) return QString::fromUtf8(SOfdBadInnLength);
+    const QByteArray inn = platform::ToAnsi(TrimControl(values.inn));
+    if (inn.isEmpty()) return QString::fromUtf8(SOfdInnEmpty);
+    if (inn.size() != 10 && inn.size() != 12) return QString::fromUtf8(SOfdBadInnLength);
+    // The terminal packs the number digit by digit: anything else would be stored as other digits.
+    for (const char c : inn)
+        if (c < '0' || c > '9') return QString::fromUtf8(SOfdBadInn);
     return QString();
 }
 

@@ -19,6 +19,7 @@ extern const char* const SOfdSiteEmpty;  // "Адрес сайта провер�
 extern const char* const SOfdBadPort;       // "Номер порта ОФД некорректный"
 extern const char* const SOfdInnEmpty;      // "ИНН ОФД не может быть пустым"
 extern const char* const SOfdBadInnLength;  // "Некорректная длина ИНН ОФД"
+extern const char* const SOfdBadInn;        // "Некорректное значение ИНН ОФД"
 extern const char* const SOfdBadTimer;      // "Некорректное значение таймера"
 
 constexpr int OfdTextMaxLength = 63;

@@ -1,12 +1,18 @@
-// Numbers typed by a user on a Russian desktop (where the decimal separator
-// is ","): into the goods price cell and the price column's filter drop-down.
+// What a user on a Russian desktop (where the decimal separator is ",")
+// types: numbers into the goods price cell and the price column's filter
+// drop-down, and letters into the operator's taxpayer number.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "GridTestSupport.h"
+#include "settings/fOFDParams.h"
+#include "test_netconfig_support.h"
 
 using namespace apptest;
+using namespace netofd;
 
 namespace {
 
@@ -20,6 +26,67 @@ void PressKeys(QWidget* target, const char* keys) {
             QTest::keyClick(target, Qt::Key_Period, Qt::KeypadModifier);
         else
             QTest::keyClick(target, *k);
+    }
+}
+
+void ShowActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+class NumberEntry : public SettingsWindowTest {
+public:
+    void SetUp() override {
+        SettingsWindowTest::SetUp();
+        DemoDevice();
+        ASSERT_EQ(DeviceAddress, QStringLiteral("127.0.0.1"));
+    }
+};
+
+// ---- the operator's taxpayer number ---------------------------------------------------
+
+TEST_F(NumberEntry, OperatorTaxpayerNumberHoldsDigitsOnly) {
+    const struct {
+        const char* typed;
+        QStringList said;
+        bool written;
+    } cases[] = {
+        {"77006543ab", {U("Некорректное значение ИНН ОФД")}, false},
+        {"7700ИНН543", {U("Некорректное значение ИНН ОФД")}, false},
+        {"770065432-", {U("Некорректное значение ИНН ОФД")}, false},
+        {"7700 54322", {U("Некорректное значение ИНН ОФД")}, false},
+        // the length checks come first
+        {"77006543a", {U("Некорректная длина ИНН ОФД")}, false},
+        {"7700112231", {U("Выгрузка завершена")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        termsim::loadDemoImage(sim);
+        const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);
+        TFmOFDParams form(nullptr);
+        form.uiLoadClick();
+        ShowActive(&form);
+        QTest::mouseClick(form.uiOFDInn, Qt::LeftButton);
+        QTest::keyClick(form.uiOFDInn, Qt::Key_A, Qt::ControlModifier);
+        KeyClicks(form.uiOFDInn, U(c.typed));
+        dialogs.messages.clear();
+        sim.clearRequests();
+        Click(form.uiSave);
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), c.said.join(" | ").toStdString());
+        if (c.written) {
+            EXPECT_EQ(Memory(OfdBlockOffset + 134, 6), std::vector<uint8_t>({0xFF, 0x77, 0x00, 0x11, 0x22, 0x31}));
+        } else {
+            EXPECT_EQ(Writes(), 0u);
+            EXPECT_EQ(Memory(OfdBlockOffset, 256), before);
+        }
+        // What the terminal holds is what the window loads again.
+        form.uiLoadClick();
+        EXPECT_EQ(form.uiOFDInn->text().toStdString(), c.written ? c.typed : "7700654322");
     }
 }
 

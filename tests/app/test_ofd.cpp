@@ -71,7 +71,10 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
         {"inn 12", [](OfdValues& v) { v.inn = "770012345606"; }, ""},
         {"inn 10 with blanks", [](OfdValues& v) { v.inn = " 7700654322 "; }, ""},
         {"inn letters", [](OfdValues& v) { v.inn = "ИНН-ОФД-abc"; }, badInn},
-        {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, ""},
+        // after the length checks, anything but digits is refused: the terminal packs digits
+        {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, "Некорректное значение ИНН ОФД"},
+        {"inn 12 with a letter", [](OfdValues& v) { v.inn = "77001234560a"; }, "Некорректное значение ИНН ОФД"},
+        {"inn with a blank inside", [](OfdValues& v) { v.inn = "7700 54322"; }, "Некорректное значение ИНН ОФД"},
         // the timers are not part of this check
         {"timers out of range",
          [](OfdValues& v) {
