@@ -11,11 +11,11 @@
 
 #include "Vostrel_types.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/CalcEdit.h"
 #include "qz_vostrel.h"
 #include "settings/fSettingsWindow.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -62,7 +62,7 @@ public:
 
     QListWidget* uiTaxList = nullptr;
     QLineEdit* uiName = nullptr;
-    QDoubleSpinBox* uiValue = nullptr;
+    platform::CalcEdit* uiValue = nullptr;
     QCheckBox* uiInclusive = nullptr;
     QPushButton* uiApply = nullptr;
     QPushButton* uiLoad = nullptr;

@@ -3,9 +3,9 @@
 // terminal's tax count, and the save on firmware that takes no tax table.
 #include <QAction>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include "device/uVostrelWrappers.h"
 #include "settings/fTaxes.h"
@@ -151,13 +151,14 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
 
     Select(form, 4);
     EXPECT_EQ(form.uiName->text(), "НДС 20/120");
-    EXPECT_DOUBLE_EQ(form.uiValue->value(), 16.67);
+    EXPECT_DOUBLE_EQ(form.uiValue->Value(), 16.67);
     EXPECT_EQ(form.uiValue->text(), QLocale().toString(16.67, 'f', 2) + "%");
     EXPECT_TRUE(form.uiInclusive->isChecked());
 
     Select(form, 1);
     form.uiName->setText("  НДС 18%  ");
-    form.uiValue->setValue(18.15);
+    form.uiValue->selectAll();
+    QTest::keyClicks(form.uiValue, "18.15");
     form.uiInclusive->setChecked(false);
     form.uiApplyClick();
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -171,7 +172,8 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
     EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u);  // the terminal waits for "Выгрузить"
 
     // A failed check leaves the entry as it was.
-    form.uiValue->setValue(100);
+    form.uiValue->selectAll();
+    QTest::keyClicks(form.uiValue, "100");
     form.uiApplyClick();
     form.uiName->setText(" ");
     form.uiApplyClick();
