@@ -9,10 +9,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
+#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
@@ -37,9 +36,10 @@ QString TaxCheckMessage(const QString& name, double percent) {
 }
 
 uint16_t TaxRateUnits(double percent) {
-    const double units = std::trunc(percent * 100);
-    if (!(units >= 0)) return 0;
-    return units > 65535 ? 65535 : static_cast<uint16_t>(units);
+    // From the digits, not from percent * 100: 18.15 * 100 lies just below 1815.
+    const std::optional<qint64> units = TruncatedCount(percent, 2);
+    if (!units || *units < 0) return 0;
+    return *units > 65535 ? 65535 : static_cast<uint16_t>(*units);
 }
 
 double TaxRatePercent(uint16_t rate) { return rate / 100.0; }

@@ -223,10 +223,12 @@ TEST_F(NumberEntry, EveryNumberFieldTakesEitherSeparatorAndTheKeypadsKey) {
         {"operator, connection timer 3,5 refused", timerC, "3,5", "60", 60, badTimer},
         {"operator, poll timer 30.5", timerQ, "30.5", "30,5", 30, done},
         {"operator, poll timer 3.5 keypad refused", timerQ, "3#5", "300", 300, badTimer},
-        // "Налоги": hundredths of a percent
+        // "Налоги": hundredths of a percent, cut toward zero
         {"taxes, rate 4.5", rate, "4.5", "4,50%", 450, none},
         {"taxes, rate 4,5", rate, "4,5", "4,50%", 450, none},
         {"taxes, rate 0.5 keypad", rate, "0#5", "0,50%", 50, none},
+        {"taxes, rate 18,15", rate, "18,15", "18,15%", 1815, none},
+        {"taxes, rate 18.159", rate, "18.159", "18,16%", 1815, none},
         {"taxes, rate 10.5", rate, "10.5", "10,50%", 1050, none},
         // the wizard's "Базовые настройки"
         {"wizard, price 4.5", wizPrice, "4.5", "4,5", 45000, none},

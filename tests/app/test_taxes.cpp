@@ -33,11 +33,13 @@ TEST(TaxRules, EditorsCheckInItsOrder) {
     for (const auto& c : cases) EXPECT_EQ(TaxCheckMessage(c.name, c.percent), c.message) << c.name << c.percent;
 }
 
-TEST(TaxRules, RateTruncatesTowardZero) {
+TEST(TaxRules, RateIsTakenToHundredthsFromTheDigits) {
+    // 18.15 * 100 lies just below 1815; the further digits are cut toward zero.
     const struct {
         double percent;
         uint16_t units;
-    } cases[] = {{10.5, 1050}, {18, 1800}, {18.15, 1814}, {0, 0}, {0.019, 1}, {16.67, 1667}, {99.999, 9999}};
+    } cases[] = {{10.5, 1050}, {18, 1800},    {18.15, 1815},  {18.159, 1815}, {0, 0},
+                 {0.019, 1},   {16.67, 1667}, {99.999, 9999}, {20.1, 2010},   {TaxRatePercent(1815), 1815}};
     for (const auto& c : cases) EXPECT_EQ(TaxRateUnits(c.percent), c.units) << c.percent;
     EXPECT_DOUBLE_EQ(TaxRatePercent(1667), 16.67);
     EXPECT_DOUBLE_EQ(TaxRatePercent(1800), 18.0);
@@ -165,7 +167,7 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
     EXPECT_EQ(form.uiTaxList->currentRow(), 1);
     EXPECT_EQ(Items(form)[1], "НДС 18%");
     EXPECT_EQ(form.FTaxes[1].number, 2);
-    EXPECT_EQ(form.FTaxes[1].rate, 1814);
+    EXPECT_EQ(form.FTaxes[1].rate, 1815);
     EXPECT_EQ(form.FTaxes[1].inclusive, 0);
     EXPECT_EQ(form.FTaxes[1].name, QByteArray("\xcd\xc4\xd1 18%"));
     EXPECT_EQ(form.FTaxes[0].name, QByteArray("\xcd\xc4\xd1 20%"));
@@ -178,7 +180,7 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
     form.uiName->setText(" ");
     form.uiApplyClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Значение ставки некорректное", "Имя не может быть пустым"}));
-    EXPECT_EQ(form.FTaxes[1].rate, 1814);
+    EXPECT_EQ(form.FTaxes[1].rate, 1815);
     EXPECT_EQ(Items(form)[1], "НДС 18%");
 }
 
