@@ -86,9 +86,10 @@ bool CheckDeptEntry(const QString& text, int& value, QString& message) {
     return true;
 }
 
-bool CheckPriceEntry(const QString& text, const QLocale& locale, double& value, QString& message) {
-    bool ok = false;
-    const double v = locale.toDouble(text.trimmed(), &ok);
+bool CheckPriceEntry(const QString& text, double& value, QString& message) {
+    const NumberReading typed = ReadNumberText(text);
+    const bool ok = typed.state == NumberReading::Number;
+    const double v = typed.value;
     // The price is a fixed-point amount with four decimals.
     const double rounded = ok && std::isfinite(v) ? static_cast<double>(PriceUnits(v)) / 10000.0 : -1.0;
     if (!ok || !std::isfinite(v) || rounded < 0 || PriceUnits(v) > MaxPriceUnits) {
@@ -211,7 +212,7 @@ bool GoodsTableModel::setData(const QModelIndex& index, const QVariant& value, i
             if (accepted) r.dept = v;
         } else {
             double v = 0;
-            accepted = CheckPriceEntry(value.toString(), FLocale, v, message);
+            accepted = CheckPriceEntry(value.toString(), v, message);
             if (accepted) r.price = v;
         }
         if (!accepted) {

@@ -54,8 +54,9 @@ int GoodsFieldByName(const QString& name);
 int GoodsFieldSize(int field);
 
 // Entry checks: false with the message to show when the typed text is refused.
+// A price is read as every number field reads it (ReadNumberText).
 bool CheckDeptEntry(const QString& text, int& value, QString& message);
-bool CheckPriceEntry(const QString& text, const QLocale& locale, double& value, QString& message);
+bool CheckPriceEntry(const QString& text, double& value, QString& message);
 extern const char* const SDeptInvalid;
 extern const char* const SPriceInvalid;
 

@@ -82,3 +82,60 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
     }
     return count < 0 ? locale.negativeSign() + text : text;
 }
+
+NumberReading ReadNumberText(const QString& text) {
+    NumberReading r;
+    const QString t = text.trimmed();
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    int i = 0;
+    QString plain;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i] == QChar(0x2212))) {
+        if (t[i] != QLatin1Char('+')) plain += QLatin1Char('-');
+        ++i;
+    }
+    int digits = 0;
+    // Whole digits; a blank stands between two of them.
+    for (; i < t.size(); ++i) {
+        if (isDigit(t[i])) {
+            plain += t[i];
+            ++digits;
+        } else if (t[i].isSpace() && digits > 0 && i + 1 < t.size() && isDigit(t[i + 1])) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
+        plain += QLatin1Char('.');
+        for (++i; i < t.size() && isDigit(t[i]); ++i) {
+            plain += t[i];
+            ++digits;
+        }
+    }
+    if (i < t.size()) return r;
+    if (digits == 0) {
+        r.state = NumberReading::Partial;
+        return r;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    if (!ok || !std::isfinite(value)) return r;
+    r.state = NumberReading::Number;
+    r.plain = plain;
+    r.value = value;
+    return r;
+}
+
+std::optional<qint64> TruncatedCount(double value, int decimals) {
+    if (!std::isfinite(value) || decimals < 0 || decimals > 9) return std::nullopt;
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = text.mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
+    QString fraction = point < 0 ? QString() : text.mid(point + 1, decimals);
+    while (fraction.size() < decimals) fraction += QLatin1Char('0');
+    // 18 digits always fit a signed 64-bit count.
+    if (whole.size() + decimals > 18) return std::nullopt;
+    const qint64 count = (whole + fraction).toLongLong();
+    return negative ? -count : count;
+}

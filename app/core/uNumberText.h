@@ -1,7 +1,8 @@
 #pragma once
 // Numbers as the settings windows and the wizard show them in their editors:
-// plain decimal notation, never an exponent; and fixed-point amounts (whole
-// counts of 10^-decimals) as the grids count and show them.
+// plain decimal notation, never an exponent; fixed-point amounts (whole
+// counts of 10^-decimals) as the grids count and show them; and the one way a
+// number the user types is read.
 #include <QLocale>
 #include <QString>
 
@@ -33,3 +34,27 @@ T RoundedQuotient(T a, T b) {
 // out digit for digit in the locale: the whole part, with the locale's digit
 // groups when `grouping`, then the decimal point and exactly `decimals` digits.
 QString CountText(qint64 count, int decimals, bool grouping, const QLocale& locale = QLocale());
+
+// A number as the user types it. "." and "," both stand for the decimal
+// separator, whatever the locale, so no key is lost on a keyboard or locale
+// that has the other; blanks between the digits before the separator are digit
+// groups ("1 000,70", the grid's own spaces too); a sign may lead; blanks
+// around the whole are ignored.
+struct NumberReading {
+    enum State {
+        NotANumber,
+        Partial,  // the start of a number and nothing more: "", "-", ","
+        Number,
+    };
+    State state = NotANumber;
+    // A Number in C notation, its digits as typed, without groups: "-1000.70".
+    QString plain;
+    double value = 0;
+};
+NumberReading ReadNumberText(const QString& text);
+
+// The count of 10^-decimals (0 to 9) in a value, further digits cut toward
+// zero, taken from the shortest decimal text that reads back as the value (so
+// 18.15 gives 1815 for two decimals, though 18.15 * 100 lies below 1815);
+// none for a value no 64-bit count holds.
+std::optional<qint64> TruncatedCount(double value, int decimals);

@@ -4,17 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPalette>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <limits>
-
 #include "core/Codepage.h"
-#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
 #include "platform/Dialogs.h"
@@ -29,73 +23,16 @@ const char* const SMaxPriceInvalid = "Некорректное значение�
 const char* const SMaxDepositInvalid = "Некорректное значением Макс.депозита";
 const char* const SMaxQuantInvalid = "Некорректное значением Макс.количества";
 
-namespace {
-
-QLocale DisplayLocale() {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-}  // namespace
-
-// ---- calculator edit ------------------------------------------------------------
-
-TCalcEdit::TCalcEdit(QWidget* parent) : QLineEdit(parent) {
-    SetValue(0.0);
-    connect(this, &QLineEdit::editingFinished, this, [this] { PostEditValue(); });
-}
-
-QString TCalcEdit::FormatValue(double value) { return PlainNumberText(value, 15, DisplayLocale()); }
-
-double TCalcEdit::ParseValue(const QString& text) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = DisplayLocale().toDouble(t, &ok);
-    if (!ok) v = QLocale::c().toDouble(t, &ok);
-    return ok ? v : std::numeric_limits<double>::quiet_NaN();
-}
-
-void TCalcEdit::SetValue(double value) {
-    FValue = value;
-    FEntered = false;
-    setText(FormatValue(value));
-    setModified(false);
-}
-
-bool TCalcEdit::PostEditValue() {
-    if (!isModified() || FPosting) return true;
-    FPosting = true;
-    const double value = ParseValue(text());
-    QString errorText;
-    bool error = false;
-    emit Validate(value, errorText, error);
-    if (error) {
-        // The message box takes the focus; the guard keeps that from posting again.
-        platform::Dialogs().ShowMessage(this, errorText);
-        const bool entered = FEntered;
-        SetValue(FValue);
-        FEntered = entered;
-    } else {
-        SetValue(value);
-        FEntered = true;
-    }
-    FPosting = false;
-    return !error;
-}
-
-// ---- window -----------------------------------------------------------------------
-
 TFmLimits::TFmLimits(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Ограничения"));
 
-    uiMaxDept = new QSpinBox;
+    uiMaxDept = new platform::SpinEdit;
     uiMaxDept->setRange(1, DeptRecordCount);
     uiMaxDept->setValue(1);
     uiDefDept = new QComboBox;
-    uiMaxPrice = new TCalcEdit;
-    uiMaxDeposit = new TCalcEdit;
-    uiMaxQuant = new TCalcEdit;
+    uiMaxPrice = new platform::CalcEdit;
+    uiMaxDeposit = new platform::CalcEdit;
+    uiMaxQuant = new platform::CalcEdit;
     uiAutoIncass = new QCheckBox(Tr("Автоинкассация:"));
     uiEditPrice = new QCheckBox(Tr("Редакт.цены БД:"));
     for (QCheckBox* box : {uiAutoIncass, uiEditPrice}) box->setLayoutDirection(Qt::RightToLeft);
@@ -141,9 +78,9 @@ TFmLimits::TFmLimits(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiSave, &QPushButton::clicked, this, &TFmLimits::uiSaveClick);
     connect(uiClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(uiMaxDept, qOverload<int>(&QSpinBox::valueChanged), this, &TFmLimits::uiMaxDeptPropertiesChange);
-    connect(uiMaxPrice, &TCalcEdit::Validate, this, &TFmLimits::uiMaxPricePropertiesValidate);
-    connect(uiMaxDeposit, &TCalcEdit::Validate, this, &TFmLimits::uiMaxDepositPropertiesValidate);
-    connect(uiMaxQuant, &TCalcEdit::Validate, this, &TFmLimits::uiMaxQuantPropertiesValidate);
+    connect(uiMaxPrice, &platform::CalcEdit::Validate, this, &TFmLimits::uiMaxPricePropertiesValidate);
+    connect(uiMaxDeposit, &platform::CalcEdit::Validate, this, &TFmLimits::uiMaxDepositPropertiesValidate);
+    connect(uiMaxQuant, &platform::CalcEdit::Validate, this, &TFmLimits::uiMaxQuantPropertiesValidate);
 
     FormCreate();
 }
@@ -151,9 +88,9 @@ TFmLimits::TFmLimits(QWidget* owner) : TSettingsWindow(owner) {
 TFmLimits::~TFmLimits() = default;
 
 void TFmLimits::FormCreate() {
-    uiMaxValidPrice->setText(TCalcEdit::FormatValue(MaxMoneyValue));
-    uiMaxValidDepo->setText(TCalcEdit::FormatValue(MaxMoneyValue));
-    uiMaxValidQuant->setText(TCalcEdit::FormatValue(MaxQuantityValue));
+    uiMaxValidPrice->setText(uiMaxPrice->FormatValue(MaxMoneyValue));
+    uiMaxValidDepo->setText(uiMaxDeposit->FormatValue(MaxMoneyValue));
+    uiMaxValidQuant->setText(uiMaxQuant->FormatValue(MaxQuantityValue));
 }
 
 void TFmLimits::SetData(const LimitsRecord& limits, const _VostrelDept* depts) { FillControls(limits, depts); }
@@ -179,7 +116,7 @@ void TFmLimits::uiLoadClick() { LoadFromDevice(); }
 
 void TFmLimits::uiSaveClick() {
     // Text still being typed is taken over first, as leaving the edit would.
-    for (TCalcEdit* edit : {uiMaxPrice, uiMaxDeposit, uiMaxQuant})
+    for (platform::CalcEdit* edit : {uiMaxPrice, uiMaxDeposit, uiMaxQuant})
         if (!edit->PostEditValue()) return;
     if (CheckValues()) SaveToDevice();
 }
@@ -221,7 +158,7 @@ void TFmLimits::LoadFromDevice() {
 
 bool TFmLimits::CheckValues() {
     const struct {
-        const TCalcEdit* edit;
+        const platform::CalcEdit* edit;
         uint64_t stored;
         const char* message;
     } checks[] = {{uiMaxPrice, FLimits.maxPrice, SMaxPriceInvalid},

@@ -1,10 +1,8 @@
 #include "settings/fOFDParams.h"
 
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -12,10 +10,8 @@
 
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
-#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
-#include "platform/Dialogs.h"
 #include "platform/Layouts.h"
 #include "qz_vostrel.h"
 
@@ -24,17 +20,24 @@ const char* const SOfdSiteEmpty = "Адрес сайта проверки чек
 const char* const SOfdBadPort = "Номер порта ОФД некорректный";
 const char* const SOfdInnEmpty = "ИНН ОФД не может быть пустым";
 const char* const SOfdBadInnLength = "Некорректная длина ИНН ОФД";
+const char* const SOfdBadInn = "Некорректное значение ИНН ОФД";
 const char* const SOfdBadTimer = "Некорректное значение таймера";
 
-bool IsValidOfdTimer(double value) { return value > 3 && value <= 32767; }
+bool IsValidOfdTimer(double value) {
+    const double whole = std::trunc(value);
+    return whole > 3 && whole <= 32767;
+}
 
 QString OfdCheckMessage(const OfdValues& values) {
     if (TrimControl(values.address).isEmpty()) return QString::fromUtf8(SOfdAddrEmpty);
     if (TrimControl(values.site).isEmpty()) return QString::fromUtf8(SOfdSiteEmpty);
-    if (values.port < 1024 || values.port > 65535) return QString::fromUtf8(SOfdBadPort);
-    const int innLength = platform::ToAnsi(TrimControl(values.inn)).size();
-    if (innLength == 0) return QString::fromUtf8(SOfdInnEmpty);
-    if (innLength != 10 && innLength != 12) return QString::fromUtf8(SOfdBadInnLength);
+    if (!(values.port >= 1024 && values.port <= 65535)) return QString::fromUtf8(SOfdBadPort);
+    const QByteArray inn = platform::ToAnsi(TrimControl(values.inn));
+    if (inn.isEmpty()) return QString::fromUtf8(SOfdInnEmpty);
+    if (inn.size() != 10 && inn.size() != 12) return QString::fromUtf8(SOfdBadInnLength);
+    // The terminal packs the number digit by digit: anything else would be stored as other digits.
+    for (const char c : inn)
+        if (c < '0' || c > '9') return QString::fromUtf8(SOfdBadInn);
     return QString();
 }
 
@@ -54,24 +57,6 @@ void CopyText(const QString& text, char* buffer) {
     buffer[length] = '\0';
 }
 
-// A calculator edit: a number typed freely, shown without a fraction when it
-// has none.
-class CalcEdit : public QDoubleSpinBox {
-public:
-    explicit CalcEdit(QWidget* parent) : QDoubleSpinBox(parent) {
-        setButtonSymbols(QAbstractSpinBox::NoButtons);
-        setDecimals(4);
-        setRange(-99999, 99999);
-        setValue(0);
-        QLocale plain = locale();
-        plain.setNumberOptions(QLocale::OmitGroupSeparator);
-        setLocale(plain);
-    }
-
-protected:
-    QString textFromValue(double value) const override { return PlainNumberText(value, 15, locale()); }
-};
-
 }  // namespace
 
 void ComposeOfd(const OfdValues& values, _VostrelOFD& record) {
@@ -88,9 +73,12 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
 
     uiAddr = new QLineEdit(this);
     uiAddr->setMaxLength(OfdTextMaxLength);
-    uiPort = new CalcEdit(this);
-    uiTimerC = new CalcEdit(this);
-    uiTimerQ = new CalcEdit(this);
+    uiPort = new platform::CalcEdit(this);
+    uiPort->SetPrecision(5);
+    uiTimerC = new platform::CalcEdit(this);
+    uiTimerC->SetPrecision(4);
+    uiTimerQ = new platform::CalcEdit(this);
+    uiTimerQ->SetPrecision(4);
     uiSite = new QLineEdit(this);
     uiSite->setMaxLength(OfdTextMaxLength);
     uiOFDInn = new QLineEdit(this);
@@ -116,10 +104,8 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiLoad, &QPushButton::clicked, this, &TFmOFDParams::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmOFDParams::uiSaveClick);
     connect(uiClose, &QPushButton::clicked, this, [this] { done(1); });
-    connect(uiTimerC, &QDoubleSpinBox::valueChanged, this, [this] { FTimerCEntered = true; });
-    connect(uiTimerQ, &QDoubleSpinBox::valueChanged, this, [this] { FTimerQEntered = true; });
-    connect(uiTimerC, &QDoubleSpinBox::editingFinished, this, &TFmOFDParams::uiTimerCPropertiesValidate);
-    connect(uiTimerQ, &QDoubleSpinBox::editingFinished, this, &TFmOFDParams::uiTimerQPropertiesValidate);
+    connect(uiTimerC, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerCPropertiesValidate);
+    connect(uiTimerQ, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerQPropertiesValidate);
     uiAddr->setMinimumWidth(260);
 }
 
@@ -127,17 +113,10 @@ void TFmOFDParams::SetData(const _VostrelOFD& record) { FillControls(record); }
 
 void TFmOFDParams::FillControls(const _VostrelOFD& record) {
     uiAddr->setText(platform::FromAnsi(record.address));
-    uiPort->setValue(record.port);
-    {
-        // Values from the terminal are shown as they are, not entry-checked.
-        const QSignalBlocker blockC(uiTimerC);
-        const QSignalBlocker blockQ(uiTimerQ);
-        uiTimerC->setValue(record.timerC);
-        uiTimerQ->setValue(record.timerQ);
-    }
-    FTimerCEntered = FTimerQEntered = false;
-    FTimerCAccepted = record.timerC;
-    FTimerQAccepted = record.timerQ;
+    uiPort->SetValue(record.port);
+    // Values from the terminal are shown as they are, not entry-checked.
+    uiTimerC->SetValue(record.timerC);
+    uiTimerQ->SetValue(record.timerQ);
     uiSite->setText(platform::FromAnsi(record.site));
     uiOFDInn->setText(platform::FromAnsi(record.inn));
 }
@@ -145,34 +124,32 @@ void TFmOFDParams::FillControls(const _VostrelOFD& record) {
 OfdValues TFmOFDParams::Values() const {
     OfdValues v;
     v.address = uiAddr->text();
-    v.port = uiPort->value();
-    v.timerC = uiTimerC->value();
-    v.timerQ = uiTimerQ->value();
+    v.port = uiPort->Value();
+    v.timerC = uiTimerC->Value();
+    v.timerQ = uiTimerQ->Value();
     v.site = uiSite->text();
     v.inn = uiOFDInn->text();
     return v;
 }
 
-void TFmOFDParams::ValidateTimer(QDoubleSpinBox* edit, bool& entered, double& accepted) {
-    if (!entered) return;
-    entered = false;
-    if (IsValidOfdTimer(edit->value())) {
-        accepted = edit->value();
-        return;
-    }
-    {
-        const QSignalBlocker block(edit);
-        edit->setValue(accepted);
-    }
-    platform::Dialogs().ShowMessage(this, QString::fromUtf8(SOfdBadTimer));
+void TFmOFDParams::uiTimerCPropertiesValidate(double value, QString& errorText, bool& error) {
+    if (IsValidOfdTimer(value)) return;
+    error = true;
+    errorText = Tr(SOfdBadTimer);
 }
 
-void TFmOFDParams::uiTimerCPropertiesValidate() { ValidateTimer(uiTimerC, FTimerCEntered, FTimerCAccepted); }
-void TFmOFDParams::uiTimerQPropertiesValidate() { ValidateTimer(uiTimerQ, FTimerQEntered, FTimerQAccepted); }
+void TFmOFDParams::uiTimerQPropertiesValidate(double value, QString& errorText, bool& error) {
+    if (IsValidOfdTimer(value)) return;
+    error = true;
+    errorText = Tr(SOfdBadTimer);
+}
 
 void TFmOFDParams::uiLoadClick() { LoadFromDevice(); }
 
 void TFmOFDParams::uiSaveClick() {
+    // Text still being typed is taken over first, as leaving the edit would.
+    for (platform::CalcEdit* edit : {uiPort, uiTimerC, uiTimerQ})
+        if (!edit->PostEditValue()) return;
     if (CheckValues()) SaveToDevice();
 }
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "Vostrel_types.h"
+#include "platform/CalcEdit.h"
 #include "settings/fSettingsWindow.h"
 
-class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
 
@@ -19,6 +19,7 @@ extern const char* const SOfdSiteEmpty;  // "Адрес сайта провер�
 extern const char* const SOfdBadPort;       // "Номер порта ОФД некорректный"
 extern const char* const SOfdInnEmpty;      // "ИНН ОФД не может быть пустым"
 extern const char* const SOfdBadInnLength;  // "Некорректная длина ИНН ОФД"
+extern const char* const SOfdBadInn;        // "Некорректное значение ИНН ОФД"
 extern const char* const SOfdBadTimer;      // "Некорректное значение таймера"
 
 constexpr int OfdTextMaxLength = 63;
@@ -34,7 +35,8 @@ struct OfdValues {
     QString inn;
 };
 
-// The rule of an entered timer: above 3 and not above 32767.
+// The rule of an entered timer, judged by the whole number that will be
+// written: above 3 and not above 32767.
 bool IsValidOfdTimer(double value);
 // The first failure of the pre-write check, in its fixed order; empty when
 // the values pass. The timers are not part of it.
@@ -53,9 +55,9 @@ public:
     void SetData(const _VostrelOFD& record);
 
     QLineEdit* uiAddr = nullptr;
-    QDoubleSpinBox* uiPort = nullptr;
-    QDoubleSpinBox* uiTimerC = nullptr;
-    QDoubleSpinBox* uiTimerQ = nullptr;
+    platform::CalcEdit* uiPort = nullptr;
+    platform::CalcEdit* uiTimerC = nullptr;
+    platform::CalcEdit* uiTimerQ = nullptr;
     QLineEdit* uiSite = nullptr;
     QLineEdit* uiOFDInn = nullptr;
     QPushButton* uiLoad = nullptr;
@@ -67,8 +69,8 @@ public slots:
     void uiSaveClick();
     // Entry checks of the timers: a refused value gives way to the last one
     // the edit held.
-    void uiTimerQPropertiesValidate();
-    void uiTimerCPropertiesValidate();
+    void uiTimerQPropertiesValidate(double value, QString& errorText, bool& error);
+    void uiTimerCPropertiesValidate(double value, QString& errorText, bool& error);
 
 private:
     OfdValues Values() const;
@@ -76,12 +78,4 @@ private:
     void LoadFromDevice();
     bool CheckValues();
     void SaveToDevice();
-    void ValidateTimer(QDoubleSpinBox* edit, bool& entered, double& accepted);
-
-    // Whether the user changed a timer since it was last checked or filled,
-    // and the value it last held without fault.
-    bool FTimerCEntered = false;
-    bool FTimerQEntered = false;
-    double FTimerCAccepted = 0;
-    double FTimerQAccepted = 0;
 };

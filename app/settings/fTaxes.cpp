@@ -1,7 +1,6 @@
 #include "settings/fTaxes.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -10,10 +9,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "core/Codepage.h"
 #include "core/uGoodsTable.h"
+#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
@@ -38,9 +36,10 @@ QString TaxCheckMessage(const QString& name, double percent) {
 }
 
 uint16_t TaxRateUnits(double percent) {
-    const double units = std::trunc(percent * 100);
-    if (!(units >= 0)) return 0;
-    return units > 65535 ? 65535 : static_cast<uint16_t>(units);
+    // From the digits, not from percent * 100: 18.15 * 100 lies just below 1815.
+    const std::optional<qint64> units = TruncatedCount(percent, 2);
+    if (!units || *units < 0) return 0;
+    return *units > 65535 ? 65535 : static_cast<uint16_t>(*units);
 }
 
 double TaxRatePercent(uint16_t rate) { return rate / 100.0; }
@@ -60,34 +59,13 @@ int ReadTaxTable(DeviceHandle handle, std::unique_ptr<VostrelTaxList>& taxes) {
     return ReadTaxList(handle, taxes, TaxRecordCount);
 }
 
-namespace {
-
-// The rate field: any number typed, shown as percent with two decimals.
-class PercentEdit : public QDoubleSpinBox {
-public:
-    explicit PercentEdit(QWidget* parent) : QDoubleSpinBox(parent) {
-        setButtonSymbols(QAbstractSpinBox::NoButtons);
-        setDecimals(15);
-        setRange(-1e6, 1e6);
-        setSuffix(QStringLiteral("%"));
-        QLocale plain = locale();
-        plain.setNumberOptions(QLocale::OmitGroupSeparator);
-        setLocale(plain);
-        setValue(0);
-    }
-
-protected:
-    QString textFromValue(double value) const override { return locale().toString(value, 'f', 2); }
-};
-
-}  // namespace
-
 TFmTaxes::TFmTaxes(QWidget* owner) : TSettingsWindow(owner) {
     setWindowTitle(Tr("Налоги"));
 
     uiTaxList = new QListWidget;
     uiName = new QLineEdit;
-    uiValue = new PercentEdit(nullptr);
+    uiValue = new platform::CalcEdit;
+    uiValue->SetDisplayFormat(2, QStringLiteral("%"));
     uiInclusive = new QCheckBox(Tr("включенный"));
     uiApply = new QPushButton(Tr("Применить"));
     uiLoad = new QPushButton(Tr("Загрузить"));
@@ -138,15 +116,17 @@ void TFmTaxes::ShowSelectedTax() {
     if (row < 0 || row >= FTaxes.size()) return;
     const TaxesEntry& e = FTaxes[row];
     uiName->setText(platform::FromAnsi(e.name));
-    uiValue->setValue(TaxRatePercent(e.rate));
+    uiValue->SetValue(TaxRatePercent(e.rate));
     uiInclusive->setChecked(e.inclusive != 0);
 }
 
-bool TFmTaxes::CheckValues() { return CheckPassed(TaxCheckMessage(uiName->text(), uiValue->value())); }
+bool TFmTaxes::CheckValues() { return CheckPassed(TaxCheckMessage(uiName->text(), uiValue->Value())); }
 
 void TFmTaxes::uiApplyClick() {
     const int row = uiTaxList->currentRow();
     if (row < 0 || row >= FTaxes.size() || !uiTaxList->currentItem()->isSelected()) return;
+    // A rate still being typed is taken over first, as leaving the edit would.
+    uiValue->PostEditValue();
     if (CheckValues()) ApplySelectedTax();
 }
 
@@ -154,7 +134,7 @@ void TFmTaxes::ApplySelectedTax() {
     const int row = uiTaxList->currentRow();
     TaxesEntry& e = FTaxes[row];
     e.name = platform::ToAnsi(TrimControl(uiName->text()));
-    e.rate = TaxRateUnits(uiValue->value());
+    e.rate = TaxRateUnits(uiValue->Value());
     e.inclusive = uiInclusive->isChecked() ? 1 : 0;
     uiTaxList->item(row)->setText(platform::FromAnsi(e.name));
 }

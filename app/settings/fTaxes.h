@@ -11,11 +11,11 @@
 
 #include "Vostrel_types.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/CalcEdit.h"
 #include "qz_vostrel.h"
 #include "settings/fSettingsWindow.h"
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -38,7 +38,8 @@ struct TaxesEntry {
 QVector<TaxesEntry> TaxesFromRecords(const _VostrelTax* records, int count);
 // The first failure of the editors' check; empty when they pass.
 QString TaxCheckMessage(const QString& name, double percent);
-// Percent as hundredths of a percent, truncated toward zero (0..9999 after the check).
+// Percent as hundredths of a percent taken from the number's decimal digits,
+// further digits cut toward zero (0..9999 after the check).
 uint16_t TaxRateUnits(double percent);
 // Hundredths of a percent as the percent the rate field shows.
 double TaxRatePercent(uint16_t rate);
@@ -62,7 +63,7 @@ public:
 
     QListWidget* uiTaxList = nullptr;
     QLineEdit* uiName = nullptr;
-    QDoubleSpinBox* uiValue = nullptr;
+    platform::CalcEdit* uiValue = nullptr;
     QCheckBox* uiInclusive = nullptr;
     QPushButton* uiApply = nullptr;
     QPushButton* uiLoad = nullptr;

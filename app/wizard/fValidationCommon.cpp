@@ -5,11 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -19,7 +15,6 @@
 #include "core/uFix51.h"
 #include "core/uGoodsTable.h"
 #include "core/uLimits.h"
-#include "core/uNumberText.h"
 #include "core/uTr.h"
 #include "core/uValidators.h"
 #include "qz_bytes.h"
@@ -32,12 +27,9 @@
 #include <arpa/inet.h>
 #endif
 
-double CalcEditValue(const QLineEdit* edit) {
-    QString text = edit->text().trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    return ok ? value : 0.0;
+double CalcEditValue(platform::CalcEdit* edit) {
+    edit->PostEditValue();
+    return edit->Value();
 }
 
 namespace {
@@ -52,20 +44,10 @@ void AddressBytes(const QByteArray& text, uint8_t* out) {
 }
 
 // The stored limit has four decimals; the page shows the first two.
-QString LimitText(uint64_t stored) {
-    return PlainNumberText(static_cast<double>(stored / 100) * 0.01, 15, QLocale::c());
-}
+double ShownLimit(uint64_t stored) { return static_cast<double>(stored / 100) * 0.01; }
 
-QLineEdit* NewCalcEdit(QWidget* parent) {
-    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
-    // A plain decimal number; either separator, no grouping.
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,15}([.,][0-9]{0,15})?")), edit));
-    return edit;
-}
-
-QSpinBox* NewDeptSpin(QWidget* parent) {
-    auto* spin = new QSpinBox(parent);
+platform::SpinEdit* NewDeptSpin(QWidget* parent) {
+    auto* spin = new platform::SpinEdit(parent);
     // Wider than the allowed 1..16, so a value read from the terminal shows
     // as it is and the write's checks refuse it.
     spin->setRange(0, 255);
@@ -85,9 +67,9 @@ TValidationCommonPage::TValidationCommonPage(TFmValidation* wizard)
     uiDNS = new QLineEdit(body);
     uiMaxDept = NewDeptSpin(body);
     uiDefDept = NewDeptSpin(body);
-    uiMaxPrice = NewCalcEdit(body);
-    uiMaxDeposit = NewCalcEdit(body);
-    uiMaxQuant = NewCalcEdit(body);
+    uiMaxPrice = new platform::CalcEdit(body);
+    uiMaxDeposit = new platform::CalcEdit(body);
+    uiMaxQuant = new platform::CalcEdit(body);
     uiAutoIncass = new QCheckBox(body);
     uiCommonSaveBtn = WriteButton();
     connect(uiCommonSaveBtn, &QPushButton::clicked, this, &TValidationCommonPage::uiCommonSaveBtnClick);
@@ -140,9 +122,9 @@ void TValidationCommonPage::FillControls(const uint8_t* block) {
     uiDNS->setText(DottedAddress(block + SYS_DNS));
     uiDefDept->setValue(block[SYS_DEFAULT_DEPT]);
     uiMaxDept->setValue(block[SYS_DEPT_COUNT]);
-    uiMaxPrice->setText(LimitText(get_u64(block + SYS_MAX_PRICE)));
-    uiMaxDeposit->setText(LimitText(get_u64(block + SYS_MAX_DEPOSIT)));
-    uiMaxQuant->setText(LimitText(get_u64(block + SYS_MAX_QUANTITY)));
+    uiMaxPrice->SetValue(ShownLimit(get_u64(block + SYS_MAX_PRICE)));
+    uiMaxDeposit->SetValue(ShownLimit(get_u64(block + SYS_MAX_DEPOSIT)));
+    uiMaxQuant->SetValue(ShownLimit(get_u64(block + SYS_MAX_QUANTITY)));
     uiAutoIncass->setChecked((block[SYS_FLAGS] & 1) != 0);
 }
 

@@ -2,11 +2,11 @@
 // The check wizard's third page: the system settings block, rewritten whole.
 #include <cstdint>
 
+#include "platform/CalcEdit.h"
 #include "wizard/fValidationPage.h"
 
 class QCheckBox;
 class QLineEdit;
-class QSpinBox;
 
 // Page 3: the system settings block, rewritten whole.
 class TValidationCommonPage : public TValidationPage {
@@ -25,14 +25,14 @@ public:
     QLineEdit* uiMask = nullptr;
     QLineEdit* uiGate = nullptr;
     QLineEdit* uiDNS = nullptr;
-    QSpinBox* uiMaxDept = nullptr;
-    QSpinBox* uiDefDept = nullptr;
-    QLineEdit* uiMaxPrice = nullptr;
-    QLineEdit* uiMaxDeposit = nullptr;
-    QLineEdit* uiMaxQuant = nullptr;
+    platform::SpinEdit* uiMaxDept = nullptr;
+    platform::SpinEdit* uiDefDept = nullptr;
+    platform::CalcEdit* uiMaxPrice = nullptr;
+    platform::CalcEdit* uiMaxDeposit = nullptr;
+    platform::CalcEdit* uiMaxQuant = nullptr;
     QCheckBox* uiAutoIncass = nullptr;
     QPushButton* uiCommonSaveBtn = nullptr;
 };
 
-// The value of a calculator edit: its number, 0 when empty or not a number.
-double CalcEditValue(const QLineEdit* edit);
+// The value of a calculator edit, with the text still being typed taken over.
+double CalcEditValue(platform::CalcEdit* edit);

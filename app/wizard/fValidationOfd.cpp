@@ -1,14 +1,11 @@
 #include "wizard/fValidationOfd.h"
 
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "actions/uDeviceAction.h"
@@ -30,14 +27,9 @@ bool WholeInRange(double value, int low, int high, uint16_t& out) {
     return true;
 }
 
-QLineEdit* NewNumberEdit(int digits, QWidget* parent) {
-    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
-    auto* validator = new QDoubleValidator(edit);
-    validator->setLocale(QLocale::c());
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
-    // Room for the digits, a sign, a point and a few decimals.
-    edit->setMaxLength(digits + 4);
+platform::CalcEdit* NewNumberEdit(int digits, QWidget* parent) {
+    auto* edit = new platform::CalcEdit(parent);
+    edit->SetPrecision(digits);
     return edit;
 }
 
@@ -100,9 +92,9 @@ void TValidationOfdPage::uiOfdPageEnterPage() {
         if (!Loaded(qz_vostrel_read_ofd(device.Handle(), &ofd.Item))) return;
     }
     uiOfdAddr->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.address))));
-    uiOfdPort->setText(QString::number(ofd.Item.port));
-    uiTimerC->setText(QString::number(ofd.Item.timerC));
-    uiTimerQ->setText(QString::number(ofd.Item.timerQ));
+    uiOfdPort->SetValue(ofd.Item.port);
+    uiTimerC->SetValue(ofd.Item.timerC);
+    uiTimerQ->SetValue(ofd.Item.timerQ);
     uiSite->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.site))));
     uiOFDInn->setText(platform::FromAnsi(TrimAnsi(RecordText(ofd.Item.inn))));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/CalcEdit.h"
 #include "wizard/fValidation.h"
 
 class QLineEdit;
@@ -36,9 +37,9 @@ public:
     void uiOfdSaveBtnClick();
 
     QLineEdit* uiOfdAddr = nullptr;
-    QLineEdit* uiOfdPort = nullptr;
-    QLineEdit* uiTimerQ = nullptr;
-    QLineEdit* uiTimerC = nullptr;
+    platform::CalcEdit* uiOfdPort = nullptr;
+    platform::CalcEdit* uiTimerQ = nullptr;
+    platform::CalcEdit* uiTimerC = nullptr;
     QLineEdit* uiSite = nullptr;
     QLineEdit* uiOFDInn = nullptr;
     QPushButton* uiOfdSaveBtn = nullptr;

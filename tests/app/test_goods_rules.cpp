@@ -34,31 +34,31 @@ TEST(GoodsEntry, Dept) {
 }
 
 TEST(GoodsEntry, Price) {
-    const QLocale c(QLocale::C);
-    const QLocale ru(QLocale::Russian);
     struct Case {
         const char* text;
-        const QLocale* locale;
         bool stored;
         double value;
     } cases[] = {
-        {"999999.99", &c, true, 999999.99},
-        {"0", &c, true, 0.0},
-        {"12.34567", &c, true, 12.3457},
-        {"12,5", &ru, true, 12.5},
-        {"1000000", &c, false, 0},
-        {"999999.9901", &c, false, 0},
-        {"abc", &c, false, 0},
-        {"", &c, false, 0},
-        {"-1", &c, false, 0},
-        {"-5", &c, false, 0},
-        {"12,5", &c, false, 0},
-        {"inf", &c, false, 0},
+        {"999999.99", true, 999999.99},
+        {"0", true, 0.0},
+        {"12.34567", true, 12.3457},
+        // either separator, whatever the locale; digit groups as the cell shows them
+        {"12,5", true, 12.5},
+        {"12.5", true, 12.5},
+        {"1\u00a0000,70", true, 1000.7},
+        {"1000000", false, 0},
+        {"999999.9901", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-1", false, 0},
+        {"-5", false, 0},
+        {"12,5.1", false, 0},
+        {"inf", false, 0},
     };
     for (const Case& k : cases) {
         double v = -100;
         QString message;
-        EXPECT_EQ(CheckPriceEntry(QString::fromUtf8(k.text), *k.locale, v, message), k.stored) << k.text;
+        EXPECT_EQ(CheckPriceEntry(QString::fromUtf8(k.text), v, message), k.stored) << k.text;
         if (k.stored)
             EXPECT_DOUBLE_EQ(v, k.value) << k.text;
         else

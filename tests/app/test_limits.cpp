@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "core/Codepage.h"
+#include "core/uNumberText.h"
 #include "device/uVostrelWrappers.h"
 #include "qz_bytes.h"
 #include "settings/fLimits.h"
@@ -163,9 +164,10 @@ protected:
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
         return w;
     }
-    static bool Enter(TCalcEdit* edit, const QString& text) {
-        edit->setText(text);
-        edit->setModified(true);
+    // Types a value over the edit's text and takes it, as leaving the edit would.
+    static bool Enter(platform::CalcEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
         return edit->PostEditValue();
     }
 };
@@ -262,7 +264,7 @@ TEST_F(LimitsWindow, EditedValuesAreWrittenRounded) {
 TEST_F(LimitsWindow, EntryChecksRefuseOutOfRangeValues) {
     auto w = Loaded();
     const struct {
-        TCalcEdit* edit;
+        platform::CalcEdit* edit;
         const char* text;
         bool ok;
         const char* message;
@@ -271,7 +273,7 @@ TEST_F(LimitsWindow, EntryChecksRefuseOutOfRangeValues) {
         {w->uiMaxPrice, "21474836.48", false, "Некорректное значние макс. цены"},
         {w->uiMaxPrice, "0", false, "Некорректное значние макс. цены"},
         {w->uiMaxPrice, "-5", false, "Некорректное значние макс. цены"},
-        {w->uiMaxPrice, "abc", false, "Некорректное значние макс. цены"},
+        {w->uiMaxPrice, "-", false, "Некорректное значние макс. цены"},
         {w->uiMaxDeposit, "21474836.47", true, ""},
         {w->uiMaxDeposit, "21474836.48", false, "Некорректное значние макс. внесения"},
         {w->uiMaxQuant, "2147483.647", true, ""},
@@ -281,15 +283,15 @@ TEST_F(LimitsWindow, EntryChecksRefuseOutOfRangeValues) {
     for (const auto& c : cases) {
         dialogs.messages.clear();
         const double before = c.edit->Value();
-        EXPECT_EQ(Enter(c.edit, QString::fromUtf8(c.text)), c.ok) << c.text;
+        EXPECT_EQ(Enter(c.edit, c.text), c.ok) << c.text;
         if (c.ok) {
             EXPECT_TRUE(dialogs.messages.isEmpty()) << c.text;
-            EXPECT_EQ(c.edit->Value(), TCalcEdit::ParseValue(QString::fromUtf8(c.text))) << c.text;
+            EXPECT_EQ(c.edit->Value(), ReadNumberText(QString::fromUtf8(c.text)).value) << c.text;
             EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.text)) << "shown in plain decimal notation";
         } else {
             EXPECT_EQ(dialogs.messages, QStringList({QString::fromUtf8(c.message)})) << c.text;
             EXPECT_EQ(c.edit->Value(), before) << c.text;
-            EXPECT_EQ(c.edit->text(), TCalcEdit::FormatValue(before)) << c.text;
+            EXPECT_EQ(c.edit->text(), c.edit->FormatValue(before)) << c.text;
         }
     }
     // A refused entry does not undo an accepted one.
@@ -308,7 +310,7 @@ TEST_F(LimitsWindow, ValuesThatRoundToNothingAreRefusedBeforeWriting) {
         const char* what;
         size_t offset;  // stored limit to set
         uint64_t stored;
-        TCalcEdit* TFmLimits::*edit;
+        platform::CalcEdit* TFmLimits::*edit;
         const char* entered;  // nullptr: left as loaded
         const char* message;
     } cases[] = {
@@ -328,7 +330,7 @@ TEST_F(LimitsWindow, ValuesThatRoundToNothingAreRefusedBeforeWriting) {
             EXPECT_EQ((w.get()->*c.edit)->text(), "0") << c.what;
         }
         if (c.entered) {
-            EXPECT_TRUE(Enter(w.get()->*c.edit, QString::fromUtf8(c.entered))) << c.what;
+            EXPECT_TRUE(Enter(w.get()->*c.edit, c.entered)) << c.what;
         }
         sim.clearRequests();
         dialogs.messages.clear();

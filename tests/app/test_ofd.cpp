@@ -2,8 +2,10 @@
 // timers' own entry check, whole numbers from typed decimals, the launcher
 // and the operator block written on the terminal.
 #include <QAction>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTest>
+
+#include <limits>
 
 #include "device/uVostrelWrappers.h"
 #include "qz_bytes.h"
@@ -71,7 +73,10 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
         {"inn 12", [](OfdValues& v) { v.inn = "770012345606"; }, ""},
         {"inn 10 with blanks", [](OfdValues& v) { v.inn = " 7700654322 "; }, ""},
         {"inn letters", [](OfdValues& v) { v.inn = "ИНН-ОФД-abc"; }, badInn},
-        {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, ""},
+        // after the length checks, anything but digits is refused: the terminal packs digits
+        {"inn 10 letters", [](OfdValues& v) { v.inn = "ИННОФДabcd"; }, "Некорректное значение ИНН ОФД"},
+        {"inn 12 with a letter", [](OfdValues& v) { v.inn = "77001234560a"; }, "Некорректное значение ИНН ОФД"},
+        {"inn with a blank inside", [](OfdValues& v) { v.inn = "7700 54322"; }, "Некорректное значение ИНН ОФД"},
         // the timers are not part of this check
         {"timers out of range",
          [](OfdValues& v) {
@@ -87,18 +92,19 @@ TEST(OfdRules, CheckBeforeWritingInItsOrder) {
     }
 }
 
-TEST(OfdRules, TimerEntryAndWholeNumbers) {
+TEST(OfdRules, TimerEntryJudgesTheWholeNumberWritten) {
     const struct {
         double value;
         bool valid;
-    } timers[] = {{-5, false}, {0, false},    {3, false},       {3.5, true},
-                  {4, true},   {32767, true}, {32767.5, false}, {32768, false}};
+    } timers[] = {{-5, false}, {0, false},  {3, false},    {3.5, false},    {3.99, false},
+                  {4, true},   {4.9, true}, {32767, true}, {32767.5, true}, {32768, false}};
     for (const auto& t : timers) EXPECT_EQ(IsValidOfdTimer(t.value), t.valid) << t.value;
+    EXPECT_FALSE(IsValidOfdTimer(std::numeric_limits<double>::quiet_NaN()));
 
     const struct {
         double value;
         uint16_t whole;
-    } wholes[] = {{8080.7, 8080}, {3.5, 3}, {3.99, 3}, {0, 0}, {65535.9, 65535}, {1024, 1024}};
+    } wholes[] = {{8080.7, 8080}, {3.5, 3}, {4.9, 4}, {0, 0}, {65535.9, 65535}, {1024, 1024}};
     for (const auto& w : wholes) EXPECT_EQ(WholeSetting(w.value), w.whole) << w.value;
 }
 
@@ -122,6 +128,12 @@ TEST(OfdRules, ComposedRecordIsTrimmedAnsiWithTerminators) {
 
 class Ofd : public SettingsWindowTest {
 protected:
+    // Types a value over the edit's text and takes it, as leaving the edit would.
+    static bool Enter(platform::CalcEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        return edit->PostEditValue();
+    }
     void PutOfd(uint32_t offset, std::initializer_list<uint8_t> bytes) {
         const std::vector<uint8_t> b(bytes);
         sim.write(OfdBlockOffset + offset, b.data(), uint32_t(b.size()));
@@ -145,11 +157,9 @@ TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
     TFmOFDParams form(nullptr);
     form.uiLoadClick();
     form.uiAddr->setText("  new.ofd.example ");
-    form.uiPort->setValue(8080.7);
-    form.uiTimerC->setValue(3.5);
-    form.uiTimerCPropertiesValidate();
-    form.uiTimerQ->setValue(32767);
-    form.uiTimerQPropertiesValidate();
+    EXPECT_TRUE(Enter(form.uiPort, "8080.7"));
+    EXPECT_TRUE(Enter(form.uiTimerC, "4.9"));
+    EXPECT_TRUE(Enter(form.uiTimerQ, "32767"));
     form.uiSite->setText(" check.example\t");
     form.uiOFDInn->setText(" 7700112231 ");  // the edit holds 12 characters
     form.uiSaveClick();
@@ -158,7 +168,7 @@ TEST_F(Ofd, SaveWritesTheOperatorBlockAndKeepsItsTail) {
     const std::vector<uint8_t> after = Memory(OfdBlockOffset, 256);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data())), "new.ofd.example");
     EXPECT_EQ(U16(after, 64), 8080);
-    EXPECT_EQ(U16(after, 66), 3);
+    EXPECT_EQ(U16(after, 66), 4);
     EXPECT_EQ(U16(after, 68), 32767);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(after.data() + 70)), "check.example");
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + 134, after.begin() + 140),
@@ -176,8 +186,8 @@ TEST_F(Ofd, TimersFromTheTerminalAreWrittenBackUnchecked) {
     EXPECT_EQ(form.uiTimerC->text(), "0");
     EXPECT_EQ(form.uiTimerQ->text(), "40000");
     // Leaving the edits without typing checks nothing.
-    form.uiTimerCPropertiesValidate();
-    form.uiTimerQPropertiesValidate();
+    EXPECT_TRUE(form.uiTimerC->PostEditValue());
+    EXPECT_TRUE(form.uiTimerQ->PostEditValue());
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
     EXPECT_EQ(Memory(OfdBlockOffset, 256), before);
@@ -188,26 +198,22 @@ TEST_F(Ofd, EnteredTimerOutOfRangeIsRefusedByTheEdit) {
     TFmOFDParams form(nullptr);
     form.uiLoadClick();
     const struct {
-        QDoubleSpinBox* edit;
-        void (TFmOFDParams::*validate)();
+        platform::CalcEdit* edit;
         double shown;
-    } timers[] = {{form.uiTimerC, &TFmOFDParams::uiTimerCPropertiesValidate, 60},
-                  {form.uiTimerQ, &TFmOFDParams::uiTimerQPropertiesValidate, 300}};
+    } timers[] = {{form.uiTimerC, 60}, {form.uiTimerQ, 300}};
     for (const auto& t : timers) {
-        for (double bad : {3.0, 32768.0, 0.0, -4.0}) {
+        for (const char* bad : {"3", "3.5", "3.99", "32768", "0", "-4"}) {
             dialogs.messages.clear();
-            t.edit->setValue(bad);
-            (form.*t.validate)();
+            EXPECT_FALSE(Enter(t.edit, bad)) << bad;
             EXPECT_EQ(dialogs.messages, QStringList({"Некорректное значение таймера"})) << bad;
-            EXPECT_EQ(t.edit->value(), t.shown) << bad;
+            EXPECT_EQ(t.edit->Value(), t.shown) << bad;
+            EXPECT_EQ(t.edit->text(), QString::number(t.shown)) << bad;
         }
         dialogs.messages.clear();
-        t.edit->setValue(4);
-        (form.*t.validate)();
+        EXPECT_TRUE(Enter(t.edit, "4"));
         EXPECT_TRUE(dialogs.messages.isEmpty());
-        t.edit->setValue(2);  // now refused back to 4
-        (form.*t.validate)();
-        EXPECT_EQ(t.edit->value(), 4);
+        EXPECT_FALSE(Enter(t.edit, "2"));  // now refused back to 4
+        EXPECT_EQ(t.edit->Value(), 4);
     }
 }
 
@@ -223,7 +229,7 @@ TEST_F(Ofd, StoredLowPortIsShownAndStopsTheWrite) {
     EXPECT_TRUE(sim.requests().empty());
 
     dialogs.messages.clear();
-    form.uiPort->setValue(1024);
+    EXPECT_TRUE(Enter(form.uiPort, "1024"));
     form.uiSaveClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Выгрузка завершена"}));
     EXPECT_EQ(U16(Memory(OfdBlockOffset, 70), 64), 1024);
@@ -278,9 +284,9 @@ TEST_F(Ofd, EditsKeepTypedTextsWithinTheTerminalsFields) {
     EXPECT_EQ(form.uiAddr->maxLength(), 63);
     EXPECT_EQ(form.uiSite->maxLength(), 63);
     EXPECT_EQ(form.uiOFDInn->maxLength(), 12);
-    EXPECT_EQ(form.uiPort->value(), 0);
-    EXPECT_EQ(form.uiTimerC->value(), 0);
-    EXPECT_EQ(form.uiTimerQ->value(), 0);
+    EXPECT_EQ(form.uiPort->Value(), 0);
+    EXPECT_EQ(form.uiTimerC->Value(), 0);
+    EXPECT_EQ(form.uiTimerQ->Value(), 0);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // terminal's tax count, and the save on firmware that takes no tax table.
 #include <QAction>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include "device/uVostrelWrappers.h"
 #include "settings/fTaxes.h"
@@ -33,11 +33,13 @@ TEST(TaxRules, EditorsCheckInItsOrder) {
     for (const auto& c : cases) EXPECT_EQ(TaxCheckMessage(c.name, c.percent), c.message) << c.name << c.percent;
 }
 
-TEST(TaxRules, RateTruncatesTowardZero) {
+TEST(TaxRules, RateIsTakenToHundredthsFromTheDigits) {
+    // 18.15 * 100 lies just below 1815; the further digits are cut toward zero.
     const struct {
         double percent;
         uint16_t units;
-    } cases[] = {{10.5, 1050}, {18, 1800}, {18.15, 1814}, {0, 0}, {0.019, 1}, {16.67, 1667}, {99.999, 9999}};
+    } cases[] = {{10.5, 1050}, {18, 1800},    {18.15, 1815},  {18.159, 1815}, {0, 0},
+                 {0.019, 1},   {16.67, 1667}, {99.999, 9999}, {20.1, 2010},   {TaxRatePercent(1815), 1815}};
     for (const auto& c : cases) EXPECT_EQ(TaxRateUnits(c.percent), c.units) << c.percent;
     EXPECT_DOUBLE_EQ(TaxRatePercent(1667), 16.67);
     EXPECT_DOUBLE_EQ(TaxRatePercent(1800), 18.0);
@@ -151,32 +153,34 @@ TEST_F(Taxes, SelectShowsAndApplyChangesOnlyTheSelectedEntry) {
 
     Select(form, 4);
     EXPECT_EQ(form.uiName->text(), "НДС 20/120");
-    EXPECT_DOUBLE_EQ(form.uiValue->value(), 16.67);
+    EXPECT_DOUBLE_EQ(form.uiValue->Value(), 16.67);
     EXPECT_EQ(form.uiValue->text(), QLocale().toString(16.67, 'f', 2) + "%");
     EXPECT_TRUE(form.uiInclusive->isChecked());
 
     Select(form, 1);
     form.uiName->setText("  НДС 18%  ");
-    form.uiValue->setValue(18.15);
+    form.uiValue->selectAll();
+    QTest::keyClicks(form.uiValue, "18.15");
     form.uiInclusive->setChecked(false);
     form.uiApplyClick();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(form.uiTaxList->currentRow(), 1);
     EXPECT_EQ(Items(form)[1], "НДС 18%");
     EXPECT_EQ(form.FTaxes[1].number, 2);
-    EXPECT_EQ(form.FTaxes[1].rate, 1814);
+    EXPECT_EQ(form.FTaxes[1].rate, 1815);
     EXPECT_EQ(form.FTaxes[1].inclusive, 0);
     EXPECT_EQ(form.FTaxes[1].name, QByteArray("\xcd\xc4\xd1 18%"));
     EXPECT_EQ(form.FTaxes[0].name, QByteArray("\xcd\xc4\xd1 20%"));
     EXPECT_EQ(sim.countRequests(CmdWriteBlocks), 0u);  // the terminal waits for "Выгрузить"
 
     // A failed check leaves the entry as it was.
-    form.uiValue->setValue(100);
+    form.uiValue->selectAll();
+    QTest::keyClicks(form.uiValue, "100");
     form.uiApplyClick();
     form.uiName->setText(" ");
     form.uiApplyClick();
     EXPECT_EQ(dialogs.messages, QStringList({"Значение ставки некорректное", "Имя не может быть пустым"}));
-    EXPECT_EQ(form.FTaxes[1].rate, 1814);
+    EXPECT_EQ(form.FTaxes[1].rate, 1815);
     EXPECT_EQ(Items(form)[1], "НДС 18%");
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -30,9 +31,22 @@ class ValidationWizard : public apptest::AppFixture {
 public:
     void SetUp() override {
         AppFixture::SetUp();
+        // The numbers shown are compared as the C locale writes them.
+        QLocale::setDefault(QLocale::c());
         DevicePort = sim.start();
         ASSERT_NE(DevicePort, 0);
         DeviceAddress = QStringLiteral("127.0.0.1");
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        AppFixture::TearDown();
+    }
+
+    // Types over a calculator edit's text, as the user does.
+    static void Type(platform::CalcEdit* edit, const char* keys) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, keys);
     }
 
     // How many requests a page makes before its own read or write: the open
@@ -78,9 +92,9 @@ public:
         p.uiDNS->setText(QStringLiteral("8.8.8.8"));
         p.uiMaxDept->setValue(4);
         p.uiDefDept->setValue(2);
-        p.uiMaxPrice->setText(QStringLiteral("12.5"));
-        p.uiMaxDeposit->setText(QStringLiteral("21474836.47"));
-        p.uiMaxQuant->setText(QStringLiteral("2147483.647"));
+        p.uiMaxPrice->SetValue(12.5);
+        p.uiMaxDeposit->SetValue(21474836.47);
+        p.uiMaxQuant->SetValue(2147483.647);
         p.uiAutoIncass->setChecked(true);
     }
 };
@@ -302,7 +316,7 @@ TEST_F(ValidationWizard, CommonPageShowsAnErasedFactoryNumberThatCannotBeWritten
     auto w = WizardAtCommonPage();
     TValidationCommonPage& p = *w->uiCommonPage;
     EXPECT_EQ(p.uiFactoryNumEdit->text(), QString(12, QChar(0x044F)));    // 0xFF is "я"
-    EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("1844674407370960"));  // all 64 bits set, no exponent
+    EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("1844674407370955"));  // all 64 bits set, no exponent
     p.uiMaxDept->setValue(1);
     sim.clearRequests();
     p.uiCommonSaveBtnClick();
@@ -357,19 +371,15 @@ TEST_F(ValidationWizard, CommonPageChecksStopBeforeAnyDeviceAccess) {
          "Некорректное значение номера отдела по умолчанию"},
         {[](TValidationCommonPage& p) { p.uiDefDept->setValue(0); },
          "Некорректное значение номера отдела по умолчанию"},
-        {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QStringLiteral("0")); },
-         "Некорректное значение макс. цены"},
-        {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QStringLiteral("21474836.48")); },
-         "Некорректное значение макс. цены"},
-        {[](TValidationCommonPage& p) { p.uiMaxPrice->setText(QString()); }, "Некорректное значение макс. цены"},
-        {[](TValidationCommonPage& p) { p.uiMaxDeposit->setText(QStringLiteral("-5")); },
-         "Некорректное значение макс. депозита"},
-        {[](TValidationCommonPage& p) { p.uiMaxQuant->setText(QStringLiteral("2147483.648")); },
-         "Некорректное значение макс. кол-ва"},
+        {[](TValidationCommonPage& p) { Type(p.uiMaxPrice, "0"); }, "Некорректное значение макс. цены"},
+        {[](TValidationCommonPage& p) { Type(p.uiMaxPrice, "21474836.48"); }, "Некорректное значение макс. цены"},
+        {[](TValidationCommonPage& p) { Type(p.uiMaxPrice, ""); }, "Некорректное значение макс. цены"},
+        {[](TValidationCommonPage& p) { Type(p.uiMaxDeposit, "-5"); }, "Некорректное значение макс. депозита"},
+        {[](TValidationCommonPage& p) { Type(p.uiMaxQuant, "2147483.648"); }, "Некорректное значение макс. кол-ва"},
         // The first failing check decides.
         {[](TValidationCommonPage& p) {
              p.uiMask->setText(QString());
-             p.uiMaxQuant->setText(QStringLiteral("0"));
+             Type(p.uiMaxQuant, "0");
          },
          "Некорректное значение маски подсети"},
     };
@@ -423,7 +433,7 @@ TEST_F(ValidationWizard, CommonPageWritesTheComposedBlock) {
     EXPECT_TRUE(p.uiCommonSaveBtn->isHidden());
 
     // Read back: 12.5 stays 12.5.
-    p.uiMaxPrice->setText(QString());
+    p.uiMaxPrice->SetValue(0);
     p.uiCommonPageEnterPage();
     EXPECT_EQ(p.uiMaxPrice->text(), QStringLiteral("12.5"));
     EXPECT_EQ(p.uiFactoryNumEdit->text(), QStringLiteral("1234567"));
@@ -435,8 +445,8 @@ TEST_F(ValidationWizard, CommonPageWritesTwelveDigitsDhcpAndNoFlags) {
     SetValidCommonValues(p);
     p.uiFactoryNumEdit->setText(QStringLiteral("123456789012"));
     for (QLineEdit* e : {p.uiAddr, p.uiMask, p.uiGate}) e->setText(QStringLiteral("0.0.0.0"));
-    p.uiMaxPrice->setText(QStringLiteral("12.3456"));
-    p.uiMaxDeposit->setText(QStringLiteral("100,25"));  // the Russian decimal comma
+    Type(p.uiMaxPrice, "12.3456");
+    Type(p.uiMaxDeposit, "100,25");  // the Russian decimal comma, typed in the C locale
     p.uiAutoIncass->setChecked(false);
     p.uiCommonSaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();

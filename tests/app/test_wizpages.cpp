@@ -692,9 +692,10 @@ TEST_F(WizardPages, OfdPageWritesWholeNumbersAndTrimmedTexts) {
     auto w = WizardAt(Ofd);
     auto& p = PageOf<TValidationOfdPage>(*w);
     p.uiOfdAddr->setText(QStringLiteral("  ofd.example  "));
-    p.uiOfdPort->setText(QStringLiteral("80.9"));
-    p.uiTimerQ->setText(QStringLiteral("3"));
-    p.uiTimerC->setText(QStringLiteral("32767"));
+    for (const auto& [edit, keys] : {std::pair{p.uiOfdPort, "80.9"}, {p.uiTimerQ, "3"}, {p.uiTimerC, "32767"}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+    }
     p.uiOFDInn->setText(QStringLiteral(" 770012345606 "));
     p.uiOfdSaveBtnClick();
     ASSERT_TRUE(p.NextEnabled()) << p.Subtitle().toStdString();

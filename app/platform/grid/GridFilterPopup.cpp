@@ -4,18 +4,33 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/uNumberText.h"
 #include "platform/grid/GridView.h"
 
 namespace platform {
+namespace {
+
+// A value as a typed number finds it: its number in C notation without the
+// digit groups it shows with; empty for a value that is no number.
+QString NumberKey(QString shown) {
+    shown.remove(QLocale().groupSeparator());
+    const NumberReading r = ReadNumberText(shown);
+    return r.state == NumberReading::Number ? r.plain : QString();
+}
+
+}  // namespace
 
 GridFilterListModel::GridFilterListModel(QStringList values, QObject* parent)
     : QAbstractListModel(parent), FValues(std::move(values)) {
     FShown.resize(FValues.size());
     for (int i = 0; i < FShown.size(); ++i) FShown[i] = i;
+    FNumbers.reserve(FValues.size());
+    for (const QString& value : FValues) FNumbers.append(NumberKey(value));
 }
 
 int GridFilterListModel::rowCount(const QModelIndex& parent) const {
@@ -36,10 +51,16 @@ QVariant GridFilterListModel::data(const QModelIndex& index, int role) const {
 }
 
 void GridFilterListModel::Narrow(const QString& text) {
+    // A typed number also finds the values that show it with the other
+    // decimal separator or with digit groups: "1000,7" finds "1 000,70".
+    const NumberReading typed = ReadNumberText(text);
+    const QString number = typed.state == NumberReading::Number ? typed.plain : QString();
     beginResetModel();
     FShown.clear();
     for (int i = 0; i < FValues.size(); ++i)
-        if (text.isEmpty() || FValues[i].contains(text, Qt::CaseInsensitive)) FShown.append(i);
+        if (text.isEmpty() || FValues[i].contains(text, Qt::CaseInsensitive) ||
+            (!number.isEmpty() && FNumbers[i].contains(number)))
+            FShown.append(i);
     endResetModel();
 }
 

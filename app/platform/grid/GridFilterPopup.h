@@ -33,7 +33,8 @@ public:
 
 private:
     QStringList FValues;
-    QVector<int> FShown;  // indices into FValues
+    QStringList FNumbers;  // each value as a typed number finds it
+    QVector<int> FShown;   // indices into FValues
 };
 
 class GridFilterPopup : public QFrame {

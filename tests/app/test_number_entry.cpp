@@ -1,0 +1,384 @@
+// Numbers typed into every number field by a user on a Russian desktop (where
+// the decimal separator is ","): the field's text selected, the keys, Tab,
+// the window's write button; then what the terminal holds. The same for the
+// goods price cell and the price column's filter drop-down, and the letters a
+// user may type into the operator's taxpayer number.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "GridTestSupport.h"
+#include "qz_bytes.h"
+#include "settings/fLimits.h"
+#include "settings/fOFDParams.h"
+#include "settings/fTaxes.h"
+#include "test_netconfig_support.h"
+#include "wizard/fValidation.h"
+#include "wizard/fValidationCommon.h"
+#include "wizard/fValidationOfd.h"
+
+using namespace apptest;
+using namespace netofd;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The locale of a Russian desktop for one test, the program's own afterwards.
+class RussianLocale {
+public:
+    RussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+// Keys as the user presses them: each character its own key, '#' the
+// keypad's decimal key.
+void PressKeys(QWidget* target, const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+        if (*k == '#')
+            QTest::keyClick(target, Qt::Key_Period, Qt::KeypadModifier);
+        else
+            QTest::keyClick(target, *k);
+    }
+}
+
+void ShowActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// A click into a field, all its text selected (Ctrl+A), the keys, then Tab.
+void EnterInto(QWidget* field, const char* keys) {
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() / 2, field->height() / 2));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, field) << "the click left the focus elsewhere";
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    PressKeys(focus, keys);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+// ---- every calculator edit and spin edit of the settings windows and the wizard ----
+
+constexpr uint32_t kSystemBlock = SystemBlockOffset;
+
+// A window opened on the demo terminal, shown and active, with one of its
+// number fields, the button that writes it and where the written value lands.
+struct Target {
+    std::unique_ptr<QWidget> window;
+    QWidget* field = nullptr;
+    QAbstractButton* write = nullptr;
+    std::function<uint64_t()> stored;
+    std::function<QStringList()> said;  // the messages, or the wizard page's subtitle
+};
+
+class NumberEntry : public SettingsWindowTest {
+public:
+    void SetUp() override {
+        SettingsWindowTest::SetUp();
+        DemoDevice();
+        ASSERT_EQ(DeviceAddress, QStringLiteral("127.0.0.1"));
+    }
+    // A field of 1, 2 or 8 bytes of the terminal's memory.
+    uint64_t Stored(uint32_t offset, int bytes) const {
+        const std::vector<uint8_t> b = Memory(offset, uint32_t(bytes));
+        return bytes == 8 ? qz::get_u64(b.data()) : bytes == 2 ? qz::get_u16(b.data()) : b[0];
+    }
+    std::function<uint64_t()> At(uint32_t offset, int bytes) {
+        return [=] { return Stored(offset, bytes); };
+    }
+    std::function<QStringList()> Messages() {
+        return [this] { return dialogs.messages; };
+    }
+
+    Target Limits(QWidget* (*pick)(TFmLimits&), uint32_t offset, int bytes) {
+        auto form = std::make_unique<TFmLimits>(nullptr);
+        form->uiLoadClick();
+        Target t{nullptr, pick(*form), form->uiSave, At(offset, bytes), Messages()};
+        t.window = std::move(form);
+        return t;
+    }
+    Target Ofd(QWidget* (*pick)(TFmOFDParams&), uint32_t offset) {
+        auto form = std::make_unique<TFmOFDParams>(nullptr);
+        form->uiLoadClick();
+        Target t{nullptr, pick(*form), form->uiSave, At(OfdBlockOffset + offset, 2), Messages()};
+        t.window = std::move(form);
+        return t;
+    }
+    // The rate the second tax takes on "Применить": what "Выгрузить" sends.
+    Target Taxes() {
+        auto form = std::make_unique<TFmTaxes>(nullptr);
+        form->uiLoadClick();
+        TFmTaxes* f = form.get();
+        Target t{nullptr, f->uiValue, f->uiApply, [f] { return uint64_t(f->FTaxes.value(1).rate); }, Messages()};
+        t.window = std::move(form);
+        return t;
+    }
+    Target Wizard(int page, QWidget* (*pick)(TValidationPage&), uint32_t offset, int bytes) {
+        auto w = std::make_unique<TFmValidation>();
+        for (int i = 1; i <= page; ++i) w->next();
+        TValidationPage* p = w->CurrentPage();
+        Target t{nullptr, pick(*p), p->WriteButton(), At(offset, bytes),
+                 [p] { return p->Subtitle().isEmpty() ? QStringList() : QStringList({p->Subtitle()}); }};
+        t.window = std::move(w);
+        return t;
+    }
+};
+
+TEST_F(NumberEntry, EveryNumberFieldTakesEitherSeparatorAndTheKeypadsKey) {
+    const RussianLocale russian;
+    using Open = std::function<Target(NumberEntry&)>;
+    const Open maxPrice = [](NumberEntry& e) {
+        return e.Limits([](TFmLimits& f) -> QWidget* { return f.uiMaxPrice; }, kSystemBlock + 44, 8);
+    };
+    const Open maxDeposit = [](NumberEntry& e) {
+        return e.Limits([](TFmLimits& f) -> QWidget* { return f.uiMaxDeposit; }, kSystemBlock + 60, 8);
+    };
+    const Open maxQuant = [](NumberEntry& e) {
+        return e.Limits([](TFmLimits& f) -> QWidget* { return f.uiMaxQuant; }, kSystemBlock + 68, 8);
+    };
+    const Open deptCount = [](NumberEntry& e) {
+        return e.Limits([](TFmLimits& f) -> QWidget* { return f.uiMaxDept; }, kSystemBlock + 33, 1);
+    };
+    const Open port = [](NumberEntry& e) { return e.Ofd([](TFmOFDParams& f) -> QWidget* { return f.uiPort; }, 64); };
+    const Open timerC = [](NumberEntry& e) {
+        return e.Ofd([](TFmOFDParams& f) -> QWidget* { return f.uiTimerC; }, 66);
+    };
+    const Open timerQ = [](NumberEntry& e) {
+        return e.Ofd([](TFmOFDParams& f) -> QWidget* { return f.uiTimerQ; }, 68);
+    };
+    const Open rate = [](NumberEntry& e) { return e.Taxes(); };
+    const Open wizPrice = [](NumberEntry& e) {
+        return e.Wizard(
+            2, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationCommonPage&>(p).uiMaxPrice; },
+            kSystemBlock + 44, 8);
+    };
+    const Open wizDeptCount = [](NumberEntry& e) {
+        return e.Wizard(
+            2, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationCommonPage&>(p).uiMaxDept; },
+            kSystemBlock + 33, 1);
+    };
+    const Open wizDefaultDept = [](NumberEntry& e) {
+        return e.Wizard(
+            2, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationCommonPage&>(p).uiDefDept; },
+            kSystemBlock + 32, 1);
+    };
+    const Open wizPort = [](NumberEntry& e) {
+        return e.Wizard(
+            7, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationOfdPage&>(p).uiOfdPort; },
+            OfdBlockOffset + 64, 2);
+    };
+    const Open wizTimerC = [](NumberEntry& e) {
+        return e.Wizard(
+            7, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationOfdPage&>(p).uiTimerC; },
+            OfdBlockOffset + 66, 2);
+    };
+    const Open wizTimerQ = [](NumberEntry& e) {
+        return e.Wizard(
+            7, [](TValidationPage& p) -> QWidget* { return static_cast<TValidationOfdPage&>(p).uiTimerQ; },
+            OfdBlockOffset + 68, 2);
+    };
+
+    const char* const done = "Выгрузка завершена";
+    const char* const badTimer = "Некорректное значение таймера | Выгрузка завершена";
+    const char* const none = "";
+    const char* const badDeptCount = "Некорректное значение максимального номера отдела";
+    const char* const badConnectionTimer = "Некорректное значение таймера соединения с ОФД";
+    const struct {
+        const char* field;
+        Open open;
+        const char* keys;   // '#': the keypad's decimal key
+        const char* shown;  // what the field shows once the user has left it
+        uint64_t stored;    // what the terminal holds after the write
+        const char* said;   // the messages, or the wizard page's subtitle
+    } cases[] = {
+        // "Ограничения": amounts in 1/10000
+        {"limits, price 4.5", maxPrice, "4.5", "4,5", 45000, done},
+        {"limits, price 4,5", maxPrice, "4,5", "4,5", 45000, done},
+        {"limits, price keypad", maxPrice, "4#5", "4,5", 45000, done},
+        {"limits, price 1000.7", maxPrice, "1000.7", "1000,7", 10007000, done},
+        {"limits, deposit 12.50", maxDeposit, "12.50", "12,5", 125000, done},
+        {"limits, quantity 0,5", maxQuant, "0,5", "0,5", 5000, done},
+        {"limits, department count 1.5", deptCount, "1.5", "1", 1, done},
+        {"limits, department count 1,5", deptCount, "1,5", "1", 1, done},
+        // "Настройки ОФД": whole numbers, the fraction dropped
+        {"operator, port 1234.5", port, "1234.5", "1234,5", 1234, done},
+        {"operator, port 1100,7", port, "1100,7", "1100,7", 1100, done},
+        {"operator, port keypad", port, "1100#7", "1100,7", 1100, done},
+        {"operator, connection timer 4.5", timerC, "4.5", "4,5", 4, done},
+        {"operator, connection timer 30,5", timerC, "30,5", "30,5", 30, done},
+        {"operator, connection timer 12.50", timerC, "12.50", "12,5", 12, done},
+        {"operator, connection timer 4.9 keypad", timerC, "4#9", "4,9", 4, done},
+        {"operator, connection timer 3.5 refused", timerC, "3.5", "60", 60, badTimer},
+        {"operator, connection timer 3,5 refused", timerC, "3,5", "60", 60, badTimer},
+        {"operator, poll timer 30.5", timerQ, "30.5", "30,5", 30, done},
+        {"operator, poll timer 3.5 keypad refused", timerQ, "3#5", "300", 300, badTimer},
+        // "Налоги": hundredths of a percent, cut toward zero
+        {"taxes, rate 4.5", rate, "4.5", "4,50%", 450, none},
+        {"taxes, rate 4,5", rate, "4,5", "4,50%", 450, none},
+        {"taxes, rate 0.5 keypad", rate, "0#5", "0,50%", 50, none},
+        {"taxes, rate 18,15", rate, "18,15", "18,15%", 1815, none},
+        {"taxes, rate 18.159", rate, "18.159", "18,16%", 1815, none},
+        {"taxes, rate 10.5", rate, "10.5", "10,50%", 1050, none},
+        // the wizard's "Базовые настройки"
+        {"wizard, price 4.5", wizPrice, "4.5", "4,5", 45000, none},
+        {"wizard, price keypad", wizPrice, "4#5", "4,5", 45000, none},
+        {"wizard, department count 4,5", wizDeptCount, "4,5", "4", 4, none},
+        {"wizard, department count 0.5 refused", wizDeptCount, "0.5", "0", 8, badDeptCount},
+        {"wizard, department count 0,5 refused", wizDeptCount, "0,5", "0", 8, badDeptCount},
+        {"wizard, default department 2.5", wizDefaultDept, "2.5", "2", 2, none},
+        // the wizard's "Настройки ОФД"
+        {"wizard, port 1234,5", wizPort, "1234,5", "1234,5", 1234, none},
+        {"wizard, port 1234.5", wizPort, "1234.5", "1234,5", 1234, none},
+        {"wizard, poll timer 30,5", wizTimerQ, "30,5", "30,5", 30, none},
+        {"wizard, connection timer 4#5", wizTimerC, "4#5", "4,5", 4, none},
+        {"wizard, connection timer 0,5 refused", wizTimerC, "0,5", "0,5", 60, badConnectionTimer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        termsim::loadDemoImage(sim);
+        dialogs.messages.clear();
+        Target t = c.open(*this);
+        ASSERT_NE(t.field, nullptr);
+        ASSERT_NE(t.write, nullptr);
+        ShowActive(t.window.get());
+        if (auto* taxes = qobject_cast<TFmTaxes*>(t.window.get())) {
+            QListWidget* list = taxes->uiTaxList;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(1)).center());
+        }
+        dialogs.messages.clear();
+        EnterInto(t.field, c.keys);
+        EXPECT_EQ(t.field->property("text").toString().toStdString(), c.shown);
+        Click(t.write);
+        EXPECT_EQ(t.stored(), c.stored);
+        EXPECT_EQ(t.said().join(" | ").toStdString(), c.said);
+    }
+}
+
+// ---- the operator's taxpayer number ---------------------------------------------------
+
+TEST_F(NumberEntry, OperatorTaxpayerNumberHoldsDigitsOnly) {
+    const struct {
+        const char* typed;
+        QStringList said;
+        bool written;
+    } cases[] = {
+        {"77006543ab", {U("Некорректное значение ИНН ОФД")}, false},
+        {"7700ИНН543", {U("Некорректное значение ИНН ОФД")}, false},
+        {"770065432-", {U("Некорректное значение ИНН ОФД")}, false},
+        {"7700 54322", {U("Некорректное значение ИНН ОФД")}, false},
+        // the length checks come first
+        {"77006543a", {U("Некорректная длина ИНН ОФД")}, false},
+        {"7700112231", {U("Выгрузка завершена")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        termsim::loadDemoImage(sim);
+        const std::vector<uint8_t> before = Memory(OfdBlockOffset, 256);
+        TFmOFDParams form(nullptr);
+        form.uiLoadClick();
+        ShowActive(&form);
+        QTest::mouseClick(form.uiOFDInn, Qt::LeftButton);
+        QTest::keyClick(form.uiOFDInn, Qt::Key_A, Qt::ControlModifier);
+        KeyClicks(form.uiOFDInn, U(c.typed));
+        dialogs.messages.clear();
+        sim.clearRequests();
+        Click(form.uiSave);
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), c.said.join(" | ").toStdString());
+        if (c.written) {
+            EXPECT_EQ(Memory(OfdBlockOffset + 134, 6), std::vector<uint8_t>({0xFF, 0x77, 0x00, 0x11, 0x22, 0x31}));
+        } else {
+            EXPECT_EQ(Writes(), 0u);
+            EXPECT_EQ(Memory(OfdBlockOffset, 256), before);
+        }
+        // What the terminal holds is what the window loads again.
+        form.uiLoadClick();
+        EXPECT_EQ(form.uiOFDInn->text().toStdString(), c.written ? c.typed : "7700654322");
+    }
+}
+
+// ---- the goods grid ----------------------------------------------------------------------
+
+class PriceEntry : public GoodsGrid {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        GoodsGrid::SetUp();
+    }
+    void TearDown() override {
+        GoodsGrid::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+};
+
+TEST_F(PriceEntry, PriceCellTakesEitherSeparator) {
+    const struct {
+        const char* keys;  // '#': the keypad's decimal key
+        double price;
+        const char* shown;
+    } cases[] = {
+        {"4.5", 4.5, "4,50"},
+        {"4,5", 4.5, "4,50"},
+        {"4#5", 4.5, "4,50"},
+        {"1000.7", 1000.7, "1\u00a0000,70"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        dialogs.messages.clear();
+        Open({Goods("1", "Хлеб", 1, 10)});
+        ClickCell(0, FieldPrice);
+        // The first key opens the cell's editor with it.
+        const char first[2] = {c.keys[0], 0};
+        PressKeys(view(), first);
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        PressKeys(editor, c.keys + 1);
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        EXPECT_DOUBLE_EQ(w->dsMemTable->Row(0).price.value_or(-1), c.price);
+        EXPECT_EQ(Cell(0, FieldPrice).data().toString(), QString::fromUtf8(c.shown));
+        w.reset();
+    }
+}
+
+TEST_F(PriceEntry, PriceFilterFindsAPriceTypedEitherWay) {
+    const QVector<GoodsRow> goods = {Goods("1", "Чай", 1, 1000.7), Goods("2", "Соль", 1, 4.5), Goods("3", "Мёд", 1, 45),
+                                     Goods("4", "Сыр", 1, 12)};
+    const struct {
+        const char* typed;
+        QStringList offered;  // the values the drop-down offers
+        int kept;             // the record Enter leaves shown
+    } cases[] = {
+        {"1000,7", {"1\u00a0000,70"}, 0},
+        {"1000.7", {"1\u00a0000,70"}, 0},
+        {"1 000,70", {"1\u00a0000,70"}, 0},
+        {"4.5", {"4,50"}, 1},
+        {"4,5", {"4,50"}, 1},
+        {"45", {"45,00"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(goods);
+        platform::GridFilterPopup* popup = OpenDropDown(FieldPrice);
+        ASSERT_NE(popup, nullptr);
+        KeyClicks(popup->uiSearch, U(c.typed));
+        EXPECT_EQ(popup->ShownEntries().mid(platform::GridFilterListModel::FixedCount), c.offered);
+        QTest::keyClick(popup->uiSearch, Qt::Key_Return);
+        QApplication::processEvents();
+        for (int r = 0; r < goods.size(); ++r) EXPECT_EQ(Shown(r), r == c.kept) << "record " << r;
+        w.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The one way a typed number is read, and hundredths taken from a value as
+// its decimal digits give them.
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/uNumberText.h"
+
+namespace {
+
+TEST(NumberText, ReadsEitherSeparatorDigitGroupsAndASign) {
+    using S = NumberReading::State;
+    const struct {
+        const char* text;
+        S state;
+        const char* plain;
+        double value;
+    } cases[] = {
+        {"4.5", S::Number, "4.5", 4.5},
+        {"4,5", S::Number, "4.5", 4.5},
+        {"12.50", S::Number, "12.50", 12.5},
+        {"1000,7", S::Number, "1000.7", 1000.7},
+        {"1 000,70", S::Number, "1000.70", 1000.7},
+        {"1\u00a0000,70", S::Number, "1000.70", 1000.7},  // the grid's own group separator
+        {"1\u202f234\u202f567.5", S::Number, "1234567.5", 1234567.5},
+        {"  -0,5 ", S::Number, "-0.5", -0.5},
+        {"+7", S::Number, "7", 7},
+        {"\u22123", S::Number, "-3", -3},
+        {",5", S::Number, ".5", 0.5},
+        {"5.", S::Number, "5.", 5},
+        {"007", S::Number, "007", 7},
+        // the start of a number, nothing more
+        {"", S::Partial, "", 0},
+        {"   ", S::Partial, "", 0},
+        {"-", S::Partial, "", 0},
+        {",", S::Partial, "", 0},
+        {"-.", S::Partial, "", 0},
+        // no number
+        {"4.5.1", S::NotANumber, "", 0},
+        {"4,5.1", S::NotANumber, "", 0},
+        {"1,000.70", S::NotANumber, "", 0},
+        {"1  000", S::NotANumber, "", 0},
+        {"1 ,5", S::NotANumber, "", 0},
+        {"0,5 0", S::NotANumber, "", 0},
+        {"4.5%", S::NotANumber, "", 0},
+        {"--4", S::NotANumber, "", 0},
+        {"4-", S::NotANumber, "", 0},
+        {"1e5", S::NotANumber, "", 0},
+        {"inf", S::NotANumber, "", 0},
+        {"abc", S::NotANumber, "", 0},
+        {"\u0664", S::NotANumber, "", 0},  // a digit, not one of ours
+        {QByteArray(400, '9').constData(), S::NotANumber, "", 0},
+    };
+    for (const auto& c : cases) {
+        const NumberReading r = ReadNumberText(QString::fromUtf8(c.text));
+        EXPECT_EQ(r.state, c.state) << c.text;
+        EXPECT_EQ(r.plain, QString::fromUtf8(c.plain)) << c.text;
+        if (c.state == S::Number) {
+            EXPECT_DOUBLE_EQ(r.value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(NumberText, TruncatedCountCutsTheDecimalDigitsAsWritten) {
+    const struct {
+        double value;
+        int decimals;
+        qint64 count;
+    } cases[] = {
+        {18.15, 2, 1815},  // 18.15 * 100 lies just below 1815
+        {18.159, 2, 1815}, {10.5, 2, 1050},  {16.67, 2, 1667},   {99.999, 2, 9999},
+        {0.019, 2, 1},     {18, 2, 1800},    {0, 2, 0},          {-18.15, 2, -1815},
+        {4.9, 0, 4},       {1.15, 4, 11500}, {0.1 + 0.2, 2, 30}, {123456789012345678.0, 0, 123456789012345680},
+    };
+    for (const auto& c : cases) {
+        const std::optional<qint64> count = TruncatedCount(c.value, c.decimals);
+        ASSERT_TRUE(count.has_value()) << c.value;
+        EXPECT_EQ(*count, c.count) << c.value;
+    }
+    EXPECT_FALSE(TruncatedCount(1e30, 2).has_value());
+    EXPECT_FALSE(TruncatedCount(std::numeric_limits<double>::quiet_NaN(), 2).has_value());
+    EXPECT_FALSE(TruncatedCount(std::numeric_limits<double>::infinity(), 0).has_value());
+}
+
+}  // namespace
