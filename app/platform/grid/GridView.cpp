@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
