@@ -193,6 +193,8 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
 
 bool IsGridNumber(const QVariant& value) { return IsNumberValue(value); }
 
+bool IsGridNumberText(const QString& text) { return IsNumberText(text); }
+
 QString GridNumberHashes() { return QStringLiteral("###"); }
 
 QString GridNumberShownText(const QString& text, const QFontMetrics& metrics, int width) {
