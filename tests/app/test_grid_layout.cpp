@@ -964,6 +964,41 @@ TEST_F(ColumnDrag, BestFitOfEveryColumnKeepsNumbersAndBarcodesWhole) {
         EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
 }
 
+// "Ширина авто. (для всех колонок)" after a drag: the columns take their
+// content widths at once, and a resize that follows moves nothing.
+TEST_F(ColumnDrag, BestFitOfEveryColumnTakesEffectAtOnce) {
+    QVector<GoodsRow> goods = Catalogue();
+    goods[0].name = U("Шоколад молочный с орехами");
+    Open(goods);
+    Settle();
+    DragBorder(FieldName, 80 - Widths()[FieldName]);
+    ASSERT_GT(WholeAndCut(FieldName).second, 0) << "the drag cut no name";
+    HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
+    for (int column : {FieldIntcode, FieldName, FieldDept, FieldPrice})
+        EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
+    EXPECT_EQ(Sum(Widths()), RowsWidth());
+    const QVector<int> fitted = Widths();
+    const int own = w->width();
+    SetWidth(own + 1);
+    SetWidth(own);
+    EXPECT_EQ(Widths(), fitted);
+}
+
+// A column hidden while the user drags a border comes back from "Выбор полей"
+// at about the width it had, and the grid still fills its width.
+TEST_F(ColumnDrag, HiddenColumnComesBackAtItsWidthAfterADrag) {
+    Open(Catalogue());
+    Settle();
+    const int barcode = Widths()[FieldBarcode];
+    HeaderCommand(FieldBarcode, {U("Скрыть колонку")});
+    ASSERT_TRUE(view()->isColumnHidden(FieldBarcode));
+    DragBorder(FieldName, 60);
+    HeaderCommand(FieldName, {U("Выбор полей"), U("Штрихкод")});
+    ASSERT_FALSE(view()->isColumnHidden(FieldBarcode));
+    EXPECT_NEAR(Widths()[FieldBarcode], barcode, barcode / 20.0);
+    ExpectEverythingShown();
+}
+
 // The last column's right border is the grid's own edge: a drag there sizes nothing.
 TEST_F(ColumnDrag, LastColumnsRightBorderIsTheGridsEdge) {
     Open(Catalogue());
