@@ -1,6 +1,8 @@
 #include "grid_bench.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -116,5 +118,37 @@ std::vector<GridBenchLine> GridBenchLines(int repeat) {
         });
     lines.push_back(
         {"2000 goods: footer sum of prices", footer, read, "reading the 2000 prices through the grid's model"});
+    view.SetFooterVisible(false);
+
+    // A border dragged with the mouse, twenty moves of a pixel: in a grid
+    // that fits its columns to its width, and in one that leaves them be.
+    platform::GridView fitted;
+    fitted.setModel(&filter);
+    fitted.SetColumnWeights({60, 250, 110, 55, 90, 0});
+    fitted.resize(800, 600);
+    fitted.show();
+    QApplication::processEvents();
+    auto drag = [](platform::GridView& grid) {
+        QHeaderView* header = grid.horizontalHeader();
+        QWidget* sections = header->viewport();
+        const int y = header->height() / 2;
+        const int border = header->sectionViewportPosition(FieldName) + header->sectionSize(FieldName) - 1;
+        auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPointF at(x, y);
+            QMouseEvent event(type, at, sections->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(sections, &event);
+        };
+        send(QEvent::MouseMove, border, Qt::NoButton);
+        send(QEvent::MouseButtonPress, border, Qt::LeftButton);
+        for (int step = 1; step <= 20; ++step)
+            send(QEvent::MouseMove, border + (step % 2 ? step : -step), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, border, Qt::NoButton);
+    };
+    const double fittedDrag = MedianMs(
+        repeat, [] {}, [&] { drag(fitted); });
+    const double plainDrag = MedianMs(
+        repeat, [] {}, [&] { drag(view); });
+    lines.push_back({"2000 goods: a border dragged, 20 mouse moves", fittedDrag, plainDrag,
+                     "the same drag in a grid that does not fit its columns"});
     return lines;
 }

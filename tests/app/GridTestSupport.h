@@ -14,8 +14,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEngine>
+#include <QScrollBar>
 #include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -143,6 +147,184 @@ inline QVector<int> ShownColumnWidths(const QTableView& grid) {
     for (int c = 0; c < grid.horizontalHeader()->count(); ++c)
         if (!grid.isColumnHidden(c)) widths.append(grid.columnWidth(c));
     return widths;
+}
+
+// A value the grid shows only whole: a number, a date or a time.
+inline bool IsWholeValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return !value.isNull();
+    default: return platform::IsGridNumber(value);
+    }
+}
+
+// The numbers, dates and times in sight in a grid's rows, and the sums under
+// them (its footer, its group footers), that are not painted whole: cut to
+// "###" or to some of their characters and an ellipsis. A text may be cut;
+// these never are while the grid shows every column.
+inline QStringList CutValues(platform::GridView* grid) {
+    QApplication::processEvents();
+    const QStringList painted = PaintedTexts(grid->viewport());
+    const QAbstractItemModel* model = grid->model();
+    const QSortFilterProxyModel* sorter = grid->SortProxy();
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
+    QStringList cut;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            if (grid->isColumnHidden(c) || !grid->viewport()->rect().intersects(grid->visualRect(index))) continue;
+            QString text;
+            if (grid->IsDataRow(r)) {
+                const QVariant shown = index.data(Qt::DisplayRole);
+                if (!IsWholeValue(index.data(sorter ? sorter->sortRole() : Qt::DisplayRole)) && !IsWholeValue(shown))
+                    continue;
+                text = shown.metaType().id() == QMetaType::QString ? shown.toString()
+                                                                   : delegate->displayText(shown, grid->locale());
+            } else if (index.data(platform::GridGroupModel::RowKindRole).toInt() ==
+                       platform::GridGroupModel::GroupFooterRow) {
+                text = index.data().toString();
+            }
+            if (!text.isEmpty() && !painted.contains(text)) cut << text;
+        }
+    }
+    if (grid->IsFooterVisible()) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString text = grid->Footer()->Text(c);
+            if (!grid->isColumnHidden(c) && grid->Footer()->ShownText(c) != text) cut << text;
+        }
+    }
+    return cut;
+}
+
+// The captions of a grid's columns that lie past either edge of its rows,
+// and "scroll bar" while a sideways scroll bar shows: what a user of a grid
+// that fits its columns does not see whole.
+inline QStringList ColumnsOutOfSight(const QTableView& grid) {
+    QApplication::processEvents();
+    QStringList out;
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (grid.isColumnHidden(c)) continue;
+        const int left = header->sectionViewportPosition(c);
+        if (left < 0 || left + header->sectionSize(c) > grid.viewport()->width())
+            out << grid.model()->headerData(c, Qt::Horizontal).toString();
+    }
+    if (grid.horizontalScrollBar()->isVisible()) out << QStringLiteral("scroll bar");
+    return out;
+}
+
+// Picks entries of the header menu over a grid's column with the mouse: a
+// right click on the section, then a click on each entry, the next one in the
+// submenu the one before opened.
+inline void HeaderCommand(QTableView* grid, int column, const QStringList& entries) {
+    QHeaderView* header = grid->horizontalHeader();
+    QWidget* sections = header->viewport();
+    const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+    int picked = 0, polls = 0;
+    QWidget* last = nullptr;
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        // A menu that stays open without the entry wanted is closed, and the test fails.
+        if (menu && ++polls > 1000) {
+            menu->close();
+            return;
+        }
+        if (!menu || menu == last || picked == entries.size()) return;
+        QAction* action = nullptr;
+        seen.clear();
+        for (QAction* a : menu->actions()) {
+            seen << a->text();
+            if (a->text() == entries[picked]) action = a;
+        }
+        if (!action) return;
+        last = menu;
+        ++picked;
+        polls = 0;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    });
+    poll.start();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, sections->mapToGlobal(at));
+    QApplication::sendEvent(sections, &request);
+    poll.stop();
+    EXPECT_EQ(picked, entries.size()) << entries.join(" > ").toStdString() << " in " << seen.join(", ").toStdString();
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// A double-click on the right border of a column's header section.
+inline void DoubleClickColumnBorder(QHeaderView* header, int column) {
+    const QPoint border(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                        header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// A window resized by the user, and the resizing events run out.
+inline void ResizeWindow(QWidget* window, int width) {
+    window->resize(width, window->height());
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// The user sizes the columns of a grid that fits them to its width, in its
+// shown window: drags the border of `column` far to the right, double-clicks
+// it, picks "Ширина авто. (для всех колонок)" (the grid's text for it, which
+// the main window makes Russian), narrows the window to 300 px,
+// drags the border of the first column, and widens the window again. After
+// each step the grid shows every column, with no sideways scroll bar, and
+// every number and date whole; only the narrow window scrolls. Once wide
+// again, it shows the widths it had: a narrow window forces no proportions.
+// Tells whether the narrow window scrolled.
+inline bool SizeColumnsAsAUser(QWidget* window, platform::GridView* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    auto expectEverythingShown = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(ColumnsOutOfSight(*grid).join(" | ").toStdString(), "");
+        EXPECT_EQ(CutValues(grid).join(" | ").toStdString(), "");
+        EXPECT_EQ(header->length(), grid->viewport()->width()) << "the columns fill the grid";
+    };
+    expectEverythingShown("as opened");
+    const int was = header->sectionSize(column);
+    DragColumnBorder(header, column, grid->viewport()->width());
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_GT(header->sectionSize(column), was) << "the drag widened the column";
+    expectEverythingShown("a border dragged far to the right");
+    DoubleClickColumnBorder(header, column);
+    expectEverythingShown("a double-click on the border");
+    HeaderCommand(grid, column, {platform::GetGridText(platform::GridText::BestFitAll)});
+    expectEverythingShown("every column fitted to its contents");
+
+    const int wide = window->width();
+    const QVector<int> fitted = ShownColumnWidths(*grid);
+    ResizeWindow(window, 300);
+    const bool scrolls = grid->horizontalScrollBar()->isVisible();
+    {
+        SCOPED_TRACE("the window narrowed");
+        EXPECT_EQ(scrolls, header->length() > grid->viewport()->width());
+        if (!scrolls) expectEverythingShown("the window narrowed");
+        EXPECT_EQ(CutValues(grid).join(" | ").toStdString(), "") << "numbers and dates whole";
+    }
+    const int first = grid->FirstVisibleColumn();
+    DragColumnBorder(header, first, 10);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    const QVector<int> narrow = ShownColumnWidths(*grid);
+    const int narrowRows = grid->viewport()->width();
+    ResizeWindow(window, wide);
+    expectEverythingShown("the window wide again");
+    const QVector<int> widths = ShownColumnWidths(*grid);
+    EXPECT_EQ(widths.size(), fitted.size());
+    if (widths.size() != fitted.size()) return scrolls;
+    for (int i = 0; i < widths.size(); ++i) {
+        // A grid that scrolled held every column at its minimum, which no drag
+        // there makes wider: the user's widths come back. One that did not
+        // scroll took the drag, and shares the width in the proportions left.
+        const double expected =
+            scrolls ? fitted[i] : double(narrow[i]) * grid->viewport()->width() / qMax(1, narrowRows);
+        EXPECT_NEAR(widths[i], expected, i + 1 < widths.size() ? 2.0 : double(widths.size())) << "column " << i;
+    }
+    return scrolls;
 }
 
 class GoodsGrid : public AppFixture {

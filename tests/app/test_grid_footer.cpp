@@ -2,6 +2,7 @@
 // every sort, filter and grouping, and a number too wide for its cell shown
 // as such, never as some of its digits, with the whole of it in the tooltip.
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -226,10 +227,11 @@ TEST_F(GoodsFooter, PriceCellShowsItsHeldValueAsTheSumOverItDoes) {
     }
 }
 
-// At any width of the window the price sum shows whole or as "###", never as
-// some of its digits; a hover over the cell shows all of it. The same for a
-// group footer's cell.
-TEST_F(GoodsFooter, SumTooWideForItsCellShowsHashesAndItsTooltipTheWhole) {
+// At any width of the window the price sum shows whole, in the footer and
+// in a group footer: the price column is never narrower than the sums under
+// it, and a window too narrow for that scrolls sideways. A hover over the
+// footer's cell shows the sum with its kind.
+TEST_F(GoodsFooter, SumShowsWholeAtEveryWidthOfTheWindow) {
     Open({Goods("1", "Икра", 1, 999999.99), Goods("2", "Осётр", 1, 999999.99), Goods("3", "Трюфель", 1, 999999.99),
           Goods("4", "Шафран", 1, 999999.99), Goods("5", "Ваниль", 1, 999999.99), Goods("6", "Кофе", 1, 999999.99),
           Goods("7", "Чай", 1, 999999.99), Goods("8", "Мёд", 1, 999999.99), Goods("9", "Сыр", 1, 999999.99),
@@ -238,39 +240,90 @@ TEST_F(GoodsFooter, SumTooWideForItsCellShowsHashesAndItsTooltipTheWhole) {
     const QString sum = QStringLiteral("9,633,736.42");
     ASSERT_EQ(footer->Text(FieldPrice), sum);
     const QString tip = U("Сумма: ") + sum;
-
-    bool hashed = false;
-    for (int width : {900, 450, 300}) {
-        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
-        w->resize(width, w->height());
-        QApplication::processEvents();
-        const QString shown = footer->ShownText(FieldPrice);
-        const bool fits = Header()->sectionSize(FieldPrice) - 6 >= footer->fontMetrics().horizontalAdvance(sum);
-        EXPECT_EQ(shown, fits ? sum : QStringLiteral("###"));
-        hashed = hashed || !fits;
-        // What the footer paints: the whole sum or no digit of it.
-        const QStringList painted = PaintedTexts(footer);
-        EXPECT_TRUE(painted.contains(shown)) << painted.join(" | ").toStdString();
-        for (const QString& text : painted) EXPECT_TRUE(text == sum || !HasDigit(text)) << text.toStdString();
-        EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldPrice)), tip);
-    }
-    EXPECT_TRUE(hashed) << "the price column never got too narrow for the sum";
-    // Columns without a summary have no tooltip.
-    EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldName)), QString());
-
-    // A group footer's cell, as narrow.
     GroupSums();
     const QVector<int> rows = GroupFooterRows();
     ASSERT_EQ(rows.size(), 1);
     const QModelIndex cell = view()->model()->index(rows.first(), FieldPrice);
     ASSERT_EQ(cell.data().toString(), sum);
-    view()->scrollTo(cell);
-    ASSERT_LT(view()->visualRect(cell).width() - 6, view()->fontMetrics().horizontalAdvance(sum));
-    const QStringList painted = PaintedTexts(view()->viewport());
-    EXPECT_TRUE(painted.contains(QStringLiteral("###"))) << painted.join(" | ").toStdString();
-    for (const QString& text : painted)
-        EXPECT_FALSE(text.endsWith(QStringLiteral(",736.42")) && text != sum) << text.toStdString();
-    EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(cell).center()), tip);
+    for (int width : {900, 450, 300}) {
+        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
+        w->resize(width, w->height());
+        QApplication::processEvents();
+        view()->horizontalScrollBar()->setValue(view()->horizontalScrollBar()->maximum());
+        view()->scrollTo(cell);
+        QApplication::processEvents();
+        EXPECT_EQ(footer->ShownText(FieldPrice), sum);
+        EXPECT_TRUE(PaintedTexts(footer).contains(sum));
+        EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldPrice)), tip);
+        const QStringList painted = PaintedTexts(view()->viewport());
+        EXPECT_TRUE(painted.contains(sum)) << painted.join(" | ").toStdString();
+        EXPECT_FALSE(painted.contains(QStringLiteral("###"))) << painted.join(" | ").toStdString();
+    }
+    // Columns without a summary have no tooltip.
+    EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldName)), QString());
+}
+
+// A column the user drags narrower than its sums shows each of them whole or
+// as "###", never as some of its digits, in the footer and the group footers;
+// a hover shows the whole. A sum only a few pixels wider than
+// the room inside its cell shows "###" already: none of its digits runs into
+// the cell's edge.
+TEST_F(GoodsFooter, NumbersInAColumnTheUserNarrowsShowWholeOrAsHashes) {
+    QVector<GoodsRow> goods;
+    for (int i = 0; i < 1000; ++i) goods.append(Goods(QByteArray::number(i + 1).constData(), "Товар", 16, 1.0));
+    Open(goods);
+    // A right click under "Отдел" in the footer, then in the group footer, picks "Сумма" there.
+    view()->SetFooterVisible(true);
+    platform::GridFooter* footer = view()->Footer();
+    RightClick(footer, FooterCellCenter(footer, FieldDept));
+    ClickMenuEntry(platform::GridSummaryKindText(GridSummaryKind::Sum));
+    view()->SetGroupColumns({FieldPrice});
+    view()->SetGroupFootersVisible(true);
+    QApplication::processEvents();
+    ASSERT_EQ(GroupFooterRows().size(), 1);
+    const QModelIndex groupCell = view()->model()->index(GroupFooterRows().first(), FieldDept);
+    view()->scrollTo(groupCell);
+    RightClick(view()->viewport(), view()->visualRect(groupCell).center());
+    ClickMenuEntry(platform::GridSummaryKindText(GridSummaryKind::Sum));
+    QApplication::processEvents();
+    const QString sum = QStringLiteral("16000");
+    ASSERT_EQ(footer->Text(FieldDept), sum);
+    ASSERT_EQ(groupCell.data().toString(), sum);
+    const QString tip = U("Сумма: ") + sum;
+
+    // The sum's width and the group footer cell's margins: 2 pixels left of the text, 4 right.
+    const int needs = view()->fontMetrics().horizontalAdvance(sum) + 6;
+    QSet<int> lacking;  // the pixels the group footer's cell lacked at the widths tried
+    bool hashed = false;
+    // Down to a width that holds "###" whole.
+    const int hashes = view()->fontMetrics().horizontalAdvance(QStringLiteral("###")) + 7;
+    for (int step = 0; step < 80 && Header()->sectionSize(FieldDept) > hashes; ++step) {
+        apptest::DragColumnBorder(Header(), FieldDept, -1);
+        QApplication::processEvents();
+        const int lacks = needs - view()->visualRect(groupCell).width();
+        SCOPED_TRACE(testing::Message() << "the column " << Header()->sectionSize(FieldDept) << " px wide");
+        const QString shown = footer->ShownText(FieldDept);
+        const bool fits = Header()->sectionSize(FieldDept) - 6 >= footer->fontMetrics().horizontalAdvance(sum);
+        EXPECT_EQ(shown, fits ? sum : QStringLiteral("###"));
+        hashed = hashed || !fits;
+        for (const QString& text : PaintedTexts(footer))
+            EXPECT_TRUE(text == sum || !HasDigit(text)) << text.toStdString();
+        const QStringList painted = PaintedTexts(view()->viewport());
+        EXPECT_EQ(painted.contains(sum), lacks <= 0) << painted.join(" | ").toStdString();
+        EXPECT_GT(painted.count(QStringLiteral("16")), 0) << "the departments whole";
+        for (const QString& text : painted)
+            EXPECT_FALSE(text.endsWith(QChar(0x2026)) && HasDigit(text)) << text.toStdString();
+        if (lacks > 0) {
+            lacking.insert(lacks);
+            EXPECT_TRUE(painted.contains(QStringLiteral("###"))) << painted.join(" | ").toStdString();
+        }
+    }
+    // A hover over either shows the whole sum.
+    EXPECT_EQ(ToolTipAt(footer, FooterCellCenter(footer, FieldDept)), tip);
+    EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(groupCell).center()), tip);
+
+    EXPECT_TRUE(hashed) << "the column never got too narrow for the sum";
+    for (int lacks = 1; lacks <= 5; ++lacks) EXPECT_TRUE(lacking.contains(lacks)) << lacks << " px short";
 }
 
 // Prices hold four decimals and show two: the footer and the group footers
@@ -356,42 +409,6 @@ TEST_F(GoodsFooter, SumThatNoCountHoldsShowsHashesAndItsTooltipSaysWhy) {
     view()->scrollTo(first);
     EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(first).center()).toStdString(),
               (U("Сумма: ") + why).toStdString());
-}
-
-// A group footer's sum only a few pixels wider than the room inside its cell
-// shows "###", as the footer under the grid does: none of its digits runs
-// into the cell's edge. With room enough it shows whole.
-TEST_F(GoodsFooter, GroupSumAFewPixelsWiderThanItsCellShowsHashes) {
-    Open({Goods("1", "Икра", 1, 999999.99), Goods("2", "Осётр", 1, 999999.99), Goods("3", "Трюфель", 1, 999999.99),
-          Goods("4", "Шафран", 1, 999999.99), Goods("5", "Ваниль", 1, 999999.99), Goods("6", "Кофе", 1, 999999.99),
-          Goods("7", "Чай", 1, 999999.99), Goods("8", "Мёд", 1, 999999.99), Goods("9", "Сыр", 1, 999999.99),
-          Goods("10", "Вино", 1, 633736.51)});
-    GroupSums();
-    const QVector<int> rows = GroupFooterRows();
-    ASSERT_EQ(rows.size(), 1);
-    const QModelIndex cell = view()->model()->index(rows.first(), FieldPrice);
-    const QString sum = QStringLiteral("9,633,736.42");
-    ASSERT_EQ(cell.data().toString(), sum);
-    // The sum's width and the cell's margins: 2 pixels left of the text, 4 right.
-    const int needs = view()->fontMetrics().horizontalAdvance(sum) + 6;
-    QSet<int> lacking;  // the pixels the cell lacked at the widths tried
-    bool roomy = false;
-    for (int width = 300; width <= 1000 && !roomy; ++width) {
-        w->resize(width, w->height());
-        QApplication::processEvents();
-        view()->scrollTo(cell);
-        const int lacks = needs - view()->visualRect(cell).width();
-        if (lacks > 5 || lacking.contains(lacks)) continue;
-        SCOPED_TRACE(testing::Message() << "the cell " << lacks << " px short of the sum");
-        roomy = lacks <= 0;
-        if (!roomy) lacking.insert(lacks);
-        const QStringList painted = PaintedTexts(view()->viewport());
-        EXPECT_TRUE(painted.contains(QStringLiteral("999,999.99"))) << "the prices show whole";
-        EXPECT_EQ(painted.contains(QStringLiteral("###")), !roomy) << painted.join(" | ").toStdString();
-        EXPECT_EQ(painted.contains(sum), roomy) << painted.join(" | ").toStdString();
-    }
-    EXPECT_EQ(lacking, (QSet<int>{1, 2, 3, 4, 5}));
-    EXPECT_TRUE(roomy) << "the cell never had room for the sum";
 }
 
 }  // namespace

@@ -416,8 +416,9 @@ TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
 }
 
 // A section the user sizes keeps its width; the sections after it give or
-// take the difference in proportion, none below its minimum; the last one's
-// difference comes from the ones before it.
+// take the difference in proportion, none below its minimum, and it grows no
+// further than they can give; the last one's difference comes from the ones
+// before it.
 TEST(GridSectionWidths, SectionTheUserSizesKeepsItsWidth) {
     struct Case {
         const char* what;
@@ -430,13 +431,61 @@ TEST(GridSectionWidths, SectionTheUserSizesKeepsItsWidth) {
         {"the ones after it give in proportion", 100, {20, 40, 40}, {0, 0, 0}, 0, 40, {40, 30, 30}},
         {"the ones after it take", 100, {40, 30, 30}, {0, 0, 0}, 0, 20, {20, 40, 40}},
         {"the ones before it keep theirs", 100, {20, 30, 50}, {0, 0, 0}, 1, 40, {20, 40, 40}},
-        {"none below its minimum: the widths pass the grid's", 100, {20, 40, 40}, {0, 30, 30}, 0, 80, {80, 30, 30}},
+        {"it stops where the ones after it reach their minimums", 100, {20, 40, 40}, {0, 30, 30}, 0, 80, {40, 30, 30}},
+        {"the ones before it do not give for it", 100, {40, 20, 40}, {0, 0, 30}, 1, 60, {40, 30, 30}},
+        {"one after it at its minimum already", 100, {20, 50, 30}, {0, 0, 30}, 0, 60, {60, 10, 30}},
         {"the last: the ones before it give", 100, {50, 50}, {0, 0}, 1, 70, {30, 70}},
+        {"the last stops where the ones before it reach theirs", 100, {50, 50}, {40, 0}, 1, 70, {40, 60}},
         {"not below its own minimum", 100, {50, 50}, {30, 0}, 0, 10, {30, 70}},
+        {"a grid too narrow for the minimums: no wider", 50, {30, 30}, {30, 30}, 0, 45, {30, 30}},
+        {"a grid too narrow for the minimums: narrower", 50, {30, 30}, {10, 30}, 0, 20, {20, 30}},
         {"no such section", 100, {50, 50}, {0, 0}, 2, 10, {50, 50}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::GiveSectionWidth(k.width, k.widths, k.minimums, k.index, k.wanted), k.result) << k.what;
+}
+
+// A best fit of every section: each takes its contents and shares what is
+// left in proportion; where the contents do not fit, the widest sections that
+// may be cut come down first, to one common width, then the others, none
+// below its minimum.
+TEST(GridSectionWidths, BestFitGivesEachItsContentsOrCutsTheWidestTextsFirst) {
+    struct Case {
+        const char* what;
+        int width;
+        QVector<int> contents, minimums;
+        QVector<bool> cut;
+        QVector<int> widths;
+    };
+    const Case cases[] = {
+        {"contents that fill the width", 100, {20, 30, 50}, {0, 0, 0}, {true, true, false}, {20, 30, 50}},
+        {"the rest shared in proportion", 200, {20, 30, 50}, {0, 0, 0}, {true, true, false}, {40, 60, 100}},
+        {"a minimum wider than the contents counts as the width",
+         200,
+         {20, 30, 50},
+         {60, 0, 0},
+         {true, true, false},
+         {85, 42, 73}},
+        {"the one text that passes gives way", 100, {20, 70, 30}, {10, 10, 10}, {true, true, false}, {20, 50, 30}},
+        {"the widest texts come down equally",
+         150,
+         {30, 100, 90, 20},
+         {10, 10, 10, 10},
+         {true, true, true, false},
+         {30, 50, 50, 20}},
+        {"a common width's rest goes left first",
+         151,
+         {30, 100, 90, 20},
+         {10, 10, 10, 10},
+         {true, true, true, false},
+         {30, 51, 50, 20}},
+        {"a text column stops at its minimum", 100, {50, 200, 40}, {10, 40, 10}, {true, true, false}, {20, 40, 40}},
+        {"the numbers give way after the texts", 100, {20, 60, 80}, {20, 20, 50}, {true, true, false}, {20, 20, 60}},
+        {"minimums wider than the grid", 50, {40, 40}, {30, 30}, {true, false}, {30, 30}},
+        {"nothing to fit", 100, {}, {}, {}, {}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(platform::FitContentWidths(k.width, k.contents, k.minimums, k.cut), k.widths) << k.what;
 }
 
 // ---- readable cells ------------------------------------------------------------------
@@ -658,91 +707,94 @@ TEST_F(NarrowGrid, ScrollBarShowsOnlyWhileTheColumnsPassTheRows) {
     }
 }
 
-// A window narrowed, but not yet so far that a scroll bar comes, leaves the
-// price column too narrow for some prices: such a cell shows "###" and a
-// hover over it the whole price, never some of its digits ("999,99…" reads as
-// 999.99 where a comma is the decimal point). At the window's own width every
-// price shows whole; a name still ends in an ellipsis.
-TEST_F(NarrowGrid, NumberCellsShowWholeOrHashesNeverSomeOfTheirDigits) {
+// Width by width, a narrower window cuts the names, never a price: the
+// price column is never narrower than its widest price, so no price shows
+// "###", some of its digits ("999,99…" reads as 999.99 where a comma is the
+// decimal point) or a tooltip. Once the columns' minimums pass the rows, the
+// grid scrolls sideways instead.
+TEST_F(NarrowGrid, PricesShowWholeAtEveryWidthOnlyNamesAreCut) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     const QString name = U("Шоколад молочный с орехами и изюмом");
     Open({Goods("1", "Шоколад молочный с орехами и изюмом", 1, 6890.0), Goods("2", "Икра", 16, 999999.99)});
     const QStringList prices = {QStringLiteral("6,890.00"), QStringLiteral("999,999.99")};
     const QString ellipsis(QChar(0x2026));
-    auto tipOver = [this](int record) {
-        return ToolTipAt(view()->viewport(), view()->visualRect(Cell(record, FieldPrice)).center());
-    };
-    QStringList painted = PaintedTexts(view()->viewport());
-    for (int record : {0, 1}) {
-        EXPECT_TRUE(painted.contains(prices[record])) << painted.join(" | ").toStdString();
-        EXPECT_EQ(tipOver(record), QString()) << "a whole price has no tooltip";
-    }
-
-    bool hashed = false;
-    for (int width = 400; width >= 360; width -= 5) {
+    bool nameCut = false, scrolled = false;
+    for (int width = 420; width >= 240; width -= 5) {
         SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
         SetWidth(width);
-        EXPECT_FALSE(Sideways()->isVisible());
-        painted = PaintedTexts(view()->viewport());
-        const QString all = painted.join(" | ");
-        int hashes = 0;
+        const bool bar = Sideways()->isVisible();
+        scrolled = scrolled || bar;
+        EXPECT_EQ(bar, !apptest::ColumnsOutOfSight(*view()).isEmpty());
+        Sideways()->setValue(Sideways()->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
+        const QStringList painted = PaintedTexts(view()->viewport());
         for (int record : {0, 1}) {
-            SCOPED_TRACE(prices[record].toStdString());
-            const bool whole = painted.contains(prices[record]);
-            hashes += whole ? 0 : 1;
-            hashed = hashed || !whole;
-            EXPECT_EQ(tipOver(record), whole ? QString() : prices[record]);
+            EXPECT_TRUE(painted.contains(prices[record])) << painted.join(" | ").toStdString();
+            EXPECT_EQ(ToolTipAt(view()->viewport(), view()->visualRect(Cell(record, FieldPrice)).center()), QString())
+                << "a whole price has no tooltip";
         }
-        EXPECT_EQ(painted.count(QStringLiteral("###")), hashes) << all.toStdString();
-        // No text ends in an ellipsis after some digits; the name does, after its first letters.
-        for (const QString& text : painted)
-            EXPECT_FALSE(text.endsWith(ellipsis) && text.contains(QRegularExpression(QStringLiteral("\\d"))))
-                << text.toStdString();
-        EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [&](const QString& text) {
-            return text.size() > 1 && text.endsWith(ellipsis) && name.startsWith(text.chopped(1));
-        })) << all.toStdString();
+        for (const QString& text : painted) EXPECT_NE(text, QStringLiteral("###"));
+        nameCut = nameCut || std::any_of(painted.begin(), painted.end(), [&](const QString& text) {
+                      return text.size() > 1 && text.endsWith(ellipsis) && name.startsWith(text.chopped(1));
+                  });
     }
-    EXPECT_TRUE(hashed) << "the price column never got too narrow for a price";
+    EXPECT_TRUE(nameCut) << "the name column never got too narrow for the name";
+    EXPECT_TRUE(scrolled) << "the window never got too narrow for the columns";
 }
-
-// ---- footer sums ---------------------------------------------------------------------
 
 // ---- widths the user gives ------------------------------------------------------------
 
 class ColumnDrag : public NarrowGrid {
 protected:
-    void DragBorder(int column, int dx) { apptest::DragColumnBorder(Header(), column, dx); }
+    void DragBorder(int column, int dx) {
+        apptest::DragColumnBorder(Header(), column, dx);
+        Settle();
+    }
     QVector<int> Widths() const { return apptest::ShownColumnWidths(*view()); }
     static int Sum(const QVector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
     int RowsWidth() const { return view()->viewport()->width(); }
-    // Picks entries of the header's menu over a column with the mouse: a right
-    // click on the section, then a click on each entry, the next one in the
-    // submenu the one before opened.
-    void HeaderCommand(int column, const QStringList& entries) {
-        QWidget* sections = Header()->viewport();
-        const QPoint at(Header()->sectionViewportPosition(column) + 10, Header()->height() / 2);
-        int picked = 0;
-        QWidget* last = nullptr;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || menu == last || picked == entries.size()) return;
-            QAction* action = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->text() == entries[picked]) action = a;
-            if (!action) return;
-            last = menu;
-            ++picked;
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-        });
-        poll.start();
-        QContextMenuEvent request(QContextMenuEvent::Mouse, at, sections->mapToGlobal(at));
-        QApplication::sendEvent(sections, &request);
-        poll.stop();
-        EXPECT_EQ(picked, entries.size()) << entries.join(" > ").toStdString();
+    void HeaderCommand(int column, const QStringList& entries) { apptest::HeaderCommand(view(), column, entries); }
+    // The goods of the demo terminal, downloaded from the menu into a program just opened.
+    void OpenDownloaded() {
+        Open({});
+        GoodsCommand("Загрузить из ККМ");
         Settle();
+        ASSERT_GT(view()->model()->rowCount(), 40);
+    }
+    // The footer turned on from the header's menu, summing the prices.
+    void PriceSum() {
+        HeaderCommand(FieldName, {U("Результирующая строка")});
+        platform::GridFooter* footer = view()->Footer();
+        ASSERT_TRUE(footer->isVisible());
+        const int x = footer
+                          ->mapFromGlobal(Header()->viewport()->mapToGlobal(
+                              QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
+                          .x();
+        RightClick(footer, QPoint(x, footer->height() / 2));
+        ClickMenuEntry(U("Сумма"));
+        Settle();
+        ASSERT_FALSE(footer->Text(FieldPrice).isEmpty());
+    }
+    // The grid shows every column and every number, date and sum whole, and fills its width.
+    void ExpectEverythingShown() {
+        EXPECT_EQ(apptest::ColumnsOutOfSight(*view()).join(" | ").toStdString(), "");
+        EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
+        EXPECT_EQ(Sum(Widths()), RowsWidth()) << "the columns fill the grid";
+    }
+    // The texts of a column's cells in sight that are painted whole and those
+    // that are not. A text of several scripts paints in runs, one after another.
+    std::pair<int, int> WholeAndCut(int column) {
+        const QString painted = PaintedTexts(view()->viewport()).join(QString());
+        int whole = 0, cut = 0;
+        for (int r = 0; r < view()->model()->rowCount(); ++r) {
+            const QModelIndex cell = view()->model()->index(r, column);
+            const QString text = cell.data().toString();
+            if (text.isEmpty() || !view()->viewport()->rect().intersects(view()->visualRect(cell))) continue;
+            ++(painted.contains(text) ? whole : cut);
+        }
+        return {whole, cut};
     }
     // Each width is the given one scaled from one width of the rows to another, to the rounding of the pixels.
     static void ExpectScaled(const QVector<int>& widths, const QVector<int>& from, int fromWidth, int toWidth) {
@@ -755,16 +807,16 @@ protected:
 
 // A border the user drags stays where it is dropped: the columns to its right
 // give or take the difference, none below its minimum, so the grid still fills
-// its width, or scrolls sideways when they cannot give enough. From then on
-// the grid's width is shared in the user's proportions: a scroll bar that goes
-// and a window that grows keep them, and a window back at its width shows the
-// user's widths again.
+// its width; where they cannot give enough, the column stops, however far the
+// mouse goes. From then on the grid's width is shared in the user's
+// proportions: a scroll bar that goes and a window that grows keep them, and
+// a window back at its width shows the user's widths again.
 TEST_F(ColumnDrag, DraggedWidthStaysAndTheColumnsToItsRightGiveIt) {
     const struct {
         const char* what;
         int column;
         int dx;
-        bool scrolls;  // the columns to its right cannot give enough
+        bool stops;  // the columns to its right cannot give enough
     } cases[] = {
         {"Наименование wider", FieldName, 60, false},
         {"Наименование narrower", FieldName, -60, false},
@@ -780,24 +832,24 @@ TEST_F(ColumnDrag, DraggedWidthStaysAndTheColumnsToItsRightGiveIt) {
         ASSERT_EQ(Sum(before), width);
         DragBorder(k.column, k.dx);
         const QVector<int> dropped = Widths();
-        EXPECT_EQ(dropped[k.column], before[k.column] + k.dx) << "the width it is dropped at";
-        for (int c = 0; c < k.column; ++c) EXPECT_EQ(dropped[c], before[c]) << "column " << c << " left of it";
-        for (int c = k.column + 1; c < dropped.size(); ++c) {
-            EXPECT_GE(dropped[c], Header()->MinimumSectionWidth(c)) << "column " << c;
-            EXPECT_LE(dropped[c], before[c] + qMax(0, -k.dx)) << "column " << c;
-        }
-        if (k.scrolls) {
-            EXPECT_GT(Sum(dropped), width);
+        if (k.stops) {
+            EXPECT_GT(dropped[k.column], before[k.column]);
+            EXPECT_LT(dropped[k.column], before[k.column] + k.dx) << "it stopped";
+            DragBorder(k.column, 100);
+            EXPECT_EQ(Widths(), dropped) << "a drag further on moves nothing";
         } else {
-            EXPECT_EQ(Sum(dropped), width) << "the grid fills its width";
+            EXPECT_EQ(dropped[k.column], before[k.column] + k.dx) << "the width it is dropped at";
         }
+        for (int c = 0; c < k.column; ++c) EXPECT_EQ(dropped[c], before[c]) << "column " << c << " left of it";
+        for (int c = k.column + 1; c < dropped.size(); ++c)
+            EXPECT_LE(dropped[c], before[c] + qMax(0, -k.dx)) << "column " << c;
+        ExpectEverythingShown();
 
         // The events that follow the release: the widths stay.
         Settle();
         QTest::qWait(20);
         Settle();
         EXPECT_EQ(Widths(), dropped) << "the drag sprang back";
-        EXPECT_EQ(Sideways()->isVisible(), k.scrolls);
 
         // The row scroll bar goes with the rows: the width it leaves is shared in the user's proportions.
         w->dsMemTable->SetRows(Catalogue().mid(0, 3));
@@ -821,6 +873,132 @@ TEST_F(ColumnDrag, DraggedWidthStaysAndTheColumnsToItsRightGiveIt) {
     }
 }
 
+// Right after a download, sizing a column with the mouse or the header menu
+// widens it only as far as the columns to its right give down to their
+// minimums: the grid shows every column, no scroll bar comes, and every
+// price and the footer's sum show whole. A drag further on moves nothing.
+TEST_F(ColumnDrag, SizingAColumnStopsWhereTheColumnsToItsRightReachTheirMinimums) {
+    const struct {
+        const char* what;
+        int column;
+        std::function<void()> size;
+        bool dragged;
+    } cases[] = {
+        {"Отдел dragged 70 px", FieldDept, [this] { DragBorder(FieldDept, 70); }, true},
+        {"Наименование dragged 220 px", FieldName, [this] { DragBorder(FieldName, 220); }, true},
+        {"Штрихкод dragged 400 px", FieldBarcode, [this] { DragBorder(FieldBarcode, 400); }, true},
+        {"a double-click on the border of Наименование", FieldName,
+         [this] { apptest::DoubleClickColumnBorder(Header(), FieldName); }, false},
+        {"Ширина авто. on Наименование", FieldName, [this] { HeaderCommand(FieldName, {U("Ширина авто.")}); }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenDownloaded();
+        PriceSum();
+        const QVector<int> before = Widths();
+        k.size();
+        const QVector<int> sized = Widths();
+        EXPECT_GT(sized[k.column], before[k.column]) << "the column got wider";
+        ExpectEverythingShown();
+        if (k.dragged) {
+            DragBorder(k.column, 100);
+            EXPECT_EQ(Widths(), sized) << "a drag further on moves nothing";
+        }
+        w.reset();
+    }
+}
+
+// A drag after one that stopped moves the columns by its own difference only:
+// a column the user widened keeps its width but for its share of that.
+TEST_F(ColumnDrag, ALaterDragMovesTheOtherColumnsByItsOwnDifference) {
+    OpenDownloaded();
+    DragBorder(FieldBarcode, 400);
+    const QVector<int> before = Widths();
+    DragBorder(FieldIntcode, 5);
+    const QVector<int> after = Widths();
+    EXPECT_EQ(after[FieldIntcode], before[FieldIntcode] + 5);
+    EXPECT_LE(before[FieldBarcode] - after[FieldBarcode], 5) << "Штрихкод gave more than the drag took";
+    EXPECT_LE(after[FieldBarcode], before[FieldBarcode]);
+    ExpectEverythingShown();
+}
+
+// The goods grid sized as a user sizes it: a drag far to the right, a
+// double-click on the border, a best fit of every column, a window narrowed
+// to 300 px, a drag there and the window wide again.
+TEST_F(ColumnDrag, UserSizingTheGoodsColumnsKeepsEveryColumnInSight) {
+    OpenDownloaded();
+    PriceSum();
+    EXPECT_TRUE(apptest::SizeColumnsAsAUser(w.get(), view(), FieldName)) << "the narrow window scrolled";
+}
+
+// "Ширина авто. (для всех колонок)" right after a download gives every price
+// and barcode its whole width and cuts only names, and the sum under the
+// prices shows whole; a best fit of "Штрихкод" then keeps them so. In a
+// window wide enough for every name, every column shows its contents whole.
+TEST_F(ColumnDrag, BestFitOfEveryColumnKeepsNumbersAndBarcodesWhole) {
+    OpenDownloaded();
+    PriceSum();
+    // A window the longest names do not fit, over the last goods, which hold them.
+    SetWidth(640);
+    view()->scrollToBottom();
+    HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
+    ExpectEverythingShown();
+    auto expectOnlyNamesCut = [this] {
+        for (int column : {FieldIntcode, FieldBarcode, FieldDept, FieldPrice}) {
+            const auto [whole, cut] = WholeAndCut(column);
+            EXPECT_GT(whole, 0) << "column " << column;
+            EXPECT_EQ(cut, 0) << "column " << column;
+        }
+    };
+    expectOnlyNamesCut();
+    EXPECT_GT(WholeAndCut(FieldName).second, 0) << "the names were not too wide to cut";
+
+    HeaderCommand(FieldBarcode, {U("Ширина авто.")});
+    ExpectEverythingShown();
+    expectOnlyNamesCut();
+
+    SetWidth(1600);
+    HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
+    ExpectEverythingShown();
+    for (int column : {FieldIntcode, FieldName, FieldBarcode, FieldDept, FieldPrice})
+        EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
+}
+
+// "Ширина авто. (для всех колонок)" after a drag: the columns take their
+// content widths at once, and a resize that follows moves nothing.
+TEST_F(ColumnDrag, BestFitOfEveryColumnTakesEffectAtOnce) {
+    QVector<GoodsRow> goods = Catalogue();
+    goods[0].name = U("Шоколад молочный с орехами");
+    Open(goods);
+    Settle();
+    DragBorder(FieldName, 80 - Widths()[FieldName]);
+    ASSERT_GT(WholeAndCut(FieldName).second, 0) << "the drag cut no name";
+    HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
+    for (int column : {FieldIntcode, FieldName, FieldDept, FieldPrice})
+        EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
+    EXPECT_EQ(Sum(Widths()), RowsWidth());
+    const QVector<int> fitted = Widths();
+    const int own = w->width();
+    SetWidth(own + 1);
+    SetWidth(own);
+    EXPECT_EQ(Widths(), fitted);
+}
+
+// A column hidden while the user drags a border comes back from "Выбор полей"
+// at about the width it had, and the grid still fills its width.
+TEST_F(ColumnDrag, HiddenColumnComesBackAtItsWidthAfterADrag) {
+    Open(Catalogue());
+    Settle();
+    const int barcode = Widths()[FieldBarcode];
+    HeaderCommand(FieldBarcode, {U("Скрыть колонку")});
+    ASSERT_TRUE(view()->isColumnHidden(FieldBarcode));
+    DragBorder(FieldName, 60);
+    HeaderCommand(FieldName, {U("Выбор полей"), U("Штрихкод")});
+    ASSERT_FALSE(view()->isColumnHidden(FieldBarcode));
+    EXPECT_NEAR(Widths()[FieldBarcode], barcode, barcode / 20.0);
+    ExpectEverythingShown();
+}
+
 // The last column's right border is the grid's own edge: a drag there sizes nothing.
 TEST_F(ColumnDrag, LastColumnsRightBorderIsTheGridsEdge) {
     Open(Catalogue());
@@ -835,9 +1013,13 @@ TEST_F(ColumnDrag, LastColumnsRightBorderIsTheGridsEdge) {
 
 // Hiding a column, the field chooser and the best fits work on the user's
 // widths: the other columns keep the user's proportions, a column shown again
-// takes back its width, and a best fit sizes its column as a drag would.
+// takes back its width, and a best fit gives its column the width that shows
+// its widest value whole and no more, as a drag would.
 TEST_F(ColumnDrag, HeaderCommandsWorkOnTheUserWidths) {
-    Open(Catalogue());
+    QVector<GoodsRow> goods = Catalogue();
+    const QString longest = U("Шоколад молочный с орехами");
+    goods[0].name = longest;
+    Open(goods);
     Settle();
     DragBorder(FieldName, 60);
     Settle();
@@ -855,29 +1037,25 @@ TEST_F(ColumnDrag, HeaderCommandsWorkOnTheUserWidths) {
     ASSERT_FALSE(view()->isColumnHidden(FieldBarcode));
     EXPECT_EQ(Widths(), dragged) << "the column shown again takes back its width";
 
+    // The widest name shows whole, and a pixel less would cut it.
     HeaderCommand(FieldName, {U("Ширина авто.")});
     const QVector<int> fitted = Widths();
-    const QAbstractItemView* cells = view();
-    const int content = qMax(cells->sizeHintForColumn(FieldName), Header()->sectionSizeHint(FieldName));
-    EXPECT_EQ(fitted[FieldName], qMax(content, Header()->MinimumSectionWidth(FieldName)));
+    EXPECT_TRUE(PaintedTexts(view()->viewport()).contains(longest)) << "the widest name whole";
     EXPECT_EQ(fitted[FieldIntcode], dragged[FieldIntcode]) << "the column left of it keeps its width";
     EXPECT_EQ(Sum(fitted), width) << "the columns right of it give or take the difference";
+    DragBorder(FieldName, -1);
+    EXPECT_FALSE(PaintedTexts(view()->viewport()).contains(longest)) << "a pixel narrower cuts it";
 
     // A double-click on its border does the same.
     DragBorder(FieldName, -80);
-    Settle();
-    const QPoint border(Header()->sectionViewportPosition(FieldName) + Header()->sectionSize(FieldName) - 1,
-                        Header()->height() / 2);
-    QTest::mouseDClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier, border);
-    Settle();
+    apptest::DoubleClickColumnBorder(Header(), FieldName);
     const QVector<int> clicked = Widths();
     EXPECT_EQ(clicked[FieldName], fitted[FieldName]) << "a double-click on the border";
     EXPECT_EQ(Sum(clicked), width);
 
     HeaderCommand(FieldName, {U("Ширина авто. (для всех колонок)")});
-    const QVector<int> all = Widths();
-    EXPECT_EQ(Sum(all), width) << "the columns fill the width in proportion to their contents";
-    for (int c = 0; c < all.size(); ++c) EXPECT_GE(all[c], Header()->MinimumSectionWidth(c)) << "column " << c;
+    ExpectEverythingShown();
+    EXPECT_EQ(WholeAndCut(FieldName).second, 0) << "every name whole";
     SetWidth(w->width() + 100);
     EXPECT_EQ(Sum(Widths()), RowsWidth()) << "and follow the grid's width";
 }

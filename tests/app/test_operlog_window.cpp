@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
@@ -298,6 +300,8 @@ TEST_F(OperLogWindow, DraggedColumnWidthStaysInBothGrids) {
     auto settle = [] {
         for (int i = 0; i < 4; ++i) QApplication::processEvents();
     };
+    // Wider than its own size, so the operations' columns right of the border have 30 px to give.
+    w.resize(w.width() + 200, w.height());
     settle();
     struct Dropped {
         platform::GridView* grid;
@@ -331,6 +335,158 @@ TEST_F(OperLogWindow, DraggedColumnWidthStaysInBothGrids) {
         EXPECT_NEAR(widths[1], double(d.widths[1]) * rows / d.rowsWidth, 1.5);
         EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), rows);
     }
+}
+
+// The window over the operations of one of the demo terminal's shifts, shown at its own size.
+class DemoJournal : public OperLogWindow {
+protected:
+    void Show(TFmOperLog& w, int shift) {
+        TFmShiftLog shifts(nullptr);
+        shifts.LoadFromDevice();
+        const _VostrelSummary& summary = shifts.FSummaries.at(shift);
+        w.LoadOperations(summary.journalStart, summary.journalEnd);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        Settle();
+    }
+    static void Settle() {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    }
+    // The first operation with the most goods lines, focused: the lower grid lists them.
+    static void FocusLongestSale(TFmOperLog& w) {
+        const int items = w.memOper->FieldIndex("I_COUNT");
+        int best = 0;
+        for (int r = 1; r < w.dsOper->rowCount(); ++r)
+            if (w.dsOper->index(r, items).data().toInt() > w.dsOper->index(best, items).data().toInt()) best = r;
+        Focus(w, best);
+        Settle();
+    }
+};
+
+// Both grids sized as a user sizes them: a drag far to the right, a
+// double-click on the border, a best fit of every column, a window narrowed
+// to 300 px, a drag there and the window wide again.
+TEST_F(DemoJournal, UserSizingTheColumnsKeepsEveryColumnInSight) {
+    TFmOperLog w(nullptr);
+    Show(w, 42);
+    FocusLongestSale(w);
+    {
+        SCOPED_TRACE("operations");
+        apptest::SizeColumnsAsAUser(&w, w.uiOperView, w.memOper->FieldIndex("DATE_TIME"));
+    }
+    {
+        SCOPED_TRACE("lines");
+        apptest::SizeColumnsAsAUser(&w, w.uiBodyView, w.memBody->FieldIndex("GOODS_NAME"));
+    }
+}
+
+// Width by width, a narrower window cuts no date, sum or number: their
+// columns are never narrower than their widest values, and once the columns'
+// minimums pass the rows, the grid scrolls sideways instead.
+TEST_F(DemoJournal, DatesAndSumsShowWholeAtEveryWidth) {
+    TFmOperLog w(nullptr);
+    Show(w, 42);
+    FocusLongestSale(w);
+    const int own = w.width();
+    bool scrolled = false;
+    for (int width = own; width >= 700; width -= 20) {
+        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
+        apptest::ResizeWindow(&w, width);
+        for (platform::GridView* grid : {w.uiOperView, w.uiBodyView}) {
+            SCOPED_TRACE(grid == w.uiOperView ? "operations" : "lines");
+            const bool bar = grid->horizontalScrollBar()->isVisible();
+            scrolled = scrolled || bar;
+            EXPECT_EQ(bar, !apptest::ColumnsOutOfSight(*grid).isEmpty());
+            EXPECT_EQ(apptest::CutValues(grid).join(" | ").toStdString(), "");
+        }
+    }
+    EXPECT_TRUE(scrolled) << "the window never got too narrow for the columns";
+}
+
+// A click on a caption sorts the operations and moves no column, whichever
+// column it sorts by and whichever way.
+TEST_F(DemoJournal, SortingMovesNoColumnWidth) {
+    TFmOperLog w(nullptr);
+    Show(w, 42);
+    platform::GridView* grid = w.uiOperView;
+    const QVector<int> widths = apptest::ShownColumnWidths(*grid);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (grid->isColumnHidden(column)) continue;
+        for (int click = 1; click <= 2; ++click) {
+            SCOPED_TRACE(testing::Message()
+                         << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString() << ", click "
+                         << click);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+            Settle();
+            ASSERT_EQ(header->sortIndicatorSection(), column);
+            EXPECT_EQ(apptest::ShownColumnWidths(*grid), widths);
+        }
+    }
+}
+
+// "Ширина авто. (для всех колонок)" in the lines' grid: where every
+// column's contents fit, every name shows whole; in the first narrower window
+// where they do not, only the names give way, and only as far as they must:
+// every other column keeps the width of its contents, so a best fit of it
+// alone moves nothing.
+TEST_F(DemoJournal, BestFitOfEveryColumnCutsOnlyTheNamesAndOnlyAsFarAsTheyMust) {
+    TFmOperLog w(nullptr);
+    Show(w, 42);
+    FocusLongestSale(w);
+    platform::GridView* grid = w.uiBodyView;
+    const int names = w.memBody->FieldIndex("GOODS_NAME");
+    ASSERT_GT(grid->model()->rowCount(), 1);
+    const QString bestFitAll = platform::GetGridText(platform::GridText::BestFitAll);
+    bool whole = false, cut = false;
+    for (int width = w.width(); width >= 700 && !cut; width -= 20) {
+        SCOPED_TRACE(testing::Message() << "window " << width << " px wide");
+        apptest::ResizeWindow(&w, width);
+        apptest::HeaderCommand(grid, names, {bestFitAll});
+        ASSERT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(apptest::ColumnsOutOfSight(*grid).join(" | ").toStdString(), "");
+        EXPECT_EQ(apptest::CutValues(grid).join(" | ").toStdString(), "");
+        const QString painted = apptest::PaintedTexts(grid->viewport()).join(QString());
+        bool allWhole = true;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            allWhole = allWhole && painted.contains(grid->model()->index(r, names).data().toString());
+        (allWhole ? whole : cut) = true;
+        if (allWhole) continue;
+        const QVector<int> fitted = apptest::ShownColumnWidths(*grid);
+        for (const char* field : {"GOODS_INTCODE", "TYPE_NAME", "PRICE", "TOTAL"}) {
+            apptest::HeaderCommand(grid, w.memBody->FieldIndex(field),
+                                   {platform::GetGridText(platform::GridText::BestFit)});
+            EXPECT_EQ(apptest::ShownColumnWidths(*grid), fitted) << "a best fit of " << field;
+        }
+    }
+    EXPECT_TRUE(whole) << "no width had room for every name";
+    EXPECT_TRUE(cut) << "no width was too narrow for every name";
+}
+
+// A column the user drags narrower than its sums shows them as "###", never
+// as some of their digits, and a hover shows the whole.
+TEST_F(DemoJournal, SumsTheUserNarrowsShowHashesAndTheirTooltipTheWhole) {
+    TFmOperLog w(nullptr);
+    Show(w, 41);
+    platform::GridView* grid = w.uiOperView;
+    const int cash = w.memOper->FieldIndex("CASH");
+    QHeaderView* header = grid->horizontalHeader();
+    // Narrower than its widest sum, wide enough for "###".
+    const int narrow = grid->fontMetrics().horizontalAdvance(QStringLiteral("###")) + 16;
+    apptest::DragColumnBorder(header, cash, narrow - header->sectionSize(cash));
+    Settle();
+    ASSERT_EQ(header->sectionSize(cash), narrow);
+    const QModelIndex deposit = grid->model()->index(1, cash);
+    const QString sum = deposit.data().toString();
+    ASSERT_EQ(sum, QStringLiteral("5000.00"));
+    const QStringList painted = apptest::PaintedTexts(grid->viewport());
+    EXPECT_FALSE(painted.contains(sum)) << painted.join(" | ").toStdString();
+    EXPECT_TRUE(painted.contains(QStringLiteral("###"))) << painted.join(" | ").toStdString();
+    for (const QString& text : painted)
+        EXPECT_FALSE(text.endsWith(QChar(0x2026)) && text.contains(QRegularExpression(QStringLiteral("\\d"))))
+            << text.toStdString();
+    EXPECT_EQ(apptest::ToolTipAt(grid->viewport(), grid->visualRect(deposit).center()), sum);
 }
 
 TEST_F(OperLogWindow, EmptyRangeShowsNothing) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "WindowTestSupport.h"
 #include "actions/uDeviceAction.h"
 #include "core/Codepage.h"
@@ -586,6 +587,21 @@ TEST_F(WizardPages, CaptionClicksKeepTheListsInTerminalOrderForTheWrite) {
                 << "slot " << k;
         }
     }
+}
+
+// The cashiers grid sized as a user sizes it: "Имя" dragged far to the
+// right, a double-click on its border, a best fit of both columns, the
+// wizard narrowed to 300 px, a drag there and the wizard wide again: both
+// columns stay in sight.
+TEST_F(WizardPages, CashiersGridKeepsBothColumnsInSightWhateverTheUserSizes) {
+    auto w = WizardAt(Users);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    QTest::mouseClick(p.uiDefUsersBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(p.uiUserView->model()->rowCount(), WizardUserRows);
+    apptest::SizeColumnsAsAUser(w.get(), p.uiUserView, 1);
 }
 
 // ---- texts page ------------------------------------------------------------------

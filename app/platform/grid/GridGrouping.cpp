@@ -18,7 +18,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -193,6 +192,8 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
 }
 
 bool IsGridNumber(const QVariant& value) { return IsNumberValue(value); }
+
+bool IsGridNumberText(const QString& text) { return IsNumberText(text); }
 
 QString GridNumberHashes() { return QStringLiteral("###"); }
 

@@ -66,6 +66,8 @@ QString GridSummaryText(GridSummaryKind kind, const QVector<GridSummaryCell>& ce
 
 // A value that is a number: an integer or floating-point type, not null.
 bool IsGridNumber(const QVariant& value);
+// A text that reads as a number: in the default locale or in plain digits with a point.
+bool IsGridNumberText(const QString& text);
 // "###": what a number shows in place of digits that would read as another number.
 QString GridNumberHashes();
 // What a number's cell `width` pixels wide shows of it: all of it when it

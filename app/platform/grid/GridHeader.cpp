@@ -6,6 +6,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/grid/GridView.h"
 
@@ -50,16 +51,66 @@ QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVec
 QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>& minimums, int index, int wanted) {
     const int n = int(widths.size());
     if (index < 0 || index >= n) return widths;
-    widths[index] = qMax(wanted, minimums.value(index));
     const bool after = index + 1 < n;
     const int first = after ? index + 1 : 0;
     const int end = after ? n : index;
-    int kept = 0;
-    for (int i = 0; i < n; ++i)
-        if (i < first || i >= end) kept += widths[i];
+    int kept = 0, givers = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i == index) continue;
+        if (i < first || i >= end)
+            kept += widths[i];
+        else
+            givers += minimums.value(i);
+    }
+    const int most = qMax(width - kept - givers, widths[index]);
+    widths[index] = qMax(qMin(wanted, most), minimums.value(index));
+    kept += widths[index];
     const QVector<int> shared =
         FitSectionWidths(qMax(0, width - kept), widths.mid(first, end - first), minimums.mid(first, end - first));
     std::copy(shared.begin(), shared.end(), widths.begin() + first);
+    return widths;
+}
+
+QVector<int> FitContentWidths(int width, const QVector<int>& contents, const QVector<int>& minimums,
+                              const QVector<bool>& cut) {
+    const int n = int(contents.size());
+    if (n == 0) return {};
+    QVector<int> widths(n);
+    for (int i = 0; i < n; ++i) widths[i] = qMax(contents[i], minimums.value(i));
+    if (std::accumulate(widths.begin(), widths.end(), 0LL) <= width) return FitSectionWidths(width, widths, minimums);
+    // The sections that may be cut first, then the others: each group's widest
+    // come down to a common width, the largest one at which the widths fit.
+    for (const bool cutFirst : {true, false}) {
+        auto capped = [&](int i, int cap) {
+            return cut.value(i) == cutFirst ? qMax(minimums.value(i), qMin(widths[i], cap)) : widths[i];
+        };
+        auto total = [&](int cap) {
+            qint64 sum = 0;
+            for (int i = 0; i < n; ++i) sum += capped(i, cap);
+            return sum;
+        };
+        int low = 0, high = *std::max_element(widths.begin(), widths.end());
+        if (total(low) > width) {
+            for (int i = 0; i < n; ++i) widths[i] = capped(i, low);
+            continue;
+        }
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (total(middle) <= width)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        // The pixels a common width leaves over go one each to the sections cut to it, left to right.
+        qint64 left = width - total(low);
+        for (int i = 0; i < n; ++i) {
+            const int w = capped(i, low);
+            const bool atCap = cut.value(i) == cutFirst && w == low && widths[i] > low;
+            widths[i] = w + (atCap && left > 0 ? 1 : 0);
+            if (atCap && left > 0) --left;
+        }
+        return widths;
+    }
     return widths;
 }
 
@@ -142,10 +193,11 @@ void GridHeader::mousePressEvent(QMouseEvent* event) {
     QHeaderView::mousePressEvent(event);
 }
 
-int GridHeader::MinimumSectionWidth(int logicalIndex) const {
+int GridHeader::MinimumSectionWidth(int logicalIndex, bool sortMark) const {
     QStyleOptionHeader section;
     initStyleOption(&section);
-    initStyleOptionForIndex(&section, logicalIndex);  // with its sort mark while it has one
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.sortIndicator = sortMark ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
     // What the style keeps of a section beside its label, measured on a wide one.
     const int probe = 1000;
     section.rect = QRect(0, 0, probe, qMax(height(), sizeHint().height()));

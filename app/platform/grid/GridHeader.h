@@ -17,9 +17,19 @@ QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVec
 // the width `wanted` (not below its minimum): the sections after it give or
 // take the difference in proportion to their widths, none below its minimum,
 // and the ones before it keep theirs. The last section has none after it: the
-// ones before it give or take instead. Where they cannot give enough, the
-// widths pass `width`.
+// ones before it give or take instead. The section grows only as far as the
+// others can give down to their minimums; one wider than that already (a grid
+// too narrow for the minimums) grows no more, so the widths pass `width` only
+// where the minimums alone do.
 QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>& minimums, int index, int wanted);
+// Widths of sections that fill `width` after a best fit of them all. Where
+// their contents fit, each takes its content width (not below its minimum) and
+// the width left over is shared in proportion to those. Where they do not,
+// the sections that may be cut (`cut`) give way first, the widest first and
+// equally, down to their minimums, then the others; when the minimums alone
+// pass the width, every section takes its minimum.
+QVector<int> FitContentWidths(int width, const QVector<int>& contents, const QVector<int>& minimums,
+                              const QVector<bool>& cut);
 
 // Header sections with a filter button at their right edge.
 class GridHeader : public QHeaderView {
@@ -32,9 +42,9 @@ public:
     QRect FilterButtonRect(int logicalIndex) const;
     // The column whose filter button shows at a point of the header (-1: none there).
     int FilterButtonAt(const QPoint& pos) const;
-    // The narrowest section that shows its caption whole beside its sort mark,
-    // while it shows one, and, over a filter model, the filter button.
-    int MinimumSectionWidth(int logicalIndex) const;
+    // The narrowest section that shows its caption whole beside the filter
+    // button, over a filter model, and beside a sort mark when `sortMark` is set.
+    int MinimumSectionWidth(int logicalIndex, bool sortMark) const;
 
 signals:
     void FilterButtonClicked(int logicalIndex);

@@ -14,11 +14,13 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
+#include <limits>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
@@ -234,11 +236,7 @@ GridView::GridView(QWidget* parent)
 
 void GridView::SetColumnWeights(const QVector<int>& weights) {
     FWeights = weights;
-    FWeightsWidth = 0;
-    FWeightsColumns.clear();
     FNarrowed.clear();
-    // The sorted column makes room for its sort mark.
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &GridView::FitColumns, Qt::UniqueConnection);
     FitColumns();
 }
 
@@ -435,6 +433,11 @@ void GridView::resizeEvent(QResizeEvent* event) {
     FitColumns();
 }
 
+void GridView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) ContentsChanged();
+}
+
 QVector<int> GridView::FittedColumns() const {
     QVector<int> columns;
     if (!model()) return columns;
@@ -443,32 +446,138 @@ QVector<int> GridView::FittedColumns() const {
     return columns;
 }
 
-int GridView::MinimumColumnWidth(int column) const {
-    const int caption = qMax(20, static_cast<const GridHeader*>(horizontalHeader())->MinimumSectionWidth(column));
-    return qMin(caption, FNarrowed.value(column, caption));
+namespace {
+
+// A value the grid never shows in part: a number, a date or a time.
+bool IsWholeValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return !value.isNull();
+    default: return IsGridNumber(value);
+    }
+}
+
+int Sum(const QVector<int>& widths) {
+    int sum = 0;
+    for (int w : widths) sum += w;
+    return sum;
+}
+
+}  // namespace
+
+QVector<int> GridView::MinimumWidths(const QVector<int>& columns) const {
+    const CellWidths& measured = MeasuredWidths();
+    QVector<int> least, marked;
+    for (int c : columns) {
+        const int narrowed = FNarrowed.value(c, std::numeric_limits<int>::max());
+        least.append(qMin(measured.least.value(c, 20), narrowed));
+        marked.append(qMin(measured.marked.value(c, 20), narrowed));
+    }
+    // A grid too narrow for every caption beside a sort mark gives each the
+    // same part of the mark's room, less as it narrows, so the minimums follow
+    // its width smoothly; a sorted caption then gives the mark the room it lacks.
+    const qint64 room = Sum(marked) - Sum(least);
+    const qint64 spare = viewport()->width() - Sum(least);
+    if (spare >= room) return marked;
+    if (spare <= 0) return least;
+    for (int i = 0; i < least.size(); ++i) least[i] += int((marked[i] - least[i]) * spare / room);
+    return least;
 }
 
 int GridView::ContentWidth(int column) const {
-    // As the table's own resize to the contents measures it.
-    return qMax(sizeHintForColumn(column), horizontalHeader()->sectionSizeHint(column));
+    return qMax(MeasuredWidths(true).content.value(column), horizontalHeader()->sectionSizeHint(column));
+}
+
+const GridView::CellWidths& GridView::MeasuredWidths(bool everyCell) const {
+    if (FCellWidths && (!everyCell || !FCellWidths->content.isEmpty())) return *FCellWidths;
+    const int columns = model() ? model()->columnCount() : 0;
+    const auto* header = static_cast<const GridHeader*>(horizontalHeader());
+    CellWidths w{QVector<int>(columns), QVector<int>(columns), QVector<int>(columns, 0), QVector<bool>(columns)};
+    for (int c = 0; c < columns; ++c) w.least[c] = qMax(20, header->MinimumSectionWidth(c, false));
+    // What a cell keeps beside its text, measured on a wide one as the
+    // delegate fits a number to its cell, the grid line included.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0");
+    const int probe = 1000;
+    option.rect = QRect(0, 0, probe, verticalHeader()->defaultSectionSize());
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int gridLine = showGrid() ? 1 : 0;
+    const int beside =
+        probe - (style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).width() - 2 * margin) + gridLine;
+    const QFontMetricsF cells(font());
+    auto textWidth = [](const QFontMetricsF& metrics, const QString& text) {
+        return int(std::ceil(metrics.horizontalAdvance(text)));
+    };
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(itemDelegate());
+    const QSortFilterProxyModel* sorter = SortProxy();
+    const int valueRole = sorter ? sorter->sortRole() : Qt::DisplayRole;
+    const int rows = FDataModel ? FDataModel->rowCount() : 0;
+    for (int c = 0; c < columns && FDataModel && c < FDataModel->columnCount(); ++c) {
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex index = FDataModel->index(r, c);
+            const QVariant shown = index.data(Qt::DisplayRole);
+            const bool number = IsWholeValue(index.data(valueRole)) || IsWholeValue(shown);
+            if (!number && !everyCell) continue;
+            const QString text = shown.isNull() || shown.metaType().id() == QMetaType::QString || !delegate
+                                     ? shown.toString()
+                                     : delegate->displayText(shown, locale());
+            if (text.isEmpty()) continue;
+            const int needs = textWidth(cells, text) + beside;
+            w.content[c] = qMax(w.content[c], needs);
+            if (!number) continue;
+            w.whole[c] = true;
+            w.least[c] = qMax(w.least[c], needs);
+        }
+    }
+    // A sum under the cells shows whole as they do: the footer's and the group footers'.
+    auto summary = [&](int c, const QString& text, const QFontMetricsF& metrics, int room) {
+        if (text.isEmpty()) return;
+        const int needs = textWidth(metrics, text) + room;
+        w.content[c] = qMax(w.content[c], needs);
+        if (IsGridNumberText(text)) w.least[c] = qMax(w.least[c], needs);
+    };
+    if (IsFooterVisible()) {
+        const QFontMetricsF metrics(FFooter->font());
+        for (int c = 0; c < columns; ++c) summary(c, FFooter->Text(c), metrics, 6);
+    }
+    if (IsGrouped() && GroupFootersVisible()) {
+        for (int r = 0; r < FGroupModel->rowCount(); ++r) {
+            if (FGroupModel->Kind(r) != GridGroupModel::GroupFooterRow) continue;
+            for (int c = 0; c < columns; ++c)
+                summary(c, FGroupModel->index(r, c).data(Qt::DisplayRole).toString(), cells, 6 + gridLine);
+        }
+    }
+    for (int c = 0; c < columns; ++c) w.marked[c] = qMax(w.least[c], header->MinimumSectionWidth(c, Sorts()));
+    if (!everyCell) w.content.clear();
+    FCellWidths = w;
+    return *FCellWidths;
+}
+
+void GridView::ContentsChanged() {
+    FCellWidths.reset();
+    if (FRefitPosted || FWeights.isEmpty()) return;
+    FRefitPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        FRefitPosted = false;
+        FitColumns();
+    });
 }
 
 void GridView::FitColumns() {
     if (!model() || FWeights.isEmpty() || FDragFrom) return;
     const QVector<int> columns = FittedColumns();
     if (columns.isEmpty()) return;
-    QVector<int> weights, minimums;
+    QVector<int> weights;
     qint64 total = 0;
     for (int c : columns) {
         weights.append(FWeights[c]);
-        minimums.append(MinimumColumnWidth(c));
         total += FWeights[c];
     }
     if (total <= 0) return;
-    if (columns != FWeightsColumns) FWeightsWidth = 0;
-    const int width = viewport()->width();
-    const int shared = FWeightsWidth > 0 ? int((total * width + FWeightsWidth / 2) / FWeightsWidth) : width;
-    ResizeColumns(columns, FitSectionWidths(shared, weights, minimums));
+    ResizeColumns(columns, FitSectionWidths(viewport()->width(), weights, MinimumWidths(columns)));
     // The last column's right border is the grid's own edge.
     QHeaderView* header = horizontalHeader();
     for (int c : columns) {
@@ -495,23 +604,34 @@ void GridView::SizeColumn(int column, int width, const ColumnSizes& from) {
     const QVector<int> columns = FittedColumns();
     const int at = columns.indexOf(column);
     if (at < 0) return;
-    // The user may make a column narrower than its caption: that is its minimum from then on.
+    // The user may make a column narrower than its minimum: that is its minimum from then on.
     width = qMax(width, horizontalHeader()->minimumSectionSize());
     FNarrowed.remove(column);
-    if (width < MinimumColumnWidth(column)) FNarrowed[column] = width;
-    QVector<int> widths, minimums;
-    for (int c : columns) {
-        widths.append(from.widths.value(c, columnWidth(c)));
-        minimums.append(MinimumColumnWidth(c));
-    }
+    if (width < MinimumWidths(columns).value(at)) FNarrowed[column] = width;
+    const QVector<int> minimums = MinimumWidths(columns);
+    QVector<int> widths;
+    for (int c : columns) widths.append(from.widths.value(c, columnWidth(c)));
     const int grid = viewport()->width();
-    widths = GiveSectionWidth(grid, widths, minimums, at, width);
-    ResizeColumns(columns, widths);
-    TakeWidthsAsWeights(columns, widths, from.weights, grid);
+    if (Sum(minimums) <= grid) {
+        widths = GiveSectionWidth(grid, widths, minimums, at, width);
+        ResizeColumns(columns, widths);
+        TakeWidthsAsWeights(columns, widths, from.weights);
+        return;
+    }
+    // A grid too narrow for the minimums holds every column at its minimum:
+    // the others have nothing to give, and the widths it forced are no
+    // proportions of the user's. A column made narrower takes a share
+    // narrower by as much of the user's proportions.
+    FWeights = from.weights;
+    const int was = widths[at];
+    if (width < was && column < FWeights.size())
+        FWeights[column] = qMax(1, int(qint64(FWeights[column]) * width / was));
+    QVector<int> weights;
+    for (int c : columns) weights.append(FWeights.value(c));
+    ResizeColumns(columns, FitSectionWidths(grid, weights, minimums));
 }
 
-void GridView::TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from,
-                                   int atWidth) {
+void GridView::TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from) {
     qint64 before = 0, after = 0;
     for (int i = 0; i < columns.size(); ++i) {
         before += from.value(columns[i]);
@@ -523,8 +643,6 @@ void GridView::TakeWidthsAsWeights(const QVector<int>& columns, const QVector<in
         for (int c = 0; c < FWeights.size(); ++c)
             if (!columns.contains(c)) FWeights[c] = int(FWeights[c] * after / before);
     for (int i = 0; i < columns.size(); ++i) FWeights[columns[i]] = widths.value(i);
-    FWeightsWidth = atWidth;
-    FWeightsColumns = columns;
 }
 
 void GridView::ColumnDragged(int column, int oldWidth, int newWidth) {
@@ -555,6 +673,7 @@ void GridView::setModel(QAbstractItemModel* model) {
     }
     clearSpans();
     QTableView::setModel(model);
+    ContentsChanged();
     // The grid's sort state is the new model's own.
     FSortColumn = sorter ? sorter->sortColumn() : -1;
     FSortOrder = sorter ? sorter->sortOrder() : Qt::AscendingOrder;
@@ -594,14 +713,28 @@ void GridView::BestFit(int column) {
             resizeColumnsToContents();
         return;
     }
+    const QVector<int> columns = FittedColumns();
     if (column >= 0) {
-        SizeColumn(column, ContentWidth(column), CurrentSizes());
+        FNarrowed.remove(column);
+        const int least = MinimumWidths(columns).value(columns.indexOf(column));
+        SizeColumn(column, qMax(ContentWidth(column), least), CurrentSizes());
         return;
     }
-    const QVector<int> columns = FittedColumns();
-    QVector<int> widths;
-    for (int c : columns) widths.append(qMax(ContentWidth(c), MinimumColumnWidth(c)));
-    TakeWidthsAsWeights(columns, widths, FWeights, 0);
+    FNarrowed.clear();
+    const QVector<int> minimums = MinimumWidths(columns);
+    QVector<int> contents;
+    QVector<bool> cut;
+    for (int c : columns) {
+        contents.append(ContentWidth(c));
+        cut.append(!MeasuredWidths().whole.value(c));
+    }
+    // A grid too narrow for the minimums shows them all at their minimums;
+    // the contents give the proportions for when it is wider.
+    const int grid = viewport()->width();
+    QVector<int> widths = FitContentWidths(grid, contents, minimums, cut);
+    if (Sum(minimums) > grid)
+        for (int i = 0; i < widths.size(); ++i) widths[i] = qMax(contents[i], minimums[i]);
+    TakeWidthsAsWeights(columns, widths, FWeights);
     FitColumns();
 }
 
@@ -786,6 +919,7 @@ void GridView::SetFeatures(int features) {
         for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
             FGroupModel->SetSummaryFormat(it.key(), it.value());
         connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::UpdateGroupRows);
+        connect(FGroupModel, &GridGroupModel::GroupsChanged, this, &GridView::ContentsChanged);
         FGroupBox = new GridGroupByBox(this);
         connect(FGroupBox, &GridGroupByBox::ColumnMoved, this, [this](int from, int to) {
             QVector<int> columns = GroupColumns();
@@ -804,6 +938,7 @@ void GridView::SetFeatures(int features) {
         FFooter = new GridFooter(this, this);
         FFooter->hide();
         FFooter->SetModel(FDataModel);
+        connect(FFooter, &GridFooter::SummaryChanged, this, &GridView::ContentsChanged);
         if (QSortFilterProxyModel* sorter = SortProxy()) FFooter->SetValueRole(sorter->sortRole());
         for (auto it = FSummaryFormats.cbegin(); it != FSummaryFormats.cend(); ++it)
             FFooter->SetSummaryFormat(it.key(), it.value());
@@ -908,6 +1043,7 @@ bool GridView::DropColumnAt(int column, const QPoint& globalPos) {
 void GridView::SetFooterVisible(bool visible) {
     if (!FFooter) return;
     FFooter->setVisible(visible);
+    ContentsChanged();
     updateGeometries();
 }
 
@@ -1200,6 +1336,14 @@ void GridView::WatchDataModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FRearranging = qMax(0, FRearranging - 1); }),
         connect(model, &QAbstractItemModel::modelReset, this, [this] { FKeeper.Reset(); }),
     };
+    // The widths the cells ask for follow what the rows hold.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        FDataWatch.append(connect(model, signal, this, &GridView::ContentsChanged));
+    FDataWatch.append(connect(model, &QAbstractItemModel::modelReset, this, &GridView::ContentsChanged));
+    FDataWatch.append(connect(model, &QAbstractItemModel::dataChanged, this, &GridView::ContentsChanged));
+    FDataWatch.append(connect(model, &QAbstractItemModel::headerDataChanged, this, &GridView::ContentsChanged));
+    FDataWatch.append(connect(model, &QAbstractItemModel::layoutChanged, this, &GridView::ContentsChanged));
     if (auto* filter = qobject_cast<GridFilterModel*>(model))
         FDataWatch.append(
             connect(filter, &GridFilterModel::ColumnFiltersChanged, this, [this] { FKeeper.FilterChanged(); }));

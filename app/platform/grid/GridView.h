@@ -120,11 +120,14 @@ public:
     bool IsErrorCell(const QModelIndex& index) const { return FErrorRule && FErrorRule(index); }
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
-    // Relative widths; the columns share the grid's width in these proportions.
-    // A column the user sizes (a drag of its border, a best fit) keeps its
-    // width, the columns to its right give or take the difference, and from
-    // then on the grid's width is shared in the user's proportions. The last
-    // column's right border is the grid's edge: it does not drag.
+    // Relative widths; the columns share the grid's width in these proportions,
+    // none narrower than its minimum (its caption, and its numbers and dates
+    // whole), and a grid narrower than the minimums scrolls sideways. A column
+    // the user sizes (a drag of its border, a best fit) keeps its width, the
+    // columns to its right give or take the difference down to their minimums
+    // and no further, and from then on the grid's width is shared in the
+    // user's proportions. The last column's right border is the grid's edge:
+    // it does not drag.
     void SetColumnWeights(const QVector<int>& weights);
     // A column that stays hidden and is not offered in the column chooser.
     void SetInternalColumn(int column);
@@ -159,8 +162,10 @@ public:
     Qt::Alignment ColumnAlignment(int column) const { return FAlignment.value(column); }
     void SetColumnAlignment(int column, Qt::Alignment alignment);
     // A column (-1: every column) as wide as its contents. In a grid whose
-    // columns fit its width the column takes that width as a drag would give
-    // it, and every column shares the width in proportion to its contents.
+    // columns fit its width the column takes that width as far as a drag
+    // would give it; every column takes its content width and shares what is
+    // left over in proportion, or, where the contents do not fit, the widest
+    // text columns give way first (FitContentWidths).
     void BestFit(int column);
 
     // ---- grouping and footers ----
@@ -227,6 +232,7 @@ protected:
     void keyboardSearch(const QString&) override {}
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void updateGeometries() override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -249,11 +255,28 @@ private:
     QRect PlaceParts();
     // The columns the weights share the grid's width among: the shown ones the weights reach.
     QVector<int> FittedColumns() const;
-    // The narrowest a fitted column goes: its caption whole beside its marks,
-    // or the narrower width the user dragged it to.
-    int MinimumColumnWidth(int column) const;
+    // The narrowest the columns go, in their order: each shows its caption
+    // whole beside its filter button, and its numbers, dates and sums whole;
+    // where the grid's width holds it, its caption beside a sort mark too,
+    // sorted or not, so that sorting moves no width (a narrower grid gives the
+    // marks less room). A column the user dragged narrower goes as narrow as that.
+    QVector<int> MinimumWidths(const QVector<int>& columns) const;
     // The width a column's contents and caption ask for.
     int ContentWidth(int column) const;
+    // What the columns ask for, over every row the data model shows (collapsed
+    // groups too) and the summaries under them. A drag or a resize reads it on
+    // every move: it is taken once, and again when the rows, their contents or
+    // the fonts change.
+    struct CellWidths {
+        QVector<int> least;    // the caption beside the filter button, the numbers, dates and sums whole
+        QVector<int> marked;   // the same with the caption beside a sort mark
+        QVector<int> content;  // every cell whole (taken for a best fit only: empty until then)
+        QVector<bool> whole;   // the column holds a number or a date
+    };
+    const CellWidths& MeasuredWidths(bool everyCell = false) const;
+    // The rows or their contents changed: the widths they ask for are taken
+    // anew, and the columns fit them once the changes are over.
+    void ContentsChanged();
     void FitColumns();
     // Gives the fitted columns these widths, as the grid and not the user.
     void ResizeColumns(const QVector<int>& columns, const QVector<int>& widths);
@@ -264,14 +287,13 @@ private:
     };
     ColumnSizes CurrentSizes() const;
     // The user gives a column a width: the columns to its right give or take
-    // the difference from their widths in `from`, and the new widths become
-    // the weights.
+    // the difference from their widths in `from`, down to their minimums and
+    // no further, and the new widths become the weights. In a grid too narrow
+    // for the minimums the column only narrows, and its weight with it.
     void SizeColumn(int column, int width, const ColumnSizes& from);
-    // The fitted columns' widths become their weights, filling `atWidth` of
-    // the grid's width (0: whatever width it has); hidden columns keep their
-    // share of the weights in `from`.
-    void TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from,
-                             int atWidth);
+    // The fitted columns' widths become their weights; hidden columns keep
+    // their share of the weights in `from`.
+    void TakeWidthsAsWeights(const QVector<int>& columns, const QVector<int>& widths, const QVector<int>& from);
     // A drag of a border in the header sizes the columns until it ends.
     void ColumnDragged(int column, int oldWidth, int newWidth);
     // The table's own move (`target`) made to land where a grouped grid shows the cursor.
@@ -302,14 +324,11 @@ private:
     CellErrorRule FErrorRule;
     std::function<int()> FAppendRow;
     QVector<int> FWeights;
-    // The grid's width the weights fill as they stand (0: whatever it is) and
-    // the columns shown then: a grid the user made wider than its rows
-    // scrolls as far at any width, until a column is shown or hidden.
-    int FWeightsWidth = 0;
-    QVector<int> FWeightsColumns;
-    QHash<int, int> FNarrowed;             // columns the user made narrower than their captions
-    bool FFitting = false;                 // the grid itself sizes the columns
-    std::optional<ColumnSizes> FDragFrom;  // a border dragged: the sizes before the drag
+    QHash<int, int> FNarrowed;                      // columns the user made narrower than their minimums
+    mutable std::optional<CellWidths> FCellWidths;  // until the contents change
+    bool FRefitPosted = false;                      // the columns fit the changed contents soon
+    bool FFitting = false;                          // the grid itself sizes the columns
+    std::optional<ColumnSizes> FDragFrom;           // a border dragged: the sizes before the drag
     QVector<int> FInternal;
     QHash<int, Qt::Alignment> FAlignment;
 
