@@ -12,6 +12,7 @@ namespace {
 
 TEST(NumberText, ReadsEitherSeparatorDigitGroupsAndASign) {
     using S = NumberReading::State;
+    const QByteArray manyDigits(400, '9');  // lives as long as the cases that point into it
     const struct {
         const char* text;
         S state;
@@ -51,7 +52,7 @@ TEST(NumberText, ReadsEitherSeparatorDigitGroupsAndASign) {
         {"inf", S::NotANumber, "", 0},
         {"abc", S::NotANumber, "", 0},
         {"\u0664", S::NotANumber, "", 0},  // a digit, not one of ours
-        {QByteArray(400, '9').constData(), S::NotANumber, "", 0},
+        {manyDigits.constData(), S::NotANumber, "", 0},
     };
     for (const auto& c : cases) {
         const NumberReading r = ReadNumberText(QString::fromUtf8(c.text));
