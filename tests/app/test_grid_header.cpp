@@ -288,4 +288,41 @@ TEST_F(GridHeaderClicks, GroupFooterSummaryPickedWithTheRightClickMenu) {
     EXPECT_EQ(view()->model()->index(footerRow, FieldDept).data().toString().toStdString(), "");
 }
 
+// A caption without room in a window too narrow for it beside its sort mark
+// ends in "…", as a cut text in a cell does, instead of losing letters at
+// both ends; the others show whole.
+TEST_F(GridHeaderClicks, CaptionWithoutRoomEndsInAnEllipsis) {
+    Open(apptest::ManyGoods());
+    QTest::mouseClick(Header()->viewport(), Qt::LeftButton, Qt::NoModifier, CaptionPoint(FieldName));
+    ASSERT_EQ(Header()->sortIndicatorSection(), FieldName);
+    apptest::ResizeWindow(w.get(), 300);
+    // The room the style gives a caption beside the filter button and, in the sorted column, the sort mark.
+    auto room = [&](int column) {
+        QStyleOptionHeader option;
+        option.initFrom(Header());
+        option.orientation = Qt::Horizontal;
+        option.state |= QStyle::State_Horizontal;
+        option.rect =
+            QRect(0, 0, Header()->sectionSize(column) - platform::GridHeader::FilterButtonWidth, Header()->height());
+        if (column == FieldName) option.sortIndicator = QStyleOptionHeader::SortDown;
+        return Header()->style()->subElementRect(QStyle::SE_HeaderLabel, &option, Header()).width();
+    };
+    const QStringList painted = apptest::PaintedTexts(Header()->viewport());
+    QStringList shown;
+    for (int c = 0; c < Header()->count(); ++c)
+        if (!Header()->isSectionHidden(c)) shown << Header()->model()->headerData(c, Qt::Horizontal).toString();
+    ASSERT_EQ(painted.size(), shown.size());
+    bool cut = false;
+    for (int i = 0; i < painted.size(); ++i) {
+        SCOPED_TRACE(shown[i].toStdString());
+        const int column = Header()->logicalIndex(i);
+        EXPECT_LE(Header()->fontMetrics().horizontalAdvance(painted[i]), room(column)) << painted[i].toStdString();
+        if (painted[i] == shown[i]) continue;
+        cut = true;
+        EXPECT_TRUE(painted[i].endsWith(QChar(0x2026))) << painted[i].toStdString();
+        EXPECT_TRUE(shown[i].startsWith(painted[i].chopped(1))) << painted[i].toStdString();
+    }
+    EXPECT_TRUE(cut) << "the window is narrow enough to cut the sorted caption";
+}
+
 }  // namespace

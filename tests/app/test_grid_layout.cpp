@@ -384,7 +384,13 @@ TEST_F(GridLayout, SortedCaptionAndSortMarkEndLeftOfTheFilterButton) {
                 EXPECT_TRUE(k.narrowed) << "no caption painted";
                 continue;
             }
-            EXPECT_EQ(p.text, caption);
+            if (k.narrowed) {
+                // A caption without room ends in "…", or shows nothing where even that has none.
+                const bool elided = p.text.endsWith(QChar(0x2026)) && caption.startsWith(p.text.chopped(1));
+                EXPECT_TRUE(p.text == caption || elided || p.text.isEmpty()) << p.text.toStdString();
+            } else {
+                EXPECT_EQ(p.text, caption);
+            }
             EXPECT_GE(p.label.left(), p.section.left());
             EXPECT_LT(p.label.right(), p.sortMark.left()) << "the caption ends left of the sort mark";
             EXPECT_LT(p.label.right(), p.button.left()) << "the caption ends left of the filter button";

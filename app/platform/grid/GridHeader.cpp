@@ -115,6 +115,7 @@ QVector<int> FitContentWidths(int width, const QVector<int>& contents, const QVe
 }
 
 GridHeader::GridHeader(GridView* grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {
+    setTextElideMode(Qt::ElideRight);
     connect(this, &QHeaderView::sectionResized, this, [this](int logicalIndex, int oldSize, int newSize) {
         if (FFollowingMouse) emit SectionDragged(logicalIndex, oldSize, newSize);
     });
@@ -159,6 +160,9 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     if (button) inner.rect.setRight(rect.right() - FilterButtonWidth);
     QStyleOptionHeader label = inner;
     label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &inner, this);
+    // A caption without room ends in "…", as a cut cell text does, instead of
+    // losing letters at both ends.
+    label.text = label.fontMetrics.elidedText(label.text, textElideMode(), label.rect.width());
     if (label.rect.isValid()) style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     if (inner.sortIndicator != QStyleOptionHeader::None) {
         QStyleOptionHeader arrow = inner;
