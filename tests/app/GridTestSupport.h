@@ -262,6 +262,14 @@ inline void DoubleClickColumnBorder(QHeaderView* header, int column) {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
 }
 
+// A point in a grid's footer under a column.
+inline QPoint FooterPoint(platform::GridView* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint inHeader(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 0);
+    const QPoint at = grid->Footer()->mapFromGlobal(header->viewport()->mapToGlobal(inHeader));
+    return QPoint(at.x(), grid->Footer()->height() / 2);
+}
+
 // A window resized by the user, and the resizing events run out.
 inline void ResizeWindow(QWidget* window, int width) {
     window->resize(width, window->height());

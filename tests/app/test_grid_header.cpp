@@ -71,12 +71,6 @@ protected:
             if (view()->GroupModel()->Kind(r) == GridGroupModel::GroupFooterRow) return r;
         return -1;
     }
-    // A point in the grid's footer under a column.
-    QPoint FooterPoint(int column) const {
-        const QPoint inHeader(Header()->sectionViewportPosition(column) + Header()->sectionSize(column) / 2, 0);
-        const QPoint at = view()->Footer()->mapFromGlobal(Header()->viewport()->mapToGlobal(inHeader));
-        return QPoint(at.x(), view()->Footer()->height() / 2);
-    }
 };
 
 // ---- a header click sorts and leaves the selection alone -------------------------------
@@ -265,7 +259,7 @@ TEST_F(GridHeaderClicks, RightClickOnEitherFooterOpensItsSummaryMenu) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* target = c.place == MainFooterCell ? static_cast<QWidget*>(view()->Footer()) : view()->viewport();
-        const QPoint at = c.place == MainFooterCell    ? FooterPoint(FieldPrice)
+        const QPoint at = c.place == MainFooterCell    ? apptest::FooterPoint(view(), FieldPrice)
                           : c.place == GroupFooterCell ? CellPoint(view()->model()->index(footerRow, FieldPrice))
                                                        : CellPoint(Cell(2, FieldName));
         const QStringList opened = apptest::MenuOpenedBy([&] { Click(target, c.button, at); });

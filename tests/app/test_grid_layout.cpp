@@ -774,11 +774,7 @@ protected:
         HeaderCommand(FieldName, {U("Результирующая строка")});
         platform::GridFooter* footer = view()->Footer();
         ASSERT_TRUE(footer->isVisible());
-        const int x = footer
-                          ->mapFromGlobal(Header()->viewport()->mapToGlobal(
-                              QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
-                          .x();
-        RightClick(footer, QPoint(x, footer->height() / 2));
+        RightClick(footer, apptest::FooterPoint(view(), FieldPrice));
         ClickMenuEntry(U("Сумма"));
         Settle();
         ASSERT_FALSE(footer->Text(FieldPrice).isEmpty());
@@ -1099,11 +1095,7 @@ TEST_F(GridLayout, PriceSumShowsTwoDecimals) {
         platform::GridFooter* footer = view()->Footer();
         ASSERT_TRUE(footer->isVisible());
         // A right click on the footer under the price column opens its menu.
-        const int x = footer
-                          ->mapFromGlobal(Header()->viewport()->mapToGlobal(
-                              QPoint(Header()->sectionViewportPosition(FieldPrice) + 10, 0)))
-                          .x();
-        RightClick(footer, QPoint(x, footer->height() / 2));
+        RightClick(footer, apptest::FooterPoint(view(), FieldPrice));
         ClickMenuEntry(U("Сумма"));
         EXPECT_EQ(footer->Summary(FieldPrice), platform::GridSummaryKind::Sum);
         EXPECT_EQ(footer->Text(FieldPrice).toStdString(), k.sum);
