@@ -1,6 +1,8 @@
 // Pages 4 to 9 of the check wizard against the demo terminal on 127.0.0.1:
 // what each page reads on entry, what its checks refuse without touching the
 // terminal, and the bytes its write leaves in the terminal's memory.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -950,6 +953,111 @@ TEST_F(RegisterPage, AFailedReadLeavesNothingToCorrect) {
     p.uiCorrectBtnClick();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(sim.requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the Enter key through the whole wizard ------------------------------------
+
+// Enter where the user's keys go.
+void PressEnter(QWidget& window) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &window, Qt::Key_Return);
+}
+
+std::string FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return "nothing";
+    if (auto* b = qobject_cast<QAbstractButton*>(focus))
+        return "button \"" + b->text().toStdString() + (b->isVisible() ? "\"" : "\", hidden");
+    return focus->metaObject()->className();
+}
+
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+class WizardKeys : public RegisterPage {
+public:
+    // Writes of the memory map (block 0) the terminal received.
+    int MemoryMapWrites() const {
+        const std::vector<uint32_t> writes = Writes();
+        return static_cast<int>(std::count(writes.begin(), writes.end(), 0u));
+    }
+};
+
+TEST_F(WizardKeys, EnterGoesOnlyForwardAndTheSystemAreaIsCheckedOnce) {
+    // What makes each page after the system page ready to go on, as the user does it.
+    const struct {
+        const char* title;
+        std::function<void(TFmValidation&)> makeReady;
+    } pages[] = {
+        {"Базовые настройки", [](TFmValidation& w) { Click(w.uiCommonPage->uiCommonSaveBtn); }},
+        {"Реквизиты компании", [](TFmValidation& w) { Click(PageOf<TValidationCompanyPage>(w).uiCompanySaveBtn); }},
+        {"Пользователи",
+         [](TFmValidation& w) {
+             Click(PageOf<TValidationUsersPage>(w).uiDefUsersBtn);
+             Click(PageOf<TValidationUsersPage>(w).uiUserSaveBtn);
+         }},
+        {"Отделы",
+         [](TFmValidation& w) {
+             Click(PageOf<TValidationDeptsPage>(w).uiDefDeptBtn);
+             Click(PageOf<TValidationDeptsPage>(w).uiDeptSaveBtn);
+         }},
+        {"Тексты", [](TFmValidation& w) { Click(PageOf<TValidationTextPage>(w).uiTextSaveBtn); }},
+        {"Настройки ОФД", [](TFmValidation& w) { Click(PageOf<TValidationOfdPage>(w).uiOfdSaveBtn); }},
+        {"Регистрационная информация",
+         [](TFmValidation& w) {
+             auto& p = PageOf<TValidationRegisterPage>(w);
+             p.FSettleMs = 0;
+             p.FRunEditor = Typing(QDateTime(QDate(2021, 9, 1), QTime(0, 0)));
+             Click(p.uiCorrectBtn);
+         }},
+    };
+    // How the user leaves the welcome page.
+    const struct {
+        const char* what;
+        std::function<void(TFmValidation&)> start;
+    } starts[] = {
+        {"Next clicked", [](TFmValidation& w) { Click(w.button(QWizard::NextButton)); }},
+        {"Enter", [](TFmValidation& w) { PressEnter(w); }},
+        {"Enter with the focus on Cancel",
+         [](TFmValidation& w) {
+             w.button(QWizard::CancelButton)->setFocus();
+             PressEnter(w);
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        Restart();
+        TFmValidation w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        sim.clearRequests();
+        start.start(w);
+        ASSERT_EQ(w.CurrentPage(), w.uiSystemPage) << "focus on " << FocusName();
+        EXPECT_EQ(MemoryMapWrites(), 1);
+
+        PressEnter(w);
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page.title);
+            ASSERT_EQ(w.CurrentPage()->Title().toStdString(), page.title) << "focus on " << FocusName();
+            // Nothing written yet: Enter leaves the page as it is.
+            const size_t writes = Writes().size();
+            PressEnter(w);
+            ASSERT_EQ(w.CurrentPage()->Title().toStdString(), page.title) << "focus on " << FocusName();
+            EXPECT_EQ(Writes().size(), writes);
+            w.SetFactoryNumber(kFactory);
+            page.makeReady(w);
+            ASSERT_TRUE(w.CurrentPage()->NextEnabled()) << w.CurrentPage()->Subtitle().toStdString();
+            PressEnter(w);
+        }
+        // Finish closed the wizard.
+        EXPECT_FALSE(w.isVisible()) << "focus on " << FocusName();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(MemoryMapWrites(), 1);
+    }
 }
 
 }  // namespace
