@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "GridTestSupport.h"
 #include "core/uGoodsCsv.h"
 #include "core/uOperLogCsv.h"
 #include "core/uWholeFile.h"
@@ -113,6 +114,24 @@ TEST_F(WholeFile, FolderTheUserMayNotWriteTakesTheFileInPlace) {
             QDir(folder).removeRecursively();
         }
     });
+}
+
+// The last step of a save, giving the new file its name, fails where all
+// before it went through: the temporary file is made without a name in the
+// folder (Linux's O_TMPFILE) and gets the file's name last, so a name too
+// long for the system is refused there and nowhere before.
+class LastStep : public GoodsGrid {};
+
+TEST_F(LastStep, SaveWhoseNewFileCannotBePutInPlaceIsReportedAsFailed) {
+    Open({Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5)});
+    const QString caption = w->windowTitle();
+    dialogs.fileName = dir.filePath(QString(300, u'x') + ".csv");
+    GoodsCommand("Сохранить как...");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Не удалось записать файл " + dialogs.fileName + ": "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
 }
 
 }  // namespace
