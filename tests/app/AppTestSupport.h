@@ -43,6 +43,7 @@ struct FakeDialogs : platform::DialogProvider {
     bool inputOk = true;
     QString inputText;  // the typed answer
     QString fileName;   // what the file dialogs return
+    int bells = 0;
 
     void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
     QMessageBox::StandardButton Ask(QWidget*, const QString& text, const QString& caption,
@@ -57,6 +58,7 @@ struct FakeDialogs : platform::DialogProvider {
     }
     QString OpenFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
     QString SaveFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
+    void Bell() override { ++bells; }
 };
 
 inline QByteArray ReadAll(const QString& path) {

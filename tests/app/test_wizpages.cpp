@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,8 @@
 #include "device/uDeptRecords.h"
 #include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
+#include "settings/fOFDParams.h"
+#include "settings/fText.h"
 #include "wizard/fValidation.h"
 #include "wizard/fValidationCompany.h"
 #include "wizard/fValidationDepts.h"
@@ -956,6 +960,90 @@ TEST_F(RegisterPage, AFailedReadLeavesNothingToCorrect) {
 }
 
 }  // namespace
+
+// ---- a taxpayer number pasted with blanks around it --------------------------------
+
+// Clicks into the field, selects all it holds and pastes `text` with Ctrl+V.
+void PasteOver(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+TEST_F(WizardPages, OfdPageTakesAPastedInnWithBlanksAroundAndWritesItWithout) {
+    auto w = WizardAt(Ofd);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto& p = PageOf<TValidationOfdPage>(*w);
+    PasteOver(p.uiOFDInn, QStringLiteral(" 770065432112 "));
+    EXPECT_EQ(p.uiOFDInn->text().toStdString(), "770065432112");
+    QTest::mouseClick(p.uiOfdSaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(p.Subtitle().isEmpty()) << p.Subtitle().toStdString();
+    EXPECT_TRUE(p.NextEnabled());
+    const std::vector<uint8_t> b = sim.block(kOfdBlock);
+    const uint8_t inn[6] = {0x77, 0x00, 0x65, 0x43, 0x21, 0x12};
+    EXPECT_EQ(0, std::memcmp(b.data() + 134, inn, 6));
+}
+
+// A window holding a field: it opens the window into `window` and gives the field.
+using FieldOpener = std::function<QLineEdit*(std::unique_ptr<QWidget>& window)>;
+
+template <typename Form>
+FieldOpener InWindow(QLineEdit* Form::*field) {
+    return [field](std::unique_ptr<QWidget>& window) {
+        auto form = std::make_unique<Form>(nullptr);
+        QLineEdit* edit = (*form).*field;
+        window = std::move(form);
+        return edit;
+    };
+}
+
+template <typename Page>
+FieldOpener OnWizardPage(WizardPages& test, int index, QLineEdit* Page::*field) {
+    return [&test, index, field](std::unique_ptr<QWidget>& window) {
+        auto w = test.WizardAt(index);
+        QLineEdit* edit = PageOf<Page>(*w).*field;
+        window = std::move(w);
+        return edit;
+    };
+}
+
+// Every field whose taxpayer number is taken without the blanks around it
+// drops them from a paste before its limit of 12 cuts it.
+TEST_F(WizardPages, TaxpayerNumberPastedWithBlanksAroundKeepsItsDigits) {
+    const struct {
+        const char* what;
+        FieldOpener open;
+    } fields[] = {
+        {"wizard, ИНН ОФД", OnWizardPage(*this, Ofd, &TValidationOfdPage::uiOFDInn)},
+        {"wizard, ИНН предприятия", OnWizardPage(*this, Company, &TValidationCompanyPage::uiOrgInn)},
+        {"Настройки ОФД, ИНН ОФД", InWindow(&TFmOFDParams::uiOFDInn)},
+        {"Тексты, ИНН предприятия", InWindow(&TFmText::uiOrgInn)},
+    };
+    const struct {
+        const char* pasted;
+        const char* shown;
+    } pastes[] = {
+        {" 770065432112 ", "770065432112"},
+        {"\t7700654322\r\n", "7700654322"},
+        {"  7700654321129  ", "770065432112"},  // over the limit without its blanks too
+    };
+    for (const auto& f : fields) {
+        for (const auto& paste : pastes) {
+            SCOPED_TRACE(std::string(f.what) + " <- \"" + paste.pasted + "\"");
+            Restart();
+            dialogs.bells = 0;
+            std::unique_ptr<QWidget> window;
+            QLineEdit* field = f.open(window);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            PasteOver(field, QString::fromLatin1(paste.pasted));
+            EXPECT_EQ(field->text().toStdString(), paste.shown);
+            EXPECT_EQ(dialogs.bells, 0);
+        }
+    }
+}
 
 namespace {
 
