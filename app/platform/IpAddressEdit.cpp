@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/Dialogs.h"
+
 namespace platform {
 namespace {
 
@@ -184,23 +186,37 @@ bool IsWholeIpAddress(const QString& text) {
            !IsEmptyAddress(parts);
 }
 
+PastedText PastedIpAddress(const QString& pasted) {
+    const QString address = pasted.trimmed();
+    if (IsWholeIpAddress(address)) return {address, true};
+    return {pasted, false};
+}
+
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(QStringLiteral("0.0.0.0"), parent) {
     setValidator(new IpAddressValidator(this));
+    SetPasteRule(this, PastedIpAddress);
 }
 
 void IpAddressEdit::keyPressEvent(QKeyEvent* event) {
     char16_t key = 0;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool character = event->text().size() == 1 && event->text().front().isPrint() && !(mods & ~Qt::ShiftModifier);
+    const char16_t c = character ? event->text().front().unicode() : 0;
     if (event->key() == Qt::Key_Backspace && mods == Qt::NoModifier)
         key = IpBackspace;
     else if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier)
         key = IpDelete;
-    else if (event->text().size() == 1 && !(mods & ~Qt::ShiftModifier)) {
-        const char16_t c = event->text().front().unicode();
-        if (IsDigit(c) || IsDot(c)) key = c;
-    }
-    if (key == 0 || isReadOnly()) {
+    else if (IsDigit(c) || IsDot(c))
+        key = c;
+    if (isReadOnly()) {
         QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (key == 0) {
+        // Other keys are the line edit's; a character it leaves out rings the bell.
+        const QString before = text();
+        QLineEdit::keyPressEvent(event);
+        if (character && text() == before) Dialogs().Bell();
         return;
     }
     const int cursor = cursorPosition();
@@ -216,6 +232,8 @@ void IpAddressEdit::keyPressEvent(QKeyEvent* event) {
             setCursorPosition(s.cursor);
         else
             setSelection(s.anchor, s.cursor - s.anchor);
+    } else if (character) {
+        Dialogs().Bell();
     }
     event->accept();
 }

@@ -4,9 +4,13 @@
 // the keypad's ",") and a fourth digit move on to the next part, which is
 // selected so that typing replaces it; Backspace and Delete step over the
 // dots. While the address is still 0.0.0.0 (nothing typed yet), the first
-// digit starts the first part wherever the click left the cursor.
+// digit starts the first part wherever the click left the cursor. A whole
+// address pasted anywhere takes the place of the field's address; a key or a
+// paste the field refuses rings the bell.
 #include <QLineEdit>
 #include <QString>
+
+#include "platform/LinePaste.h"
 
 namespace platform {
 
@@ -29,6 +33,11 @@ bool IpAddressKey(IpEditState& state, char16_t key);
 // Four parts of 0 to 255 written without leading zeros, other than
 // 0.0.0.0, which is the empty field and no address.
 bool IsWholeIpAddress(const QString& text);
+
+// What a paste puts into the field: a whole address, also with blanks or line
+// ends around it as copied from a document, in place of the field's address;
+// any other text at the cursor, where the four parts must still stand.
+PastedText PastedIpAddress(const QString& pasted);
 
 class IpAddressEdit : public QLineEdit {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
 #include "platform/Layouts.h"
+#include "platform/LinePaste.h"
 #include "qz_vostrel.h"
 
 const char* const SOfdAddrEmpty = "Адрес ОФД не может быть пустым";
@@ -83,6 +84,7 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     uiSite->setMaxLength(OfdTextMaxLength);
     uiOFDInn = new QLineEdit(this);
     uiOFDInn->setMaxLength(OfdInnMaxLength);
+    platform::PasteWithoutBlanksAround(uiOFDInn);
 
     auto* form = new QFormLayout;
     form->addRow(Tr("Адрес ОФД:"), uiAddr);

@@ -16,6 +16,7 @@
 #include "core/uLines.h"
 #include "core/uTr.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/LinePaste.h"
 #include "platform/TypedLength.h"
 
 namespace {
@@ -113,6 +114,7 @@ TFmText::TFmText(QWidget* owner) : TSettingsWindow(owner) {
     uiOrgInn = new QLineEdit;
     uiOrgInn->setFixedWidth(lineWidth);
     platform::LimitTypedLength(uiOrgInn, OrgInnMaxLength);
+    platform::PasteWithoutBlanksAround(uiOrgInn);
     uiOrgName = makeLines(OrgNameLineCount);
     uiOrgAddr = makeLines(OrgAddrLineCount);
     uiHeader = makeLines(ReceiptLineCount);

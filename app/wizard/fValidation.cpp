@@ -1,5 +1,8 @@
 #include "wizard/fValidation.h"
 
+#include <QPointer>
+#include <QPushButton>
+
 #include "core/uTr.h"
 
 TFmValidation::TFmValidation(QWidget* owner) : QWizard(owner) {
@@ -10,6 +13,13 @@ TFmValidation::TFmValidation(QWidget* owner) : QWizard(owner) {
     setButtonText(QWizard::FinishButton, Tr("Завершить"));
     setButtonText(QWizard::CancelButton, Tr("Отмена"));
     resize(594, 399);
+    // Enter presses Next, or Finish on the last page, while it is shown and
+    // enabled: no other button of the wizard's own takes it with the focus.
+    // Back shows disabled on the welcome page alone and never takes the focus.
+    for (const QWizard::WizardButton which :
+         {QWizard::BackButton, QWizard::NextButton, QWizard::FinishButton, QWizard::CancelButton})
+        if (auto* push = qobject_cast<QPushButton*>(button(which))) push->setAutoDefault(false);
+    button(QWizard::BackButton)->setFocusPolicy(Qt::NoFocus);
 
     uiWelcomePage = new TValidationWelcomePage(this);
     uiSystemPage = new TValidationSystemPage(this);
@@ -40,5 +50,10 @@ void TFmValidation::ShowButtonsOf(int id) {
     QList<QWizard::WizardButton> layout{QWizard::Stretch};
     if (id <= 0) layout.append(QWizard::BackButton);
     layout << QWizard::NextButton << QWizard::FinishButton << QWizard::CancelButton;
+    // A new layout hides every button on the way, and the focus leaves a
+    // hidden one; it comes back to where the page change put it (Next on a
+    // page without fields), so Enter goes on.
+    const QPointer<QWidget> focus = focusWidget();
     setButtonLayout(layout);
+    if (focus && focus->isVisible() && focus->isEnabled()) focus->setFocus();
 }

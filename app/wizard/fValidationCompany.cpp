@@ -15,6 +15,7 @@
 #include "core/uTr.h"
 #include "core/uValidators.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/LinePaste.h"
 #include "platform/TypedLength.h"
 
 namespace {
@@ -54,6 +55,7 @@ TValidationCompanyPage::TValidationCompanyPage(TFmValidation* wizard)
 
     uiOrgInn = new QLineEdit(body);
     platform::LimitTypedLength(uiOrgInn, 12);
+    platform::PasteWithoutBlanksAround(uiOrgInn);
     for (int i = 0; i < 5; ++i) {
         uiOrgName[i] = new QLineEdit(body);
         uiOrgName[i]->setObjectName(QStringLiteral("uiOrgName%1").arg(i + 1));

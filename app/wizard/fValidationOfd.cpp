@@ -14,6 +14,7 @@
 #include "core/uTr.h"
 #include "core/uValidators.h"
 #include "device/uVostrelWrappers.h"
+#include "platform/LinePaste.h"
 #include "platform/TypedLength.h"
 #include "wizard/fValidationCompany.h"
 
@@ -61,6 +62,7 @@ TValidationOfdPage::TValidationOfdPage(TFmValidation* wizard)
     platform::LimitTypedLength(uiSite, 63);
     uiOFDInn = new QLineEdit(body);
     platform::LimitTypedLength(uiOFDInn, 12);
+    platform::PasteWithoutBlanksAround(uiOFDInn);
     uiOfdSaveBtn = WriteButton();
     connect(uiOfdSaveBtn, &QPushButton::clicked, this, &TValidationOfdPage::uiOfdSaveBtnClick);
 

@@ -89,6 +89,16 @@ void TValidationPage::EnableNext(bool enabled) {
     emit completeChanged();
 }
 
+void TValidationPage::FocusNext() {
+    for (const QWizard::WizardButton which : {QWizard::NextButton, QWizard::FinishButton}) {
+        QAbstractButton* button = wizard->button(which);
+        if (!button->isHidden() && button->isEnabled()) {
+            button->setFocus();
+            return;
+        }
+    }
+}
+
 QPushButton* TValidationPage::WriteButton() {
     if (!writeButton) writeButton = new QPushButton(Tr("Записать в аппарат"), body);
     return writeButton;
@@ -130,6 +140,7 @@ bool TValidationPage::WriteOk(int code) {
 void TValidationPage::WriteDone() {
     EnableNext(true);
     if (writeButton) writeButton->hide();
+    FocusNext();
 }
 
 bool TValidationPage::Written(int code) {
@@ -138,7 +149,13 @@ bool TValidationPage::Written(int code) {
     return true;
 }
 
-void TValidationPage::initializePage() { EnterPage(); }
+void TValidationPage::initializePage() {
+    // The wizard runs a page's work again each time it comes to the page; a
+    // check or write of the terminal runs once per wizard.
+    if (entered) return;
+    entered = true;
+    EnterPage();
+}
 
 bool TValidationPage::validatePage() {
     ExitPage();

@@ -52,6 +52,10 @@ public:
 
     // Next, or Finish on the last page.
     void EnableNext(bool enabled);
+    // The focus goes to Next, or Finish on the last page, when it is shown
+    // and enabled: once its work is done the page's own button hides, and
+    // Enter then goes on.
+    void FocusNext();
     bool NextEnabled() const { return nextEnabled; }
     bool isComplete() const override { return nextEnabled; }
 
@@ -95,4 +99,5 @@ private:
     QPushButton* writeButton = nullptr;
     QColor subtitleColor;
     bool nextEnabled;
+    bool entered = false;
 };

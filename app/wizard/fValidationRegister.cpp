@@ -217,6 +217,7 @@ void TValidationRegisterPage::uiCorrectBtnClick() {
     FillRows(records.Items);
     EnableNext(true);
     uiCorrectBtn->hide();
+    FocusNext();
 }
 
 TValidationPage* NewRegisterPage(TFmValidation* wizard) { return new TValidationRegisterPage(wizard); }

@@ -8,16 +8,24 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "ForkAlone.h"
 #include "core/uParams.h"
 #include "device/uScanDevices.h"
 #include "fMain.h"
@@ -35,6 +43,7 @@ struct FakeDialogs : platform::DialogProvider {
     bool inputOk = true;
     QString inputText;  // the typed answer
     QString fileName;   // what the file dialogs return
+    int bells = 0;
 
     void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
     QMessageBox::StandardButton Ask(QWidget*, const QString& text, const QString& caption,
@@ -49,6 +58,7 @@ struct FakeDialogs : platform::DialogProvider {
     }
     QString OpenFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
     QString SaveFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
+    void Bell() override { ++bells; }
 };
 
 inline QByteArray ReadAll(const QString& path) {
@@ -83,6 +93,48 @@ inline void WithWritesStoppedAt(rlim_t bytes, const std::function<void()>& save)
     limit.rlim_cur = bytes;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     save();
+}
+
+// Runs `body` as an ordinary user, in a forked child, so that a file or folder
+// the user may not write refuses him as it does on a user's desktop: root, as
+// whom the tests run in CI, may write anything. As root the child becomes
+// "nobody" (65534), who is given `folder` (the test's own, made by root)
+// first; another user stays himself. The child starts what runs on threads of
+// its own (a simulator) itself (ForkAlone.h), reports its failures as any
+// test does, and the test fails with them.
+inline void RunAsOrdinaryUser(const QString& folder, const std::function<void()>& body, int limitMs = 60000) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+    }
+    ASSERT_FALSE(::testing::Test::HasFailure()) << "the child's failures would not show apart from these";
+    std::fflush(nullptr);
+    // Earlier tests may have left the shared pool's idle threads.
+    QThreadPool::globalInstance()->waitForDone();
+    const pid_t child = testsupport::forkAlone();
+    if (child == testsupport::kOtherThreadsAlive) {
+        QStringList names;
+        for (const QString& t : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f("/proc/self/task/" + t + "/comm");
+            f.open(QIODevice::ReadOnly);
+            names << QString::fromLatin1(f.readAll()).trimmed();
+        }
+        FAIL() << "other threads were running at the fork: " << names.join(", ").toStdString();
+    }
+    ASSERT_GE(child, 0) << "no child process";
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_TRUE(testsupport::waitForChild(child, limitMs, status)) << "the child hung";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    const int exitCode = WEXITSTATUS(status);
+    ASSERT_NE(exitCode, 3) << "the child could not become an ordinary user";
+    EXPECT_EQ(exitCode, 0) << "the child, an ordinary user, failed as shown above";
 }
 
 // The current device as the program had it at start, before any test changed

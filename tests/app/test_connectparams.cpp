@@ -1,6 +1,10 @@
 // The connection settings window: the saved list and config.ini, typed
 // addresses checked against the simulator, the discovery wait, the take-over
 // of results, and the main window's "Настройки" command.
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -418,6 +422,105 @@ TEST_F(ConnectParams, AddTakesOnlyAWholeAddress) {
         EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), c.messages.join(" | ").toStdString());
         EXPECT_EQ(form->Addresses().join(" | ").toStdString(), c.list.join(" | ").toStdString());
     }
+}
+
+// ---- pastes and refused keys in the address field ----------------------------------
+
+enum class PasteBy { CtrlV, Menu };
+
+// A paste of `text` into the field, as the user gives it: Ctrl+V, or the
+// paste entry of the field's own menu ("Вставить").
+void Paste(QLineEdit* edit, const QString& text, PasteBy by) {
+    QGuiApplication::clipboard()->setText(text);
+    if (by == PasteBy::CtrlV) {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        return;
+    }
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu open";
+    // Its text as the line edit's menu names it, "Вставить" with the Russian translation.
+    for (QAction* a : menu->actions())
+        if (a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            return;
+        }
+    menu->close();
+    FAIL() << "no paste in the menu";
+}
+
+TEST_F(ConnectParams, WholeAddressPastedAnywhereTakesThePlaceOfTheField) {
+    WriteConfig({});
+    const QString none = QStringLiteral("0.0.0.0");
+    const struct {
+        const char* what;
+        const char* typed;  // before the click
+        int click;          // cursor position of the click
+        const char* pasted;
+        PasteBy by;
+        const char* shown;
+        int bells;
+    } cases[] = {
+        {"Ctrl+V at the end", "", 7, "192.168.0.5", PasteBy::CtrlV, "192.168.0.5", 0},
+        {"the menu's paste at the end", "", 7, "192.168.0.5", PasteBy::Menu, "192.168.0.5", 0},
+        {"blanks and a line end around it", "", 3, "  10.20.30.40\r\n", PasteBy::CtrlV, "10.20.30.40", 0},
+        {"a tab before it, by the menu", "", 0, "\t172.16.0.1 ", PasteBy::Menu, "172.16.0.1", 0},
+        {"over a typed address, in its middle", "127.0.0.1", 5, "192.168.0.5", PasteBy::CtrlV, "192.168.0.5", 0},
+        {"a part above 255", "", 7, "192.168.0.256", PasteBy::CtrlV, "0.0.0.0", 1},
+        {"three parts", "", 7, "192.168.0", PasteBy::Menu, "0.0.0.0", 1},
+        {"words", "127.0.0.1", 9, "адрес", PasteBy::CtrlV, "127.0.0.1", 1},
+        {"two addresses", "", 7, "10.0.0.1 10.0.0.2", PasteBy::CtrlV, "0.0.0.0", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.bells = 0;
+        auto form = OpenShown();
+        ClickAddressAt(*form, 7);
+        QTest::keyClicks(form->uiAddrEdit, QString::fromLatin1(c.typed));
+        ClickAddressAt(*form, c.click);
+        Paste(form->uiAddrEdit, QString::fromUtf8(c.pasted), c.by);
+        EXPECT_EQ(form->uiAddrEdit->text().toStdString(), c.shown);
+        EXPECT_EQ(dialogs.bells, c.bells);
+        EXPECT_FALSE(form->uiAddrEdit->text() == none && c.bells == 0);
+    }
+}
+
+TEST_F(ConnectParams, KeyTheAddressFieldRefusesRingsTheBell) {
+    WriteConfig({});
+    const struct {
+        const char* keys;
+        const char* shown;
+        int bells;
+    } cases[] = {
+        {"127.0.0.256", "127.0.0.25", 1},  // 256 is no part
+        {"127.0.0.1.", "127.0.0.1", 1},    // no fifth part
+        {"1a2 7.x0.0.1", "127.0.0.1", 3},  // letters and blanks
+        {"10.0.0.1", "10.0.0.1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        dialogs.bells = 0;
+        auto form = OpenShown();
+        ClickAddressAt(*form, 7);
+        QTest::keyClicks(form->uiAddrEdit, QString::fromLatin1(c.keys));
+        EXPECT_EQ(form->uiAddrEdit->text().toStdString(), c.shown);
+        EXPECT_EQ(dialogs.bells, c.bells);
+    }
+}
+
+TEST_F(ConnectParams, AddTakesThePastedAddress) {
+    WriteConfig({});
+    termsim::loadDemoImage(sim);
+    PingAnswers(true);
+    auto form = OpenShown();
+    ClickAddressAt(*form, 7);
+    Paste(form->uiAddrEdit, QStringLiteral(" 127.0.0.1\n"), PasteBy::CtrlV);
+    QTest::mouseClick(form->uiNewAddrBtn, Qt::LeftButton);
+    EXPECT_EQ(pinged.join(" | ").toStdString(), "127.0.0.1");
+    EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+    EXPECT_EQ(form->Addresses().join(" | ").toStdString(), "127.0.0.1 (00106703417)");
 }
 
 // ---- a settings file that cannot be written whole -------------------------------

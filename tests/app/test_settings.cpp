@@ -4,13 +4,17 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <unistd.h>
 
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "core/IniFile.h"
 #include "platform/Translations.h"
 #include "settings/fConnectParams.h"
@@ -164,7 +168,6 @@ TEST_F(Settings, SavedConnectionsAreRewrittenWholeWithOtherSectionsKept) {
 struct UnreadableCase {
     const char* what;
     std::function<QByteArray(const QString& path, const QByteArray& content)> make;
-    bool needsOrdinaryUser;  // root opens any file
 };
 
 const QByteArray kSavedConnections =
@@ -176,59 +179,60 @@ const UnreadableCase kUnreadable[] = {
          const QByteArray bytes = content + QByteArray(platform::MaxIniFileBytes, ';');
          WriteAll(path, bytes);
          return bytes;
-     },
-     false},
+     }},
     {"cannot be opened",
      [](const QString& path, const QByteArray& content) {
          WriteAll(path, content);
          QFile::setPermissions(path, QFileDevice::Permissions());
          return content;
-     },
-     true},
+     }},
 };
 
+// A file its user may not open: as the user, not as root, who opens any file.
 TEST_F(Settings, FileThatExistsButCannotBeReadIsNeverRewritten) {
-    for (const UnreadableCase& c : kUnreadable) {
-        SCOPED_TRACE(c.what);
-        if (c.needsOrdinaryUser && ::geteuid() == 0) continue;
-        const QByteArray before = c.make(ConfigPath(), kSavedConnections);
+    RunAsOrdinaryUser(dir.path(), [this] {
+        for (const UnreadableCase& c : kUnreadable) {
+            SCOPED_TRACE(c.what);
+            const QByteArray before = c.make(ConfigPath(), kSavedConnections);
 
-        // Read as empty: the defaults stay.
-        DevicePort = 8080;
-        LoadDeviceParams();
-        EXPECT_EQ(DevicePort, 8080);
-        QStringList list;
-        LoadConnections(list);
-        EXPECT_TRUE(list.isEmpty());
+            // Read as empty: the defaults stay.
+            DevicePort = 8080;
+            LoadDeviceParams();
+            EXPECT_EQ(DevicePort, 8080);
+            QStringList list;
+            LoadConnections(list);
+            EXPECT_TRUE(list.isEmpty());
 
-        // Every save refuses with its reason and leaves the file alone.
-        const std::function<void()> saves[] = {
-            [] { SaveConnections({}); },
-            [] { SaveConnections({"127.0.0.2 (2)"}); },
-            [] { SaveDeviceParams(); },
-            [this] { IniFile(ConfigPath()).EraseSection("connections"); },
-            [this] { IniFile(ConfigPath()).WriteString("device", "address", "127.0.0.3"); },
-        };
-        for (const auto& save : saves) {
-            try {
-                save();
-                ADD_FAILURE() << "saved";
-            } catch (const platform::IniFileUnreadError& e) {
-                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
-                    QString::fromUtf8("Не удалось прочитать файл настроек ") + QDir::toNativeSeparators(ConfigPath())))
-                    << e.what();
+            // Every save refuses with its reason and leaves the file alone.
+            const std::function<void()> saves[] = {
+                [] { SaveConnections({}); },
+                [] { SaveConnections({"127.0.0.2 (2)"}); },
+                [] { SaveDeviceParams(); },
+                [this] { IniFile(ConfigPath()).EraseSection("connections"); },
+                [this] { IniFile(ConfigPath()).WriteString("device", "address", "127.0.0.3"); },
+            };
+            for (const auto& save : saves) {
+                try {
+                    save();
+                    ADD_FAILURE() << "saved";
+                } catch (const platform::IniFileUnreadError& e) {
+                    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                        QString::fromUtf8("Не удалось прочитать файл настроек ") +
+                        QDir::toNativeSeparators(ConfigPath())))
+                        << e.what();
+                }
             }
+
+            // The connection settings window loads the empty list and says why it keeps the file.
+            delete new TFmConnectParams(nullptr);
+            ASSERT_EQ(dialogs.messages.size(), 1);
+            EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Не удалось прочитать файл настроек")));
+            dialogs.messages.clear();
+
+            QFile::setPermissions(ConfigPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_TRUE(ReadAll(ConfigPath()) == before);
         }
-
-        // The connection settings window loads the empty list and says why it keeps the file.
-        delete new TFmConnectParams(nullptr);
-        ASSERT_EQ(dialogs.messages.size(), 1);
-        EXPECT_TRUE(dialogs.messages[0].startsWith(QString::fromUtf8("Не удалось прочитать файл настроек")));
-        dialogs.messages.clear();
-
-        QFile::setPermissions(ConfigPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_TRUE(ReadAll(ConfigPath()) == before);
-    }
+    });
 }
 
 TEST_F(Settings, ListReadFromAnUnreadableFileIsNotSavedAfterTheFileComesBack) {
@@ -305,68 +309,81 @@ TEST_F(Settings, WriteStoppedPartWayLeavesTheOldFileWhole) {
 struct PlaceCase {
     const char* what;
     std::function<void(const QString& path, const QByteArray& content)> make;
-    bool written;            // false: refused with "Unable to write to" and left as it was
-    bool needsOrdinaryUser;  // root writes anywhere
+    bool written;  // false: refused with "Unable to write to" and left as it was
 };
 
+// As the user, not as root, who writes anywhere.
 TEST_F(Settings, SaveReplacesTheFileWhereItLiesOrLeavesItAsItWas) {
     const QString folder = Path("program");
     const QString elsewhere = Path("elsewhere/real.ini");
+    const auto readOnlyFolder = [folder] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
     const PlaceCase cases[] = {
         {"a file only its owner reads and writes",
          [](const QString& path, const QByteArray& content) {
              WriteAll(path, content);
              QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
          },
-         true, false},
+         true},
         {"a link to a file elsewhere",
          [&](const QString& path, const QByteArray& content) {
              WriteAll(elsewhere, content);
              QFile::link(elsewhere, path);
          },
-         true, false},
+         true},
         {"a read-only file",
          [](const QString& path, const QByteArray& content) {
              WriteAll(path, content);
              QFile::setPermissions(path, QFileDevice::ReadOwner);
          },
-         false, true},
+         false},
+        // No temporary file can be made beside it: it is written in place.
         {"a file in a folder that cannot be written",
          [&](const QString& path, const QByteArray& content) {
              WriteAll(path, content);
-             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             readOnlyFolder();
          },
-         false, true},
+         true},
+        {"a read-only file in a folder that cannot be written",
+         [&](const QString& path, const QByteArray& content) {
+             WriteAll(path, content);
+             QFile::setPermissions(path, QFileDevice::ReadOwner);
+             readOnlyFolder();
+         },
+         false},
     };
     const QString path = folder + "/config.ini";
     SetConfigFileName(path);
-    for (const PlaceCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needsOrdinaryUser && ::geteuid() == 0) continue;
-        QDir(dir.path()).mkpath("program");
-        QDir(dir.path()).mkpath("elsewhere");
-        c.make(path, kSavedConnections);
-        const QFileInfo before(path);
-        const QFile::Permissions permissions = QFileInfo(before.canonicalFilePath()).permissions();
+    RunAsOrdinaryUser(dir.path(), [&] {
+        for (const PlaceCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            QDir(dir.path()).mkpath("program");
+            QDir(dir.path()).mkpath("elsewhere");
+            c.make(path, kSavedConnections);
+            const QFileInfo before(path);
+            const QFile::Permissions permissions = QFileInfo(before.canonicalFilePath()).permissions();
 
-        const QString error = SaveError([] { SaveConnections({"127.0.0.2 (2)"}); });
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QFileInfo after(path);
-        EXPECT_EQ(after.isSymLink(), before.isSymLink());
-        EXPECT_EQ(QFileInfo(after.canonicalFilePath()).permissions(), permissions);
-        if (c.written) {
-            EXPECT_EQ(error.toStdString(), "");
-            QStringList list;
-            LoadConnections(list);
-            EXPECT_EQ(list, QStringList{"127.0.0.2 (2)"});
-        } else {
-            EXPECT_EQ(error.toStdString(), ("Unable to write to " + path).toStdString());
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            EXPECT_EQ(ReadAll(path), kSavedConnections);
+            const QString error = SaveError([] { SaveConnections({"127.0.0.2 (2)"}); });
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(QFileInfo(after.canonicalFilePath()).permissions(), permissions);
+            if (c.written) {
+                EXPECT_EQ(error.toStdString(), "");
+                QStringList list;
+                LoadConnections(list);
+                EXPECT_EQ(list, QStringList{"127.0.0.2 (2)"});
+            } else {
+                EXPECT_EQ(error.toStdString(), ("Unable to write to " + path).toStdString());
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                EXPECT_EQ(ReadAll(path), kSavedConnections);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+            QDir(folder).removeRecursively();
+            QDir(Path("elsewhere")).removeRecursively();
         }
-        QDir(folder).removeRecursively();
-        QDir(Path("elsewhere")).removeRecursively();
-    }
+    });
 }
 
 TEST_F(Settings, SavingAnEmptyListWithoutFileWritesNothing) {
@@ -380,6 +397,135 @@ TEST_F(Settings, CheckModeCodeDefaultsTo5927) {
     EXPECT_EQ(LoadCheckModeCode(), "1234");
     WriteAll(ConfigPath(), "[service]\r\nCheckModeCode=\r\n");
     EXPECT_EQ(LoadCheckModeCode(), "5927");
+}
+
+// ---- the windows save where the file may be written -------------------------------
+
+// The entry `text` of the popup menu open now, clicked.
+void ClickMenuEntry(const QString& text) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu open";
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            return;
+        }
+    FAIL() << "no entry " << text.toStdString();
+}
+
+// A device picked under the main window's "Подключить...".
+void PickDevice(TFmMain& w, const QString& entry) {
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(w.cmConnect->menuAction()).center());
+    ClickMenuEntry(entry);
+}
+
+// A device removed in "Настройка подключения", opened by the main window's
+// "Настройки": a click on its line, "Удалить" of the list's menu, and the
+// window closed.
+void RemoveDevice(TFmMain& w, const QString& entry) {
+    QMenuBar* bar = w.menuBar();
+    const int shown = RunWithModal(
+        [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(w.cmParams).center()); },
+        [&](QWidget* modal) {
+            auto* form = qobject_cast<TFmConnectParams*>(modal);
+            ASSERT_NE(form, nullptr);
+            const QList<QListWidgetItem*> lines = form->uiAddrList->findItems(entry, Qt::MatchExactly);
+            ASSERT_EQ(lines.size(), 1);
+            QWidget* rows = form->uiAddrList->viewport();
+            const QPoint at = form->uiAddrList->visualItemRect(lines[0]).center();
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, at);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+            QApplication::sendEvent(rows, &request);
+            ClickMenuEntry(QString::fromUtf8("Удалить"));
+        });
+    EXPECT_EQ(shown, 1);
+}
+
+QStringList MenuEntries(const QMenu* menu) {
+    QStringList entries;
+    for (const QAction* a : menu->actions()) entries << a->text();
+    return entries;
+}
+
+// A program folder an administrator set up: config.ini in a folder the user
+// may not write, that he may write himself or not.
+TEST_F(Settings, DevicePickedOrRemovedIsSavedWhereTheFileMayBeWritten) {
+    const struct {
+        const char* what;
+        bool folderWritable;
+        bool fileWritable;
+        bool writesStopped;  // part-way, as on a full disk
+        bool saved;          // else refused with "Unable to write to" and the file left as it was
+    } cases[] = {
+        {"a file he may write in a folder he may not", false, true, false, true},
+        {"a read-only file in that folder", false, false, false, false},
+        {"a folder he may write, the write stopped part-way", true, true, true, false},
+    };
+    const QString folder = Path("program");
+    const QString path = folder + "/config.ini";
+    RunAsOrdinaryUser(dir.path(), [&] {
+        const uint16_t port = sim.start();
+        ASSERT_NE(port, 0);
+        SetConfigFileName(path);
+        SetPingHostFunction([](const QString&) { return true; });
+        // More than the stopped write lets through.
+        const QByteArray before = "[device]\r\naddress=127.0.0.1\r\nport=" + QByteArray::number(port) +
+                                  "\r\n[notes]\r\ntext=" + QByteArray(2000, 'x') +
+                                  "\r\n[connections]\r\nconnection1=127.0.0.2 (2)\r\nconnection2=127.0.0.3 (3)\r\n";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            dialogs.messages.clear();
+            QDir(dir.path()).mkpath("program");
+            WriteAll(path, before);
+            if (!c.fileWritable) QFile::setPermissions(path, QFileDevice::ReadOwner);
+            if (!c.folderWritable) QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            const QString refused = "Unable to write to " + path;
+
+            auto w = NewMain();
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+            ASSERT_EQ(MenuEntries(w->cmConnect), QStringList({"127.0.0.2 (2)", "127.0.0.3 (3)"}));
+            const auto act = [&](const std::function<void()>& gesture) {
+                if (c.writesStopped)
+                    WithWritesStoppedAt(1024, gesture);
+                else
+                    gesture();
+            };
+
+            act([&] { PickDevice(*w, "127.0.0.2 (2)"); });
+            if (c.saved) {
+                EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+                EXPECT_EQ(DeviceAddress, "127.0.0.2");
+                EXPECT_EQ(IniFile(path).ReadString("device", "address", "").toStdString(), "127.0.0.2");
+            } else {
+                EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), refused.toStdString());
+                EXPECT_EQ(DeviceAddress, "127.0.0.1");
+                EXPECT_TRUE(ReadAll(path) == before);
+            }
+
+            dialogs.messages.clear();
+            act([&] { RemoveDevice(*w, "127.0.0.3 (3)"); });
+            QStringList saved;
+            LoadConnections(saved);
+            if (c.saved) {
+                EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+                EXPECT_EQ(saved.join(" | ").toStdString(), "127.0.0.2 (2)");
+                EXPECT_EQ(MenuEntries(w->cmConnect).join(" | ").toStdString(), "127.0.0.2 (2)");
+                EXPECT_TRUE(ReadAll(path).contains("[notes]\r\ntext=xxx"));
+            } else {
+                EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), refused.toStdString());
+                EXPECT_TRUE(ReadAll(path) == before) << ReadAll(path).size() << " bytes";
+                EXPECT_EQ(MenuEntries(w->cmConnect).join(" | ").toStdString(), "127.0.0.2 (2) | 127.0.0.3 (3)");
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"config.ini"});
+
+            w.reset();
+            DeviceAddress = QStringLiteral("127.0.0.1");
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QDir(folder).removeRecursively();
+        }
+    });
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Pages 4 to 9 of the check wizard against the demo terminal on 127.0.0.1:
 // what each page reads on entry, what its checks refuse without touching the
 // terminal, and the bytes its write leaves in the terminal's memory.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -27,6 +32,8 @@
 #include "device/uDeptRecords.h"
 #include "platform/grid/GridView.h"
 #include "qz_vostrel.h"
+#include "settings/fOFDParams.h"
+#include "settings/fText.h"
 #include "wizard/fValidation.h"
 #include "wizard/fValidationCompany.h"
 #include "wizard/fValidationDepts.h"
@@ -950,6 +957,195 @@ TEST_F(RegisterPage, AFailedReadLeavesNothingToCorrect) {
     p.uiCorrectBtnClick();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(sim.requests().empty());
+}
+
+}  // namespace
+
+// ---- a taxpayer number pasted with blanks around it --------------------------------
+
+// Clicks into the field, selects all it holds and pastes `text` with Ctrl+V.
+void PasteOver(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+TEST_F(WizardPages, OfdPageTakesAPastedInnWithBlanksAroundAndWritesItWithout) {
+    auto w = WizardAt(Ofd);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto& p = PageOf<TValidationOfdPage>(*w);
+    PasteOver(p.uiOFDInn, QStringLiteral(" 770065432112 "));
+    EXPECT_EQ(p.uiOFDInn->text().toStdString(), "770065432112");
+    QTest::mouseClick(p.uiOfdSaveBtn, Qt::LeftButton);
+    EXPECT_TRUE(p.Subtitle().isEmpty()) << p.Subtitle().toStdString();
+    EXPECT_TRUE(p.NextEnabled());
+    const std::vector<uint8_t> b = sim.block(kOfdBlock);
+    const uint8_t inn[6] = {0x77, 0x00, 0x65, 0x43, 0x21, 0x12};
+    EXPECT_EQ(0, std::memcmp(b.data() + 134, inn, 6));
+}
+
+// A window holding a field: it opens the window into `window` and gives the field.
+using FieldOpener = std::function<QLineEdit*(std::unique_ptr<QWidget>& window)>;
+
+template <typename Form>
+FieldOpener InWindow(QLineEdit* Form::*field) {
+    return [field](std::unique_ptr<QWidget>& window) {
+        auto form = std::make_unique<Form>(nullptr);
+        QLineEdit* edit = (*form).*field;
+        window = std::move(form);
+        return edit;
+    };
+}
+
+template <typename Page>
+FieldOpener OnWizardPage(WizardPages& test, int index, QLineEdit* Page::*field) {
+    return [&test, index, field](std::unique_ptr<QWidget>& window) {
+        auto w = test.WizardAt(index);
+        QLineEdit* edit = PageOf<Page>(*w).*field;
+        window = std::move(w);
+        return edit;
+    };
+}
+
+// Every field whose taxpayer number is taken without the blanks around it
+// drops them from a paste before its limit of 12 cuts it.
+TEST_F(WizardPages, TaxpayerNumberPastedWithBlanksAroundKeepsItsDigits) {
+    const struct {
+        const char* what;
+        FieldOpener open;
+    } fields[] = {
+        {"wizard, ИНН ОФД", OnWizardPage(*this, Ofd, &TValidationOfdPage::uiOFDInn)},
+        {"wizard, ИНН предприятия", OnWizardPage(*this, Company, &TValidationCompanyPage::uiOrgInn)},
+        {"Настройки ОФД, ИНН ОФД", InWindow(&TFmOFDParams::uiOFDInn)},
+        {"Тексты, ИНН предприятия", InWindow(&TFmText::uiOrgInn)},
+    };
+    const struct {
+        const char* pasted;
+        const char* shown;
+    } pastes[] = {
+        {" 770065432112 ", "770065432112"},
+        {"\t7700654322\r\n", "7700654322"},
+        {"  7700654321129  ", "770065432112"},  // over the limit without its blanks too
+    };
+    for (const auto& f : fields) {
+        for (const auto& paste : pastes) {
+            SCOPED_TRACE(std::string(f.what) + " <- \"" + paste.pasted + "\"");
+            Restart();
+            dialogs.bells = 0;
+            std::unique_ptr<QWidget> window;
+            QLineEdit* field = f.open(window);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            PasteOver(field, QString::fromLatin1(paste.pasted));
+            EXPECT_EQ(field->text().toStdString(), paste.shown);
+            EXPECT_EQ(dialogs.bells, 0);
+        }
+    }
+}
+
+namespace {
+
+// ---- the Enter key through the whole wizard ------------------------------------
+
+// Enter where the user's keys go.
+void PressEnter(QWidget& window) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &window, Qt::Key_Return);
+}
+
+std::string FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return "nothing";
+    if (auto* b = qobject_cast<QAbstractButton*>(focus))
+        return "button \"" + b->text().toStdString() + (b->isVisible() ? "\"" : "\", hidden");
+    return focus->metaObject()->className();
+}
+
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+class WizardKeys : public RegisterPage {
+public:
+    // Writes of the memory map (block 0) the terminal received.
+    int MemoryMapWrites() const {
+        const std::vector<uint32_t> writes = Writes();
+        return static_cast<int>(std::count(writes.begin(), writes.end(), 0u));
+    }
+};
+
+TEST_F(WizardKeys, EnterGoesOnlyForwardAndTheSystemAreaIsCheckedOnce) {
+    // What makes each page after the system page ready to go on, as the user does it.
+    const struct {
+        const char* title;
+        std::function<void(TFmValidation&)> makeReady;
+    } pages[] = {
+        {"Базовые настройки", [](TFmValidation& w) { Click(w.uiCommonPage->uiCommonSaveBtn); }},
+        {"Реквизиты компании", [](TFmValidation& w) { Click(PageOf<TValidationCompanyPage>(w).uiCompanySaveBtn); }},
+        {"Пользователи",
+         [](TFmValidation& w) {
+             Click(PageOf<TValidationUsersPage>(w).uiDefUsersBtn);
+             Click(PageOf<TValidationUsersPage>(w).uiUserSaveBtn);
+         }},
+        {"Отделы",
+         [](TFmValidation& w) {
+             Click(PageOf<TValidationDeptsPage>(w).uiDefDeptBtn);
+             Click(PageOf<TValidationDeptsPage>(w).uiDeptSaveBtn);
+         }},
+        {"Тексты", [](TFmValidation& w) { Click(PageOf<TValidationTextPage>(w).uiTextSaveBtn); }},
+        {"Настройки ОФД", [](TFmValidation& w) { Click(PageOf<TValidationOfdPage>(w).uiOfdSaveBtn); }},
+        {"Регистрационная информация",
+         [](TFmValidation& w) {
+             auto& p = PageOf<TValidationRegisterPage>(w);
+             p.FSettleMs = 0;
+             p.FRunEditor = Typing(QDateTime(QDate(2021, 9, 1), QTime(0, 0)));
+             Click(p.uiCorrectBtn);
+         }},
+    };
+    // How the user leaves the welcome page.
+    const struct {
+        const char* what;
+        std::function<void(TFmValidation&)> start;
+    } starts[] = {
+        {"Next clicked", [](TFmValidation& w) { Click(w.button(QWizard::NextButton)); }},
+        {"Enter", [](TFmValidation& w) { PressEnter(w); }},
+        {"Enter with the focus on Cancel",
+         [](TFmValidation& w) {
+             w.button(QWizard::CancelButton)->setFocus();
+             PressEnter(w);
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        Restart();
+        TFmValidation w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        sim.clearRequests();
+        start.start(w);
+        ASSERT_EQ(w.CurrentPage(), w.uiSystemPage) << "focus on " << FocusName();
+        EXPECT_EQ(MemoryMapWrites(), 1);
+
+        PressEnter(w);
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page.title);
+            ASSERT_EQ(w.CurrentPage()->Title().toStdString(), page.title) << "focus on " << FocusName();
+            // Nothing written yet: Enter leaves the page as it is.
+            const size_t writes = Writes().size();
+            PressEnter(w);
+            ASSERT_EQ(w.CurrentPage()->Title().toStdString(), page.title) << "focus on " << FocusName();
+            EXPECT_EQ(Writes().size(), writes);
+            w.SetFactoryNumber(kFactory);
+            page.makeReady(w);
+            ASSERT_TRUE(w.CurrentPage()->NextEnabled()) << w.CurrentPage()->Subtitle().toStdString();
+            PressEnter(w);
+        }
+        // Finish closed the wizard.
+        EXPECT_FALSE(w.isVisible()) << "focus on " << FocusName();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(MemoryMapWrites(), 1);
+    }
 }
 
 }  // namespace

@@ -49,16 +49,8 @@ inline std::string cancelInChild(const std::function<bool()>& setup, const std::
         if (result != PTHREAD_CANCELED) ::_exit(4);
         ::_exit(!afterwards || afterwards() ? 0 : 5);
     }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) != child) {
-        if (std::chrono::steady_clock::now() > limit) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return "the child hung";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!waitForChild(child, limitMs, status)) return "the child hung";
     if (WIFSIGNALED(status)) return "the child was ended by signal " + std::to_string(WTERMSIG(status));
     switch (WEXITSTATUS(status)) {
     case 0: return "cancelled";

@@ -5,7 +5,9 @@
 // waits for ever. So a test that forks starts no thread before the fork; what
 // the child needs with a thread of its own (a peer that answers) it starts in
 // the child, and the parent's own threads come after the fork.
+#include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +42,21 @@ inline pid_t forkAlone(int waitMs = 1000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return ::fork();
+}
+
+// Waits for the child to end and gives its status as waitpid() does; false
+// when it was still running after `limitMs` and was killed.
+inline bool waitForChild(pid_t child, int limitMs, int& status) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (::waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace testsupport
