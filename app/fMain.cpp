@@ -168,6 +168,8 @@ void TFmMain::CreateGrid() {
     price.decimals = 2;
     uiView->SetSummaryFormat(FieldPrice, price);
     uiView->SetInternalColumn(FieldValid);
+    uiView->SetCodeColumn(FieldIntcode);
+    uiView->SetCodeColumn(FieldBarcode);
     uiView->SetColumnWeights({60, 250, 110, 55, 90, 0});
     uiView->SetCellErrorRule([this](const QModelIndex& index) {
         const int bit = ColumnBit(index.column());

@@ -785,19 +785,7 @@ protected:
         EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
         EXPECT_EQ(Sum(Widths()), RowsWidth()) << "the columns fill the grid";
     }
-    // The texts of a column's cells in sight that are painted whole and those
-    // that are not. A text of several scripts paints in runs, one after another.
-    std::pair<int, int> WholeAndCut(int column) {
-        const QString painted = PaintedTexts(view()->viewport()).join(QString());
-        int whole = 0, cut = 0;
-        for (int r = 0; r < view()->model()->rowCount(); ++r) {
-            const QModelIndex cell = view()->model()->index(r, column);
-            const QString text = cell.data().toString();
-            if (text.isEmpty() || !view()->viewport()->rect().intersects(view()->visualRect(cell))) continue;
-            ++(painted.contains(text) ? whole : cut);
-        }
-        return {whole, cut};
-    }
+    std::pair<int, int> WholeAndCut(int column) { return apptest::WholeAndCut(view(), column); }
     // Each width is the given one scaled from one width of the rows to another, to the rounding of the pixels.
     static void ExpectScaled(const QVector<int>& widths, const QVector<int>& from, int fromWidth, int toWidth) {
         ASSERT_EQ(widths.size(), from.size());
@@ -906,6 +894,46 @@ TEST_F(ColumnDrag, SizingAColumnStopsWhereTheColumnsToItsRightReachTheirMinimums
             DragBorder(k.column, 100);
             EXPECT_EQ(Widths(), sized) << "a drag further on moves nothing";
         }
+        w.reset();
+    }
+}
+
+// A column of codes keeps room for its widest code, as a column of numbers
+// does: right after a download, the names take their room from the columns
+// to their right, yet every internal code and bar code stays whole, and a
+// best fit of "Штрихкод" keeps them so. A user who drags the bar codes
+// narrower still may.
+TEST_F(ColumnDrag, CodesStayWholeWhenTheNamesTakeTheirRoom) {
+    const struct {
+        const char* what;
+        std::function<void()> size;
+    } cases[] = {
+        {"a double-click on the border of Наименование",
+         [this] { apptest::DoubleClickColumnBorder(Header(), FieldName); }},
+        {"Наименование dragged far to the right", [this] { DragBorder(FieldName, 400); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenDownloaded();
+        const QVector<int> before = Widths();
+        k.size();
+        EXPECT_GT(Widths()[FieldName], before[FieldName]) << "the names took room";
+        auto expectCodesWhole = [this](const char* step) {
+            for (int column : {FieldIntcode, FieldBarcode}) {
+                const auto [whole, cut] = WholeAndCut(column);
+                EXPECT_GT(whole, 0) << step << ", column " << column;
+                EXPECT_EQ(cut, 0) << step << ", column " << column;
+            }
+        };
+        expectCodesWhole("the names sized");
+        HeaderCommand(FieldBarcode, {U("Ширина авто.")});
+        expectCodesWhole("Ширина авто. on Штрихкод");
+        ExpectEverythingShown();
+
+        const int barcodes = Widths()[FieldBarcode];
+        DragBorder(FieldBarcode, -30);
+        EXPECT_EQ(Widths()[FieldBarcode], barcodes - 30) << "the user narrowed the bar codes";
+        EXPECT_GT(WholeAndCut(FieldBarcode).second, 0) << "and they are cut";
         w.reset();
     }
 }

@@ -246,6 +246,11 @@ void GridView::SetInternalColumn(int column) {
     FitColumns();
 }
 
+void GridView::SetCodeColumn(int column) {
+    if (!FCodes.contains(column)) FCodes.append(column);
+    ContentsChanged();
+}
+
 void GridView::SortBy(int column, Qt::SortOrder order) {
     QHeaderView* header = horizontalHeader();
     // Rows of a plain model stay in its own order, the order its owner writes them back in.
@@ -516,18 +521,19 @@ const GridView::CellWidths& GridView::MeasuredWidths(bool everyCell) const {
     const int valueRole = sorter ? sorter->sortRole() : Qt::DisplayRole;
     const int rows = FDataModel ? FDataModel->rowCount() : 0;
     for (int c = 0; c < columns && FDataModel && c < FDataModel->columnCount(); ++c) {
+        const bool codes = IsCodeColumn(c);
         for (int r = 0; r < rows; ++r) {
             const QModelIndex index = FDataModel->index(r, c);
             const QVariant shown = index.data(Qt::DisplayRole);
-            const bool number = IsWholeValue(index.data(valueRole)) || IsWholeValue(shown);
-            if (!number && !everyCell) continue;
+            const bool uncut = codes || IsWholeValue(index.data(valueRole)) || IsWholeValue(shown);
+            if (!uncut && !everyCell) continue;
             const QString text = shown.isNull() || shown.metaType().id() == QMetaType::QString || !delegate
                                      ? shown.toString()
                                      : delegate->displayText(shown, locale());
             if (text.isEmpty()) continue;
             const int needs = textWidth(cells, text) + beside;
             w.content[c] = qMax(w.content[c], needs);
-            if (!number) continue;
+            if (!uncut) continue;
             w.whole[c] = true;
             w.least[c] = qMax(w.least[c], needs);
         }
