@@ -750,6 +750,28 @@ TEST_F(NarrowGrid, PricesShowWholeAtEveryWidthOnlyNamesAreCut) {
     EXPECT_TRUE(scrolled) << "the window never got too narrow for the columns";
 }
 
+// A filter that brings back a record with a wider price measures the
+// columns' minimums again: in a window too narrow for the columns, the price
+// brought back shows whole where the grid scrolls to it.
+TEST_F(NarrowGrid, PriceBroughtBackByTheFilterShowsWhole) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    Open({Goods("1", "Шоколад", 1, 6890.0), Goods("2", "Икра", 16, 999999.99)});
+    PickFilterValue(FieldName, U("Шоколад"));
+    ASSERT_FALSE(Shown(1)) << "the filter left the caviar in sight";
+    SetWidth(240);
+    ASSERT_TRUE(Sideways()->isVisible()) << "the window is wide enough for the columns";
+    ASSERT_TRUE(Bar()->isVisible());
+    QTest::mouseClick(Bar()->uiEnabled, Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(Shown(1)) << "the filter still hides the caviar";
+    Sideways()->setValue(Sideways()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
+    EXPECT_TRUE(PaintedTexts(view()->viewport()).contains(QStringLiteral("999,999.99")))
+        << PaintedTexts(view()->viewport()).join(" | ").toStdString();
+}
+
 // ---- widths the user gives ------------------------------------------------------------
 
 class ColumnDrag : public NarrowGrid {
