@@ -1016,6 +1016,30 @@ TEST_F(ColumnDrag, BestFitOfEveryColumnKeepsNumbersAndBarcodesWhole) {
         EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
 }
 
+// "Ширина авто. (для всех колонок)" in a window too narrow for the columns,
+// which then scrolls, sets the proportions for a wider window by the
+// contents: widened, the window shows the widths a best fit there gives.
+TEST_F(ColumnDrag, BestFitOfEveryColumnInANarrowWindowGivesTheContentsProportions) {
+    const QString bestFitAll = U("Ширина авто. (для всех колонок)");
+    OpenDownloaded();
+    SetWidth(1600);
+    HeaderCommand(FieldName, {bestFitAll});
+    const QVector<int> wide = Widths();
+    const int rows = RowsWidth();
+    w.reset();
+
+    OpenDownloaded();
+    SetWidth(260);
+    ASSERT_TRUE(Sideways()->isVisible()) << "the window is wide enough for the columns";
+    HeaderCommand(FieldName, {bestFitAll});
+    SetWidth(1600);
+    ASSERT_EQ(RowsWidth(), rows);
+    ExpectEverythingShown();
+    const QVector<int> widened = Widths();
+    ASSERT_EQ(widened.size(), wide.size());
+    for (int i = 0; i < wide.size(); ++i) EXPECT_NEAR(widened[i], wide[i], 2) << "column " << i;
+}
+
 // "Ширина авто. (для всех колонок)" after a drag: the columns take their
 // content widths at once, and a resize that follows moves nothing.
 TEST_F(ColumnDrag, BestFitOfEveryColumnTakesEffectAtOnce) {

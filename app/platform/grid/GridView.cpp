@@ -735,11 +735,13 @@ void GridView::BestFit(int column) {
         cut.append(!MeasuredWidths().whole.value(c));
     }
     // A grid too narrow for the minimums shows them all at their minimums;
-    // the contents give the proportions for when it is wider.
+    // the contents give the proportions for when it is wider, as a best fit
+    // there gives them: beside the minimums a wide grid has, a sort mark's room in them.
     const int grid = viewport()->width();
     QVector<int> widths = FitContentWidths(grid, contents, minimums, cut);
     if (Sum(minimums) > grid)
-        for (int i = 0; i < widths.size(); ++i) widths[i] = qMax(contents[i], minimums[i]);
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] = qMax(contents[i], MeasuredWidths().marked.value(columns[i], minimums[i]));
     TakeWidthsAsWeights(columns, widths, FWeights);
     FitColumns();
 }
