@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <numeric>
 
@@ -416,6 +417,9 @@ TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
         {"minimums taken one after another", 100, {1, 1, 8}, {30, 30, 0}, {30, 30, 40}},
         {"a column without weight keeps its minimum", 101, {1, 1, 0}, {0, 0, 10}, {45, 46, 10}},
         {"minimums wider than the grid", 50, {1, 1}, {40, 40}, {40, 40}},
+        {"a share whose product passes an int", 60000, {50000, 50000}, {0, 0}, {30000, 30000}},
+        {"weights whose sum passes an int", 100, {INT_MAX, INT_MAX}, {0, 0}, {50, 50}},
+        {"minimums whose sum passes an int", 100, {1, 1}, {INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
@@ -446,6 +450,8 @@ TEST(GridSectionWidths, SectionTheUserSizesKeepsItsWidth) {
         {"a grid too narrow for the minimums: no wider", 50, {30, 30}, {30, 30}, 0, 45, {30, 30}},
         {"a grid too narrow for the minimums: narrower", 50, {30, 30}, {10, 30}, 0, 20, {20, 30}},
         {"no such section", 100, {50, 50}, {0, 0}, 2, 10, {50, 50}},
+        {"a section as wide as an int holds gives", 100, {INT_MAX, 50}, {0, 0}, 1, 70, {30, 70}},
+        {"widths whose sum passes an int", 100, {INT_MAX, 10, 10}, {0, 0, 0}, 1, 20, {INT_MAX, 10, 0}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::GiveSectionWidth(k.width, k.widths, k.minimums, k.index, k.wanted), k.result) << k.what;
@@ -489,6 +495,7 @@ TEST(GridSectionWidths, BestFitGivesEachItsContentsOrCutsTheWidestTextsFirst) {
         {"the numbers give way after the texts", 100, {20, 60, 80}, {20, 20, 50}, {true, true, false}, {20, 20, 60}},
         {"minimums wider than the grid", 50, {40, 40}, {30, 30}, {true, false}, {30, 30}},
         {"nothing to fit", 100, {}, {}, {}, {}},
+        {"contents as wide as an int holds", 100, {INT_MAX, 10}, {0, 0}, {true, false}, {90, 10}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::FitContentWidths(k.width, k.contents, k.minimums, k.cut), k.widths) << k.what;

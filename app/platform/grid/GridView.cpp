@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
@@ -463,11 +464,7 @@ bool IsWholeValue(const QVariant& value) {
     }
 }
 
-int Sum(const QVector<int>& widths) {
-    int sum = 0;
-    for (int w : widths) sum += w;
-    return sum;
-}
+qint64 Sum(const QVector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), qint64(0)); }
 
 }  // namespace
 
@@ -613,8 +610,12 @@ void GridView::SizeColumn(int column, int width, const ColumnSizes& from) {
     // The user may make a column narrower than its minimum: that is its minimum from then on.
     width = qMax(width, horizontalHeader()->minimumSectionSize());
     FNarrowed.remove(column);
-    if (width < MinimumWidths(columns).value(at)) FNarrowed[column] = width;
-    const QVector<int> minimums = MinimumWidths(columns);
+    QVector<int> minimums = MinimumWidths(columns);
+    if (width < minimums.value(at)) {
+        FNarrowed[column] = width;
+        // Its narrower minimum leaves the others more of the sort marks' room.
+        minimums = MinimumWidths(columns);
+    }
     QVector<int> widths;
     for (int c : columns) widths.append(from.widths.value(c, columnWidth(c)));
     const int grid = viewport()->width();
