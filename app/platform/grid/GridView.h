@@ -121,8 +121,8 @@ public:
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
     // Relative widths; the columns share the grid's width in these proportions,
-    // none narrower than its minimum (its caption, and its numbers and dates
-    // whole), and a grid narrower than the minimums scrolls sideways. A column
+    // none narrower than its minimum (its caption, and its numbers, dates and
+    // codes whole), and a grid narrower than the minimums scrolls sideways. A column
     // the user sizes (a drag of its border, a best fit) keeps its width, the
     // columns to its right give or take the difference down to their minimums
     // and no further, and from then on the grid's width is shared in the
@@ -273,7 +273,7 @@ private:
     // every move: it is taken once, and again when the rows, their contents or
     // the fonts change.
     struct CellWidths {
-        QVector<int> least;    // the caption beside the filter button, the numbers, dates and sums whole
+        QVector<int> least;    // the caption beside the filter button, the numbers, dates, codes and sums whole
         QVector<int> marked;   // the same with the caption beside a sort mark
         QVector<int> content;  // every cell whole (taken for a best fit only: empty until then)
         QVector<bool> whole;   // the column holds a number, a date or codes
