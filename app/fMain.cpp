@@ -168,6 +168,8 @@ void TFmMain::CreateGrid() {
     price.decimals = 2;
     uiView->SetSummaryFormat(FieldPrice, price);
     uiView->SetInternalColumn(FieldValid);
+    uiView->SetCodeColumn(FieldIntcode);
+    uiView->SetCodeColumn(FieldBarcode);
     uiView->SetColumnWeights({60, 250, 110, 55, 90, 0});
     uiView->SetCellErrorRule([this](const QModelIndex& index) {
         const int bit = ColumnBit(index.column());
@@ -461,9 +463,11 @@ void TFmMain::PackGoodsRow(int row) {
     GoodsRecord record;
     std::memset(&record, 0, sizeof record);
     record.number = static_cast<int16_t>(FRecordCount & 0xFFFF);
-    if (FColIntcode != -1 && !values.intcode.isEmpty()) record.intcode = CopyRecordText(values.intcode);
+    // The codes as the check judged them: a blank around a bar code would be
+    // packed as a digit, and one around an internal code stored with it.
+    if (FColIntcode != -1 && !values.intcode.isEmpty()) record.intcode = CopyRecordText(TrimControl(values.intcode));
     if (FColName != -1 && !values.name.isEmpty()) record.name = CopyRecordText(values.name);
-    if (FColBarcode != -1 && !values.barcode.isEmpty()) record.barcode = CopyRecordText(values.barcode);
+    if (FColBarcode != -1 && !values.barcode.isEmpty()) record.barcode = CopyRecordText(TrimControl(values.barcode));
     if (FColDept != -1 && values.dept) record.dept = static_cast<uint8_t>(*values.dept);
     // The price the user sees in the cell, not the four decimals behind it.
     if (FColPrice != -1 && values.price) record.price = UploadPrice(*values.price);

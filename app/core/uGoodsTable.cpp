@@ -1,5 +1,6 @@
 #include "core/uGoodsTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -140,9 +141,13 @@ bool IsValidBarcodeText(const QString& text) {
 
 int ValidateGoodsRow(const GoodsRow& row) {
     int v = 0;
-    bool ok = false;
-    const int code = row.intcode.trimmed().toInt(&ok);
-    if (row.intcode.isEmpty() || !ok || code < 1 || code > 99999) v |= ValidIntcodeBit;
+    // The code as an upload sends it: digits alone, once the blanks and
+    // control characters around them are gone.
+    const QString intcode = TrimControl(row.intcode);
+    bool ok = !intcode.isEmpty() && std::all_of(intcode.begin(), intcode.end(),
+                                                [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const int code = ok ? intcode.toInt(&ok) : 0;
+    if (!ok || code < 1 || code > 99999) v |= ValidIntcodeBit;
     // Length limits count the bytes in the terminal's code page.
     const QString name = TrimControl(row.name);
     if (row.name.isEmpty() || name.isEmpty() || platform::ToAnsi(name).size() > NameSize) v |= ValidNameBit;

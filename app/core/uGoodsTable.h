@@ -77,7 +77,8 @@ int64_t PriceUnits(double price);
 // value beyond what the units hold exactly stays as it is; the whole-table
 // check refuses it anyway.
 double HeldPrice(double price);
-// The text with characters up to code 32 removed at both ends.
+// The text with characters up to code 32 removed at both ends: a code as the
+// row check judges it and an upload sends it.
 QString TrimControl(const QString& text);
 // GS1 check digit rule for EAN-8, UPC-A and EAN-13, check digit included.
 bool IsValidBarcodeText(const QString& text);

@@ -370,6 +370,7 @@ TFmOperLog::TFmOperLog(QWidget* owner)
     uiBodyView->verticalHeader()->hide();
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("TYPE_ID")));
     uiBodyView->SetInternalColumn(memBody->FieldIndex(QStringLiteral("STORNO")));
+    uiBodyView->SetCodeColumn(memBody->FieldIndex(QStringLiteral("GOODS_INTCODE")));
     uiBodyView->SetColumnWeights(ColumnWeights(uiBodyView, {0, 0, 0, 280, 0, 0, 0, 0, 70, 0, 0, 70, 45, 0, 0}));
     uiBodyView->SortBy(memBody->FieldIndex(QStringLiteral("GOODS_NAME")), Qt::DescendingOrder);
     uiBodyFooter = FixedFooter(uiBodyView);

@@ -91,6 +91,8 @@ TValidationRegisterPage::TValidationRegisterPage(TFmValidation* wizard)
     uiRegisterView->setModel(view);
     for (const char* hidden : {"ID", "OPCODE", "TAXCODES", "WORKMODE"})
         uiRegisterView->SetInternalColumn(memReg->FieldIndex(QString::fromLatin1(hidden)));
+    for (const char* code : {"KKTREG", "ORGINN", "FDREG"})
+        uiRegisterView->SetCodeColumn(memReg->FieldIndex(QString::fromLatin1(code)));
     uiRegisterView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     uiRegisterView->setSelectionBehavior(QAbstractItemView::SelectRows);
     uiRegisterView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -128,6 +128,7 @@ TValidationUsersPage::TValidationUsersPage(TFmValidation* wizard)
     uiUserView->setModel(memUsers);
     uiUserView->setItemDelegate(new UserCellDelegate(uiUserView));
     uiUserView->SetInternalColumn(ColId);
+    uiUserView->SetCodeColumn(ColBarcode);
     uiUserView->SetColumnWeights({0, 60, 40});
     uiUserView->verticalHeader()->hide();
     uiUserView->setSelectionMode(QAbstractItemView::SingleSelection);

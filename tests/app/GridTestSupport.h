@@ -159,9 +159,9 @@ inline bool IsWholeValue(const QVariant& value) {
     }
 }
 
-// The numbers, dates and times in sight in a grid's rows, and the sums under
-// them (its footer, its group footers), that are not painted whole: cut to
-// "###" or to some of their characters and an ellipsis. A text may be cut;
+// The numbers, dates, times and codes in sight in a grid's rows, and the sums
+// under them (its footer, its group footers), that are not painted whole: cut
+// to "###" or to some of their characters and an ellipsis. A text may be cut;
 // these never are while the grid shows every column.
 inline QStringList CutValues(platform::GridView* grid) {
     QApplication::processEvents();
@@ -177,7 +177,8 @@ inline QStringList CutValues(platform::GridView* grid) {
             QString text;
             if (grid->IsDataRow(r)) {
                 const QVariant shown = index.data(Qt::DisplayRole);
-                if (!IsWholeValue(index.data(sorter ? sorter->sortRole() : Qt::DisplayRole)) && !IsWholeValue(shown))
+                if (!grid->IsCodeColumn(c) &&
+                    !IsWholeValue(index.data(sorter ? sorter->sortRole() : Qt::DisplayRole)) && !IsWholeValue(shown))
                     continue;
                 text = shown.metaType().id() == QMetaType::QString ? shown.toString()
                                                                    : delegate->displayText(shown, grid->locale());
@@ -195,6 +196,20 @@ inline QStringList CutValues(platform::GridView* grid) {
         }
     }
     return cut;
+}
+
+// How many texts of a column's cells in sight a grid paints whole, and how
+// many it cuts. A text of several scripts paints in runs, one after another.
+inline std::pair<int, int> WholeAndCut(QTableView* grid, int column) {
+    const QString painted = PaintedTexts(grid->viewport()).join(QString());
+    int whole = 0, cut = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QModelIndex cell = grid->model()->index(r, column);
+        const QString text = cell.data().toString();
+        if (text.isEmpty() || !grid->viewport()->rect().intersects(grid->visualRect(cell))) continue;
+        ++(painted.contains(text) ? whole : cut);
+    }
+    return {whole, cut};
 }
 
 // The captions of a grid's columns that lie past either edge of its rows,

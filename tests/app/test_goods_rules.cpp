@@ -111,6 +111,11 @@ TEST(GoodsCheck, RowMask) {
         {"intcode 0", [](GoodsRow& r) { r.intcode = "0"; }, 1},
         {"no intcode", [](GoodsRow& r) { r.intcode.clear(); }, 1},
         {"intcode not a number", [](GoodsRow& r) { r.intcode = "A1"; }, 1},
+        {"intcode with blanks and controls around", [](GoodsRow& r) { r.intcode = "\t3 \x01"; }, 0},
+        // Whatever is not a digit would reach the terminal with the code.
+        {"intcode with a sign", [](GoodsRow& r) { r.intcode = "+3"; }, 1},
+        {"intcode after a no-break space", [](GoodsRow& r) { r.intcode = QString::fromUtf8("\u00A03"); }, 1},
+        {"intcode of two numbers", [](GoodsRow& r) { r.intcode = "3 4"; }, 1},
         {"name of blanks", [](GoodsRow& r) { r.name = "   "; }, 2},
         {"name of controls", [](GoodsRow& r) { r.name = "\t\r\n"; }, 2},
         {"name of 84", [](GoodsRow& r) { r.name = QString(84, QChar(0x0416)); }, 0},

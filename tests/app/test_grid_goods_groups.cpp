@@ -600,37 +600,56 @@ TEST_F(GroupedGoods, PlainHomeAndEndKeepTheScrollPosition) {
 // ---- "Удалить" keeps the user's place ----------------------------------------------------
 
 // "Удалить" answered "Да": the cursor goes on to the record that followed the
-// deleted ones in the rows the user sees, or the one before them when they
-// were last, that record is selected, and the view stays where it was unless
-// that record is out of sight.
+// deleted ones in the rows the user sees (below the lowest of them on screen,
+// whatever order the records have in the table), or the one before them when
+// they were last, in the column it was in; that record is selected, and the
+// view stays where it was unless that record is out of sight.
 TEST_F(GroupedGoods, DeleteLeavesTheCursorOnTheNextRecordAndTheViewWhereItWas) {
     // Grouped by department 1: records 0, 3, ..., 57; 2: 1, 4, ..., 58; 3: 2, 5, ..., 59.
+    // Sorted by price from the highest, the records show from 59 down to 0.
     const struct {
         const char* what;
         bool grouped;
+        bool sorted;
         int clicked;
+        int column;       // of the click
         int shiftDowns;   // then Shift+arrow down, extending the selection
+        int ctrlClicked;  // then a Ctrl+click on this record (-1: none)
         bool scrollAway;  // then the view scrolled to its end, the deleted records out of sight
         int lands;
     } cases[] = {
-        {"a record in the middle", false, 30, 0, false, 31},
-        {"three records in a row", false, 30, 2, false, 33},
-        {"the last record", false, 59, 0, false, 58},
-        {"scrolled away from the record", false, 5, 0, true, 6},
-        {"grouped, a record in the middle of its group", true, 30, 0, false, 33},
-        {"grouped, the last record of a group", true, 57, 0, false, 1},
-        {"grouped, the last two records of the last group", true, 56, 1, false, 53},
-        {"grouped, scrolled away from the record", true, 3, 0, true, 6},
+        {"a record in the middle", false, false, 30, FieldName, 0, -1, false, 31},
+        {"a record's price", false, false, 30, FieldPrice, 0, -1, false, 31},
+        {"three records in a row", false, false, 30, FieldName, 2, -1, false, 33},
+        {"the last record", false, false, 59, FieldBarcode, 0, -1, false, 58},
+        {"scrolled away from the record", false, false, 5, FieldDept, 0, -1, true, 6},
+        {"sorted, two records apart, the lower one on screen clicked first", false, true, 24, FieldName, 0, 28, false,
+         23},
+        {"sorted, two records apart, the upper one on screen clicked first", false, true, 28, FieldPrice, 0, 24, false,
+         23},
+        {"grouped, a record in the middle of its group", true, false, 30, FieldName, 0, -1, false, 33},
+        {"grouped, the last record of a group", true, false, 57, FieldIntcode, 0, -1, false, 1},
+        {"grouped, the last two records of the last group", true, false, 56, FieldName, 1, -1, false, 53},
+        {"grouped, scrolled away from the record", true, false, 3, FieldName, 0, -1, true, 6},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         const QVector<GoodsRow> goods = apptest::ManyGoods(60);
         Open(goods);
         if (k.grouped) Group();
+        if (k.sorted)
+            apptest::HeaderCommand(view(), FieldPrice, {platform::GetGridText(platform::GridText::SortDescending)});
         // The record in the middle of the grid's sight.
-        view()->scrollTo(Cell(k.clicked, FieldName), QAbstractItemView::PositionAtCenter);
-        ClickCell(k.clicked, FieldName);
+        view()->scrollTo(Cell(k.clicked, k.column), QAbstractItemView::PositionAtCenter);
+        ClickCell(k.clicked, k.column);
         for (int i = 0; i < k.shiftDowns; ++i) Press(Qt::Key_Down, Qt::ShiftModifier);
+        if (k.ctrlClicked >= 0) {
+            const QModelIndex cell = Cell(k.ctrlClicked, k.column);
+            ASSERT_TRUE(view()->viewport()->rect().contains(view()->visualRect(cell))) << "the record is out of sight";
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view()->visualRect(cell).center());
+            WaitClickOver();
+        }
         if (k.scrollAway) view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
         const int scrolled = view()->verticalScrollBar()->value();
         const QString landsCode = goods[k.lands].intcode;
@@ -645,9 +664,10 @@ TEST_F(GroupedGoods, DeleteLeavesTheCursorOnTheNextRecordAndTheViewWhereItWas) {
         QApplication::sendEvent(view()->viewport(), &click);
         dialogs.answer = QMessageBox::Yes;
         ClickMenuEntry(U("Удалить"));
-        ASSERT_EQ(w->dsMemTable->rowCount(), goods.size() - 1 - k.shiftDowns);
+        ASSERT_EQ(w->dsMemTable->rowCount(), goods.size() - 1 - k.shiftDowns - (k.ctrlClicked >= 0 ? 1 : 0));
         ASSERT_GE(CurrentRecord(), 0) << "the cursor left the records";
         EXPECT_EQ(w->dsMemTable->Row(CurrentRecord()).intcode.toStdString(), landsCode.toStdString()) << "the cursor";
+        EXPECT_EQ(view()->currentIndex().column(), k.column) << "the cursor's column";
         QStringList selected;
         for (const QModelIndex& index : view()->selectionModel()->selectedIndexes()) {
             const QModelIndex data = view()->DataIndex(index);

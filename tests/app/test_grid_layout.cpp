@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <numeric>
 
@@ -416,6 +417,9 @@ TEST(GridSectionWidths, WeightsShareTheWidthAboveTheMinimums) {
         {"minimums taken one after another", 100, {1, 1, 8}, {30, 30, 0}, {30, 30, 40}},
         {"a column without weight keeps its minimum", 101, {1, 1, 0}, {0, 0, 10}, {45, 46, 10}},
         {"minimums wider than the grid", 50, {1, 1}, {40, 40}, {40, 40}},
+        {"a share whose product passes an int", 60000, {50000, 50000}, {0, 0}, {30000, 30000}},
+        {"weights whose sum passes an int", 100, {INT_MAX, INT_MAX}, {0, 0}, {50, 50}},
+        {"minimums whose sum passes an int", 100, {1, 1}, {INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::FitSectionWidths(k.width, k.weights, k.minimums), k.widths) << k.what;
@@ -446,6 +450,8 @@ TEST(GridSectionWidths, SectionTheUserSizesKeepsItsWidth) {
         {"a grid too narrow for the minimums: no wider", 50, {30, 30}, {30, 30}, 0, 45, {30, 30}},
         {"a grid too narrow for the minimums: narrower", 50, {30, 30}, {10, 30}, 0, 20, {20, 30}},
         {"no such section", 100, {50, 50}, {0, 0}, 2, 10, {50, 50}},
+        {"a section as wide as an int holds gives", 100, {INT_MAX, 50}, {0, 0}, 1, 70, {30, 70}},
+        {"widths whose sum passes an int", 100, {INT_MAX, 10, 10}, {0, 0, 0}, 1, 20, {INT_MAX, 10, 0}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::GiveSectionWidth(k.width, k.widths, k.minimums, k.index, k.wanted), k.result) << k.what;
@@ -489,6 +495,7 @@ TEST(GridSectionWidths, BestFitGivesEachItsContentsOrCutsTheWidestTextsFirst) {
         {"the numbers give way after the texts", 100, {20, 60, 80}, {20, 20, 50}, {true, true, false}, {20, 20, 60}},
         {"minimums wider than the grid", 50, {40, 40}, {30, 30}, {true, false}, {30, 30}},
         {"nothing to fit", 100, {}, {}, {}, {}},
+        {"contents as wide as an int holds", 100, {INT_MAX, 10}, {0, 0}, {true, false}, {90, 10}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::FitContentWidths(k.width, k.contents, k.minimums, k.cut), k.widths) << k.what;
@@ -750,6 +757,28 @@ TEST_F(NarrowGrid, PricesShowWholeAtEveryWidthOnlyNamesAreCut) {
     EXPECT_TRUE(scrolled) << "the window never got too narrow for the columns";
 }
 
+// A filter that brings back a record with a wider price measures the
+// columns' minimums again: in a window too narrow for the columns, the price
+// brought back shows whole where the grid scrolls to it.
+TEST_F(NarrowGrid, PriceBroughtBackByTheFilterShowsWhole) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    Open({Goods("1", "Шоколад", 1, 6890.0), Goods("2", "Икра", 16, 999999.99)});
+    PickFilterValue(FieldName, U("Шоколад"));
+    ASSERT_FALSE(Shown(1)) << "the filter left the caviar in sight";
+    SetWidth(240);
+    ASSERT_TRUE(Sideways()->isVisible()) << "the window is wide enough for the columns";
+    ASSERT_TRUE(Bar()->isVisible());
+    QTest::mouseClick(Bar()->uiEnabled, Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(Shown(1)) << "the filter still hides the caviar";
+    Sideways()->setValue(Sideways()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
+    EXPECT_TRUE(PaintedTexts(view()->viewport()).contains(QStringLiteral("999,999.99")))
+        << PaintedTexts(view()->viewport()).join(" | ").toStdString();
+}
+
 // ---- widths the user gives ------------------------------------------------------------
 
 class ColumnDrag : public NarrowGrid {
@@ -785,19 +814,7 @@ protected:
         EXPECT_EQ(apptest::CutValues(view()).join(" | ").toStdString(), "");
         EXPECT_EQ(Sum(Widths()), RowsWidth()) << "the columns fill the grid";
     }
-    // The texts of a column's cells in sight that are painted whole and those
-    // that are not. A text of several scripts paints in runs, one after another.
-    std::pair<int, int> WholeAndCut(int column) {
-        const QString painted = PaintedTexts(view()->viewport()).join(QString());
-        int whole = 0, cut = 0;
-        for (int r = 0; r < view()->model()->rowCount(); ++r) {
-            const QModelIndex cell = view()->model()->index(r, column);
-            const QString text = cell.data().toString();
-            if (text.isEmpty() || !view()->viewport()->rect().intersects(view()->visualRect(cell))) continue;
-            ++(painted.contains(text) ? whole : cut);
-        }
-        return {whole, cut};
-    }
+    std::pair<int, int> WholeAndCut(int column) { return apptest::WholeAndCut(view(), column); }
     // Each width is the given one scaled from one width of the rows to another, to the rounding of the pixels.
     static void ExpectScaled(const QVector<int>& widths, const QVector<int>& from, int fromWidth, int toWidth) {
         ASSERT_EQ(widths.size(), from.size());
@@ -910,6 +927,46 @@ TEST_F(ColumnDrag, SizingAColumnStopsWhereTheColumnsToItsRightReachTheirMinimums
     }
 }
 
+// A column of codes keeps room for its widest code, as a column of numbers
+// does: right after a download, the names take their room from the columns
+// to their right, yet every internal code and bar code stays whole, and a
+// best fit of "Штрихкод" keeps them so. A user who drags the bar codes
+// narrower still may.
+TEST_F(ColumnDrag, CodesStayWholeWhenTheNamesTakeTheirRoom) {
+    const struct {
+        const char* what;
+        std::function<void()> size;
+    } cases[] = {
+        {"a double-click on the border of Наименование",
+         [this] { apptest::DoubleClickColumnBorder(Header(), FieldName); }},
+        {"Наименование dragged far to the right", [this] { DragBorder(FieldName, 400); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenDownloaded();
+        const QVector<int> before = Widths();
+        k.size();
+        EXPECT_GT(Widths()[FieldName], before[FieldName]) << "the names took room";
+        auto expectCodesWhole = [this](const char* step) {
+            for (int column : {FieldIntcode, FieldBarcode}) {
+                const auto [whole, cut] = WholeAndCut(column);
+                EXPECT_GT(whole, 0) << step << ", column " << column;
+                EXPECT_EQ(cut, 0) << step << ", column " << column;
+            }
+        };
+        expectCodesWhole("the names sized");
+        HeaderCommand(FieldBarcode, {U("Ширина авто.")});
+        expectCodesWhole("Ширина авто. on Штрихкод");
+        ExpectEverythingShown();
+
+        const int barcodes = Widths()[FieldBarcode];
+        DragBorder(FieldBarcode, -30);
+        EXPECT_EQ(Widths()[FieldBarcode], barcodes - 30) << "the user narrowed the bar codes";
+        EXPECT_GT(WholeAndCut(FieldBarcode).second, 0) << "and they are cut";
+        w.reset();
+    }
+}
+
 // A drag after one that stopped moves the columns by its own difference only:
 // a column the user widened keeps its width but for its share of that.
 TEST_F(ColumnDrag, ALaterDragMovesTheOtherColumnsByItsOwnDifference) {
@@ -964,6 +1021,30 @@ TEST_F(ColumnDrag, BestFitOfEveryColumnKeepsNumbersAndBarcodesWhole) {
     ExpectEverythingShown();
     for (int column : {FieldIntcode, FieldName, FieldBarcode, FieldDept, FieldPrice})
         EXPECT_EQ(WholeAndCut(column).second, 0) << "column " << column;
+}
+
+// "Ширина авто. (для всех колонок)" in a window too narrow for the columns,
+// which then scrolls, sets the proportions for a wider window by the
+// contents: widened, the window shows the widths a best fit there gives.
+TEST_F(ColumnDrag, BestFitOfEveryColumnInANarrowWindowGivesTheContentsProportions) {
+    const QString bestFitAll = U("Ширина авто. (для всех колонок)");
+    OpenDownloaded();
+    SetWidth(1600);
+    HeaderCommand(FieldName, {bestFitAll});
+    const QVector<int> wide = Widths();
+    const int rows = RowsWidth();
+    w.reset();
+
+    OpenDownloaded();
+    SetWidth(260);
+    ASSERT_TRUE(Sideways()->isVisible()) << "the window is wide enough for the columns";
+    HeaderCommand(FieldName, {bestFitAll});
+    SetWidth(1600);
+    ASSERT_EQ(RowsWidth(), rows);
+    ExpectEverythingShown();
+    const QVector<int> widened = Widths();
+    ASSERT_EQ(widened.size(), wide.size());
+    for (int i = 0; i < wide.size(); ++i) EXPECT_NEAR(widened[i], wide[i], 2) << "column " << i;
 }
 
 // "Ширина авто. (для всех колонок)" after a drag: the columns take their

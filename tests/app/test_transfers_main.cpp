@@ -459,4 +459,72 @@ TEST_F(PricesThroughTheTerminal, TerminalGetsThePriceTheCellShows) {
     }
 }
 
+// ---- codes with blanks around them, through the terminal and back ----------------
+
+// The internal code of a goods slot, and the digits of its bar code (the fill left out).
+QString SlotIntcode(const termsim::Simulator& sim, uint32_t slot) {
+    const auto b = sim.read(slotOffset(slot) + 3, 6);
+    return QString::fromLatin1(reinterpret_cast<const char*>(b.data()),
+                               int(strnlen(reinterpret_cast<const char*>(b.data()), 6)));
+}
+QString SlotBarcode(const termsim::Simulator& sim, uint32_t slot) {
+    QString digits;
+    for (uint8_t byte : sim.read(slotOffset(slot) + 9, 7))
+        for (int nibble : {byte >> 4, byte & 0xF})
+            if (nibble != 0xF) digits += QString::number(nibble, 16).toUpper();
+    return digits;
+}
+
+// Codes come with blanks or control characters around them, from a goods
+// file (its cells are not trimmed) or typed into a cell. The check judges them
+// without those, the table keeps them as they came, and the terminal gets the
+// codes as checked, so a download shows them.
+using CodesThroughTheTerminal = PricesThroughTheTerminal;
+
+TEST_F(CodesThroughTheTerminal, TerminalGetsTheCodesAsCheckedWithoutTheBlanksAroundThem) {
+    dialogs.fileName = Path("codes.csv");
+    apptest::WriteAll(dialogs.fileName, platform::ToAnsi(QString::fromUtf8("INTCODE;NAME;BARCODE;DEPT;PRICE\r\n"
+                                                                           "1;Хлеб;46070012 ;1;1\r\n"
+                                                                           "3 ;Соль;\t036000291452;1;2\r\n"
+                                                                           "5;Чай;96385074;1;3\r\n")));
+    Open({});
+    GoodsCommand("Загрузить из файла");
+    ASSERT_EQ(w->dsMemTable->rowCount(), 3);
+    // The user types codes with a blank before them over those of "Чай".
+    for (const auto& [column, text] : {std::pair{FieldIntcode, " 7"}, std::pair{FieldBarcode, " 46070012"}}) {
+        ClickCell(2, column);
+        Press(Qt::Key_F2);
+        Type(QString::fromLatin1(text));
+        Press(Qt::Key_Return);
+    }
+    Press(Qt::Key_Escape);
+    const QStringList kept = {w->dsMemTable->Row(0).barcode, w->dsMemTable->Row(1).intcode,
+                              w->dsMemTable->Row(1).barcode, w->dsMemTable->Row(2).intcode,
+                              w->dsMemTable->Row(2).barcode};
+    EXPECT_EQ(Joined(kept), "46070012  | 3  | \t036000291452 |  7 |  46070012") << "the table keeps the cells";
+
+    TableCommand("Проверить");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+    {
+        TransferWatchdog guard;
+        GoodsCommand("Выгрузить в ККМ");
+    }
+    EXPECT_EQ(w->uiInfoPanel->text().toStdString(), "Выгрузка данных завершена");
+    QStringList terminal;
+    for (uint32_t slot = 1; slot <= 3; ++slot) terminal << SlotIntcode(sim, slot) + " " + SlotBarcode(sim, slot);
+    const QStringList checked = {"1 46070012", "3 036000291452", "7 46070012"};
+    EXPECT_EQ(Joined(terminal), Joined(checked)) << "the terminal's codes";
+
+    {
+        TransferWatchdog guard;
+        GoodsCommand("Загрузить из ККМ");
+    }
+    EXPECT_EQ(w->uiInfoPanel->text().toStdString(), "Загрузка данных завершена");
+    QStringList cells;
+    for (int r = 0; r < w->dsMemTable->rowCount(); ++r)
+        cells << Cell(r, FieldIntcode).data().toString() + " " + Cell(r, FieldBarcode).data().toString();
+    EXPECT_EQ(Joined(cells), Joined(checked)) << "the cells after the download";
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
 }  // namespace

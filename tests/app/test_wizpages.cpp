@@ -101,6 +101,18 @@ public:
         return w;
     }
 
+    // The wizard shown on its cashiers page, the built-in cashiers filled in with a click.
+    std::unique_ptr<TFmValidation> ShownCashiers() {
+        auto w = WizardAt(Users);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto& p = *static_cast<TValidationUsersPage*>(w->CurrentPage());
+        QTest::mouseClick(p.uiDefUsersBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(p.uiUserView->model()->rowCount(), WizardUserRows);
+        return w;
+    }
+
     void Restart() {
         sim.clearFaults();
         sim.setVersion(2, 52, 30);
@@ -601,14 +613,24 @@ TEST_F(WizardPages, CaptionClicksKeepTheListsInTerminalOrderForTheWrite) {
 // wizard narrowed to 300 px, a drag there and the wizard wide again: both
 // columns stay in sight.
 TEST_F(WizardPages, CashiersGridKeepsBothColumnsInSightWhateverTheUserSizes) {
-    auto w = WizardAt(Users);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto w = ShownCashiers();
     auto& p = PageOf<TValidationUsersPage>(*w);
-    QTest::mouseClick(p.uiDefUsersBtn, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_EQ(p.uiUserView->model()->rowCount(), WizardUserRows);
     apptest::SizeColumnsAsAUser(w.get(), p.uiUserView, 1);
+}
+
+// The card codes keep room for the widest of them, as numbers do: "Имя"
+// dragged far to the right takes the room the codes leave, and no code is cut.
+TEST_F(WizardPages, CashiersGridKeepsTheCardCodesWholeWhenTheNamesWiden) {
+    auto w = ShownCashiers();
+    auto& p = PageOf<TValidationUsersPage>(*w);
+    QHeaderView* header = p.uiUserView->horizontalHeader();
+    const int names = header->sectionSize(1);
+    apptest::DragColumnBorder(header, 1, p.uiUserView->viewport()->width());
+    QApplication::processEvents();
+    EXPECT_GT(header->sectionSize(1), names) << "the names took room";
+    const auto [whole, cut] = apptest::WholeAndCut(p.uiUserView, 2);
+    EXPECT_GT(whole, 0);
+    EXPECT_EQ(cut, 0) << "card codes cut";
 }
 
 // ---- texts page ------------------------------------------------------------------
@@ -809,6 +831,27 @@ TEST_F(RegisterPage, CaptionClickNeitherSortsNorMarksTheHeader) {
         EXPECT_FALSE(p.uiRegisterView->horizontalHeader()->isSortIndicatorShown());
         EXPECT_EQ(p.uiRegisterView->currentIndex().row(), 2);
         for (int r = 0; r < 16; ++r) EXPECT_EQ(p.uiRegisterView->model()->index(r, id).data().toInt(), r + 1) << r;
+    }
+}
+
+// The registration numbers and the taxpayer number keep room for themselves,
+// as numbers do: "Дата" dragged far to the right cuts none of them.
+TEST_F(RegisterPage, RegistrationNumbersStayWholeWhenTheDatesWiden) {
+    auto w = Open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto& p = Page(*w);
+    QHeaderView* header = p.uiRegisterView->horizontalHeader();
+    const int dates = p.memReg->FieldIndex(QStringLiteral("DATE_TIME"));
+    const int was = header->sectionSize(dates);
+    apptest::DragColumnBorder(header, dates, p.uiRegisterView->viewport()->width());
+    QApplication::processEvents();
+    EXPECT_GT(header->sectionSize(dates), was) << "the dates took room";
+    for (const char* field : {"KKTREG", "ORGINN", "FDREG"}) {
+        const auto [whole, cut] =
+            apptest::WholeAndCut(p.uiRegisterView, p.memReg->FieldIndex(QString::fromLatin1(field)));
+        EXPECT_GT(whole, 0) << field;
+        EXPECT_EQ(cut, 0) << field;
     }
 }
 

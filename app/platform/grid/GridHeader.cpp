@@ -12,32 +12,36 @@
 
 namespace platform {
 
+// The sums and products of widths, weights and minimums are taken in 64
+// bits: at extreme widths they pass what an int holds.
+
 QVector<int> FitSectionWidths(int width, const QVector<int>& weights, const QVector<int>& minimums) {
     const int n = int(weights.size());
     QVector<int> widths(n);
     QVector<bool> atMinimum(n, false);
     for (;;) {
-        int free = width;
-        int total = 0;
+        qint64 free = width;
+        qint64 total = 0;
         for (int i = 0; i < n; ++i) {
             if (atMinimum[i])
                 free -= minimums.value(i);
             else
                 total += weights[i];
         }
+        free = qMax<qint64>(0, free);
         bool changed = false;
-        int used = 0;
+        qint64 used = 0;
         int last = -1;
         for (int i = 0; i < n; ++i) {
             if (atMinimum[i]) {
                 widths[i] = minimums.value(i);
                 continue;
             }
-            widths[i] = total > 0 ? qMax(0, free) * weights[i] / total : 0;
+            widths[i] = total > 0 ? int(free * weights[i] / total) : 0;
             used += widths[i];
             if (weights[i] > 0) last = i;
         }
-        if (last >= 0) widths[last] += qMax(0, free) - used;
+        if (last >= 0) widths[last] = int(widths[last] + free - used);
         for (int i = 0; i < n; ++i) {
             if (!atMinimum[i] && widths[i] < minimums.value(i)) {
                 atMinimum[i] = true;
@@ -54,7 +58,7 @@ QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>
     const bool after = index + 1 < n;
     const int first = after ? index + 1 : 0;
     const int end = after ? n : index;
-    int kept = 0, givers = 0;
+    qint64 kept = 0, givers = 0;
     for (int i = 0; i < n; ++i) {
         if (i == index) continue;
         if (i < first || i >= end)
@@ -62,11 +66,11 @@ QVector<int> GiveSectionWidth(int width, QVector<int> widths, const QVector<int>
         else
             givers += minimums.value(i);
     }
-    const int most = qMax(width - kept - givers, widths[index]);
-    widths[index] = qMax(qMin(wanted, most), minimums.value(index));
+    const qint64 most = qMax<qint64>(width - kept - givers, widths[index]);
+    widths[index] = qMax(int(qMin<qint64>(wanted, most)), minimums.value(index));
     kept += widths[index];
-    const QVector<int> shared =
-        FitSectionWidths(qMax(0, width - kept), widths.mid(first, end - first), minimums.mid(first, end - first));
+    const QVector<int> shared = FitSectionWidths(int(qMax<qint64>(0, width - kept)), widths.mid(first, end - first),
+                                                 minimums.mid(first, end - first));
     std::copy(shared.begin(), shared.end(), widths.begin() + first);
     return widths;
 }
@@ -95,7 +99,7 @@ QVector<int> FitContentWidths(int width, const QVector<int>& contents, const QVe
             continue;
         }
         while (low < high) {
-            const int middle = low + (high - low + 1) / 2;
+            const int middle = int(low + (qint64(high) - low + 1) / 2);
             if (total(middle) <= width)
                 low = middle;
             else

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "platform/Dialogs.h"
 #include "platform/grid/FilterBuilder.h"
@@ -246,6 +247,11 @@ void GridView::SetInternalColumn(int column) {
     FitColumns();
 }
 
+void GridView::SetCodeColumn(int column) {
+    if (!FCodes.contains(column)) FCodes.append(column);
+    ContentsChanged();
+}
+
 void GridView::SortBy(int column, Qt::SortOrder order) {
     QHeaderView* header = horizontalHeader();
     // Rows of a plain model stay in its own order, the order its owner writes them back in.
@@ -458,11 +464,7 @@ bool IsWholeValue(const QVariant& value) {
     }
 }
 
-int Sum(const QVector<int>& widths) {
-    int sum = 0;
-    for (int w : widths) sum += w;
-    return sum;
-}
+qint64 Sum(const QVector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), qint64(0)); }
 
 }  // namespace
 
@@ -516,18 +518,19 @@ const GridView::CellWidths& GridView::MeasuredWidths(bool everyCell) const {
     const int valueRole = sorter ? sorter->sortRole() : Qt::DisplayRole;
     const int rows = FDataModel ? FDataModel->rowCount() : 0;
     for (int c = 0; c < columns && FDataModel && c < FDataModel->columnCount(); ++c) {
+        const bool codes = IsCodeColumn(c);
         for (int r = 0; r < rows; ++r) {
             const QModelIndex index = FDataModel->index(r, c);
             const QVariant shown = index.data(Qt::DisplayRole);
-            const bool number = IsWholeValue(index.data(valueRole)) || IsWholeValue(shown);
-            if (!number && !everyCell) continue;
+            const bool uncut = codes || IsWholeValue(index.data(valueRole)) || IsWholeValue(shown);
+            if (!uncut && !everyCell) continue;
             const QString text = shown.isNull() || shown.metaType().id() == QMetaType::QString || !delegate
                                      ? shown.toString()
                                      : delegate->displayText(shown, locale());
             if (text.isEmpty()) continue;
             const int needs = textWidth(cells, text) + beside;
             w.content[c] = qMax(w.content[c], needs);
-            if (!number) continue;
+            if (!uncut) continue;
             w.whole[c] = true;
             w.least[c] = qMax(w.least[c], needs);
         }
@@ -607,8 +610,12 @@ void GridView::SizeColumn(int column, int width, const ColumnSizes& from) {
     // The user may make a column narrower than its minimum: that is its minimum from then on.
     width = qMax(width, horizontalHeader()->minimumSectionSize());
     FNarrowed.remove(column);
-    if (width < MinimumWidths(columns).value(at)) FNarrowed[column] = width;
-    const QVector<int> minimums = MinimumWidths(columns);
+    QVector<int> minimums = MinimumWidths(columns);
+    if (width < minimums.value(at)) {
+        FNarrowed[column] = width;
+        // Its narrower minimum leaves the others more of the sort marks' room.
+        minimums = MinimumWidths(columns);
+    }
     QVector<int> widths;
     for (int c : columns) widths.append(from.widths.value(c, columnWidth(c)));
     const int grid = viewport()->width();
@@ -729,11 +736,13 @@ void GridView::BestFit(int column) {
         cut.append(!MeasuredWidths().whole.value(c));
     }
     // A grid too narrow for the minimums shows them all at their minimums;
-    // the contents give the proportions for when it is wider.
+    // the contents give the proportions for when it is wider, as a best fit
+    // there gives them: beside the minimums a wide grid has, a sort mark's room in them.
     const int grid = viewport()->width();
     QVector<int> widths = FitContentWidths(grid, contents, minimums, cut);
     if (Sum(minimums) > grid)
-        for (int i = 0; i < widths.size(); ++i) widths[i] = qMax(contents[i], minimums[i]);
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] = qMax(contents[i], MeasuredWidths().marked.value(columns[i], minimums[i]));
     TakeWidthsAsWeights(columns, widths, FWeights);
     FitColumns();
 }

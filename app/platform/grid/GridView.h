@@ -121,8 +121,8 @@ public:
     static QColor ErrorColor() { return QColor(255, 0, 0); }
 
     // Relative widths; the columns share the grid's width in these proportions,
-    // none narrower than its minimum (its caption, and its numbers and dates
-    // whole), and a grid narrower than the minimums scrolls sideways. A column
+    // none narrower than its minimum (its caption, and its numbers, dates and
+    // codes whole), and a grid narrower than the minimums scrolls sideways. A column
     // the user sizes (a drag of its border, a best fit) keeps its width, the
     // columns to its right give or take the difference down to their minimums
     // and no further, and from then on the grid's width is shared in the
@@ -131,6 +131,11 @@ public:
     void SetColumnWeights(const QVector<int>& weights);
     // A column that stays hidden and is not offered in the column chooser.
     void SetInternalColumn(int column);
+    // A column of codes (goods codes, bar codes, card codes): cut short, a code
+    // is of no use, so like a column of numbers it keeps room for its widest
+    // code, and names give way first. The user may still drag it narrower.
+    void SetCodeColumn(int column);
+    bool IsCodeColumn(int column) const { return FCodes.contains(column); }
     // Source-independent sort by a column (-1: the model's own order). Only a
     // grid over a sort proxy sorts: a plain model keeps its order, and its
     // header neither sorts on a click nor offers sorting in its menu.
@@ -256,7 +261,7 @@ private:
     // The columns the weights share the grid's width among: the shown ones the weights reach.
     QVector<int> FittedColumns() const;
     // The narrowest the columns go, in their order: each shows its caption
-    // whole beside its filter button, and its numbers, dates and sums whole;
+    // whole beside its filter button, and its numbers, dates, codes and sums whole;
     // where the grid's width holds it, its caption beside a sort mark too,
     // sorted or not, so that sorting moves no width (a narrower grid gives the
     // marks less room). A column the user dragged narrower goes as narrow as that.
@@ -268,10 +273,10 @@ private:
     // every move: it is taken once, and again when the rows, their contents or
     // the fonts change.
     struct CellWidths {
-        QVector<int> least;    // the caption beside the filter button, the numbers, dates and sums whole
+        QVector<int> least;    // the caption beside the filter button, the numbers, dates, codes and sums whole
         QVector<int> marked;   // the same with the caption beside a sort mark
         QVector<int> content;  // every cell whole (taken for a best fit only: empty until then)
-        QVector<bool> whole;   // the column holds a number or a date
+        QVector<bool> whole;   // the column holds a number, a date or codes
     };
     const CellWidths& MeasuredWidths(bool everyCell = false) const;
     // The rows or their contents changed: the widths they ask for are taken
@@ -330,6 +335,7 @@ private:
     bool FFitting = false;                          // the grid itself sizes the columns
     std::optional<ColumnSizes> FDragFrom;           // a border dragged: the sizes before the drag
     QVector<int> FInternal;
+    QVector<int> FCodes;  // columns of codes
     QHash<int, Qt::Alignment> FAlignment;
 
     int FFeatures = 0;
