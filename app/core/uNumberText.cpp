@@ -59,7 +59,8 @@ std::optional<qint64> DecimalCount(double value, int decimals) {
         const int shift = -e;
         count = scaled >> shift;
         const __int128 rest = scaled - (count << shift);
-        if (rest >= (static_cast<__int128>(1) << (shift - 1))) ++count;  // halves away from zero
+        const __int128 half = static_cast<__int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (count & 1) != 0)) ++count;  // halves to even
     }
     if (count > (static_cast<__int128>(1) << 53)) return std::nullopt;
     return static_cast<qint64>(value < 0 ? -count : count);

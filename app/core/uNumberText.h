@@ -16,10 +16,11 @@ QString PlainNumberText(double value, int precision, const QLocale& locale = QLo
 
 // 10^n for n from 0 to 18.
 qint64 Power10(int n);
-// The count of 10^-decimals (0 to 18) nearest to a value, halves away from
-// zero, worked out from the value's exact binary fraction, so it rounds as the
-// value's full decimal expansion does; none for a value no count holds
-// exactly (not finite, or beyond 2^53 counts).
+// The count of 10^-decimals (0 to 18) nearest to a value, halves to even (as
+// the terminal's goods and limits take their counts), worked out from the
+// value's exact binary fraction, so it rounds as the value's full decimal
+// expansion does; none for a value no count holds exactly (not finite, or
+// beyond 2^53 counts).
 std::optional<qint64> DecimalCount(double value, int decimals);
 // a / b to the nearest whole number, halves away from zero (b > 0).
 template <typename T>
