@@ -104,8 +104,8 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiLoad, &QPushButton::clicked, this, &TFmOFDParams::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmOFDParams::uiSaveClick);
     connect(uiClose, &QPushButton::clicked, this, [this] { done(1); });
-    connect(uiTimerC, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerCPropertiesValidate);
-    connect(uiTimerQ, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerQPropertiesValidate);
+    connect(uiTimerC, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerPropertiesValidate);
+    connect(uiTimerQ, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerPropertiesValidate);
     uiAddr->setMinimumWidth(260);
 }
 
@@ -132,13 +132,7 @@ OfdValues TFmOFDParams::Values() const {
     return v;
 }
 
-void TFmOFDParams::uiTimerCPropertiesValidate(double value, QString& errorText, bool& error) {
-    if (IsValidOfdTimer(value)) return;
-    error = true;
-    errorText = Tr(SOfdBadTimer);
-}
-
-void TFmOFDParams::uiTimerQPropertiesValidate(double value, QString& errorText, bool& error) {
+void TFmOFDParams::uiTimerPropertiesValidate(double value, QString& errorText, bool& error) {
     if (IsValidOfdTimer(value)) return;
     error = true;
     errorText = Tr(SOfdBadTimer);
