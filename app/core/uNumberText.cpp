@@ -127,6 +127,14 @@ NumberReading ReadNumberText(const QString& text) {
     return r;
 }
 
+QString CutDecimals(const QString& plain, int decimals) {
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    if (point < 0) return plain;
+    QString cut = plain.left(decimals > 0 ? point + 1 + decimals : point);
+    if (cut.isEmpty() || cut == QLatin1String("-")) cut += QLatin1Char('0');  // ",5" cut to "0"
+    return cut;
+}
+
 std::optional<qint64> TruncatedCount(double value, int decimals) {
     if (!std::isfinite(value) || decimals < 0 || decimals > 9) return std::nullopt;
     const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);

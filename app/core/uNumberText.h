@@ -53,6 +53,10 @@ struct NumberReading {
     double value = 0;
 };
 NumberReading ReadNumberText(const QString& text);
+// A number in C notation ("-1000.70") with at most `decimals` decimals, the
+// further digits cut toward zero as written, so nothing rounds it: "1023.99"
+// at 0 is "1023".
+QString CutDecimals(const QString& plain, int decimals);
 
 // The count of 10^-decimals (0 to 9) in a value, further digits cut toward
 // zero, taken from the shortest decimal text that reads back as the value (so

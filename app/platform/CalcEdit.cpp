@@ -89,6 +89,8 @@ void CalcEdit::SetDisplayFormat(int decimals, const QString& suffix) {
     SetValue(FValue);
 }
 
+void CalcEdit::SetKeptDecimals(int decimals) { FKeptDecimals = decimals; }
+
 QString CalcEdit::FormatValue(double value) const {
     QLocale plain = locale();
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
@@ -107,6 +109,7 @@ double CalcEdit::TypedValue() const {
     const NumberReading r = ReadNumberText(WithoutSuffix(text(), FSuffix));
     if (r.state == NumberReading::Partial) return 0.0;
     if (r.state != NumberReading::Number) return std::numeric_limits<double>::quiet_NaN();
+    if (FKeptDecimals >= 0) return QLocale::c().toDouble(CutDecimals(r.plain, FKeptDecimals));
     // The value keeps the digits the edit shows of it.
     return QLocale::c().toDouble(PlainNumberText(r.value, ShownDigits(r.value, FPrecision), QLocale::c()));
 }

@@ -25,6 +25,11 @@ public:
     // Shows values with exactly `decimals` decimals and a suffix ("#0.00%":
     // 2 and "%"); the value keeps its precision.
     void SetDisplayFormat(int decimals, const QString& suffix);
+    // A typed value keeps at most `decimals` decimals, the further digits cut
+    // toward zero as typed, so nothing rounds it and the edit shows what it
+    // keeps: 0 makes a whole-number field (10000,9 is 10000, never 10001).
+    // The precision then rounds no typed value.
+    void SetKeptDecimals(int decimals);
 
     double Value() const { return FValue; }
     // True once the user has entered a value since the last SetValue.
@@ -52,7 +57,8 @@ private:
     bool FTyped = false;  // the user changed the text since it last showed the value
     bool FPosting = false;
     int FPrecision = 15;
-    int FDecimals = -1;  // -1: as many as the precision gives
+    int FDecimals = -1;      // -1: as many as the precision gives
+    int FKeptDecimals = -1;  // -1: as many as the precision keeps
     QString FSuffix;
 };
 

@@ -79,6 +79,8 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     uiTimerC->SetPrecision(4);
     uiTimerQ = new platform::CalcEdit(this);
     uiTimerQ->SetPrecision(4);
+    // Whole numbers: a typed fraction is dropped, never rounded up into the next number.
+    for (platform::CalcEdit* edit : {uiPort, uiTimerC, uiTimerQ}) edit->SetKeptDecimals(0);
     uiSite = new QLineEdit(this);
     uiSite->setMaxLength(OfdTextMaxLength);
     uiOFDInn = new QLineEdit(this);

@@ -64,6 +64,29 @@ TEST(NumberText, ReadsEitherSeparatorDigitGroupsAndASign) {
     }
 }
 
+TEST(NumberText, CutDecimalsDropsDigitsAsTypedAndRoundsNothing) {
+    const struct {
+        const char* plain;
+        int decimals;
+        const char* cut;
+    } cases[] = {
+        {"10000.9", 0, "10000"},
+        {"1023.99", 0, "1023"},
+        {"1023.99999999999999999", 0, "1023"},  // a double would make it 1024
+        {"3.9999", 0, "3"},
+        {"-3.9", 0, "-3"},
+        {"1234", 0, "1234"},
+        {"5.", 0, "5"},
+        {".5", 0, "0"},
+        {"-.5", 0, "-0"},
+        {"18.159", 2, "18.15"},
+        {"99.999", 2, "99.99"},
+        {"4.5", 2, "4.5"},
+        {"12", 2, "12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CutDecimals(c.plain, c.decimals), QString::fromUtf8(c.cut)) << c.plain;
+}
+
 TEST(NumberText, TruncatedCountCutsTheDecimalDigitsAsWritten) {
     const struct {
         double value;
