@@ -216,6 +216,8 @@ const Open timerC = InOfd(&TFmOFDParams::uiTimerC, 66);
 const Open timerQ = InOfd(&TFmOFDParams::uiTimerQ, 68);
 const Open rate = [](NumberEntry& e) { return e.Taxes(); };
 const Open wizPrice = InWizard(2, &TValidationCommonPage::uiMaxPrice, kSystemBlock + 44, 8);
+const Open wizDeposit = InWizard(2, &TValidationCommonPage::uiMaxDeposit, kSystemBlock + 60, 8);
+const Open wizQuant = InWizard(2, &TValidationCommonPage::uiMaxQuant, kSystemBlock + 68, 8);
 const Open wizDeptCount = InWizard(2, &TValidationCommonPage::uiMaxDept, kSystemBlock + 33, 1);
 const Open wizDefaultDept = InWizard(2, &TValidationCommonPage::uiDefDept, kSystemBlock + 32, 1);
 const Open wizPort = InWizard(7, &TValidationOfdPage::uiOfdPort, OfdBlockOffset + 64, 2);
@@ -292,6 +294,22 @@ TEST_F(NumberEntry, WholeNumberFieldsDropATypedFractionAndNeverRoundItUp) {
         {"wizard, port 10000,9", wizPort, "10000,9", "10000", 10000, kNone},
         {"wizard, port 65535,99", wizPort, "65535,99", "65535", 65535, kNone},
         {"wizard, poll timer 2,9999 refused", wizTimerQ, "2,9999", "2", 300, "Некорректное значение таймера опроса ФН"},
+    });
+}
+
+// A limit is stored in 1/10000 units, so the wizard judges the units it will
+// write, as the limits window does: one that comes to none is refused with
+// its own message and nothing is written.
+TEST_F(NumberEntry, WizardLimitsAreJudgedByTheUnitsWritten) {
+    const RussianLocale russian;
+    Play({
+        {"wizard, price 0,00005", wizPrice, "0,00005", "0,00005", 1000000000, "Некорректное значение макс. цены"},
+        {"wizard, deposit 0,00005", wizDeposit, "0,00005", "0,00005", 5000000000,
+         "Некорректное значение макс. депозита"},
+        {"wizard, quantity 0,00005", wizQuant, "0,00005", "0,00005", 99990000, "Некорректное значение макс. кол-ва"},
+        // a hair more is one unit
+        {"wizard, deposit 0,00006", wizDeposit, "0,00006", "0,00006", 1, kNone},
+        {"wizard, quantity 0,00016", wizQuant, "0,00016", "0,00016", 2, kNone},
     });
 }
 
