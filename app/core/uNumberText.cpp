@@ -84,10 +84,18 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
     return count < 0 ? locale.negativeSign() + text : text;
 }
 
+namespace {
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The blanks that stand between digit groups; a tab or a line end never does.
+bool IsGroupBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+}  // namespace
+
 NumberReading ReadNumberText(const QString& text) {
     NumberReading r;
     const QString t = text.trimmed();
-    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     int i = 0;
     QString plain;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i] == QChar(0x2212))) {
@@ -95,20 +103,26 @@ NumberReading ReadNumberText(const QString& text) {
         ++i;
     }
     int digits = 0;
-    // Whole digits; a blank stands between two of them.
-    for (; i < t.size(); ++i) {
-        if (isDigit(t[i])) {
-            plain += t[i];
-            ++digits;
-        } else if (t[i].isSpace() && digits > 0 && i + 1 < t.size() && isDigit(t[i + 1])) {
-            continue;
-        } else {
-            break;
-        }
+    for (; i < t.size() && IsDigit(t[i]); ++i) {
+        plain += t[i];
+        ++digits;
     }
+    const int leading = digits;
+    // Digit groups: a blank and three digits; fewer may still be typed.
+    bool grouped = false;
+    bool unfinished = false;
+    while (leading > 0 && i + 1 < t.size() && IsGroupBlank(t[i]) && IsDigit(t[i + 1])) {
+        int group = 0;
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++group) plain += t[i];
+        if (group > 3) return r;
+        unfinished = unfinished || group < 3;
+        grouped = true;
+        digits += group;
+    }
+    if (grouped && leading > 3) return r;
     if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
         plain += QLatin1Char('.');
-        for (++i; i < t.size() && isDigit(t[i]); ++i) {
+        for (++i; i < t.size() && IsDigit(t[i]); ++i) {
             plain += t[i];
             ++digits;
         }
@@ -116,6 +130,10 @@ NumberReading ReadNumberText(const QString& text) {
     if (i < t.size()) return r;
     if (digits == 0) {
         r.state = NumberReading::Partial;
+        return r;
+    }
+    if (unfinished) {
+        r.state = NumberReading::Unfinished;
         return r;
     }
     bool ok = false;

@@ -38,13 +38,17 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
 
 // A number as the user types it. "." and "," both stand for the decimal
 // separator, whatever the locale, so no key is lost on a keyboard or locale
-// that has the other; blanks between the digits before the separator are digit
-// groups ("1 000,70", the grid's own spaces too); a sign may lead; blanks
-// around the whole are ignored.
+// that has the other; before the separator, one to three digits may be
+// followed by digit groups, each a blank (space, no-break space or narrow
+// no-break space, the grid's own among them) and exactly three digits
+// ("1 000 000,50"); a sign may lead; whitespace around the whole is ignored.
+// Anything else between the digits (a tab, a line end, "5 10") is no number:
+// two cells copied from a sheet never read as one price.
 struct NumberReading {
     enum State {
         NotANumber,
-        Partial,  // the start of a number and nothing more: "", "-", ","
+        Partial,     // the start of a number and nothing more: "", "-", ","
+        Unfinished,  // a digit group still being typed: "1 2" may become "1 234"
         Number,
     };
     State state = NotANumber;

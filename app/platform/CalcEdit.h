@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // A decimal edit that keeps its value as set until the user types, so an
@@ -46,11 +48,15 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // The typed text as a value: the number to the edit's precision, 0 for a
-    // field left without one, NaN for text that is no number.
+    // The typed text as a value: the number to the edit's precision (or cut to
+    // its kept decimals), 0 for a field left without one, NaN for text that is
+    // no number yet ("1 2") or none at all.
     double TypedValue() const;
+    // Runs an edit of the text; one that leaves the text as it was counts as no typing.
+    void KeepTypedUnlessChanged(const std::function<void()>& edit);
 
     double FValue = 0.0;
     bool FEntered = false;
@@ -63,7 +69,8 @@ private:
 };
 
 // A spin edit of whole numbers that reads a typed fraction by the same rule and
-// drops it toward zero: "4.5" and "4,5" are 4, never 45.
+// drops it toward zero: "4.5" and "4,5" are 4, never 45. Text that is no number
+// yet ("1 2") leaves the value it had.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:

@@ -67,6 +67,8 @@ QString DialogProvider::SaveFileName(QWidget* parent, const FileDialogOptions& o
     return dlg->selectedFiles().first();
 }
 
+void DialogProvider::Bell(QWidget*) { QApplication::beep(); }
+
 DialogProvider& Dialogs() {
     static DialogProvider real;
     return gProvider ? *gProvider : real;

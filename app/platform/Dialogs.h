@@ -1,6 +1,7 @@
 #pragma once
-// Every message box, input query and file dialog of the program goes through
-// one provider, so tests install their own and never wait on a dialog.
+// Every message box, input query and file dialog of the program, and the bell
+// of a refused entry, go through one provider, so tests install their own,
+// never wait on a dialog and hear the bell.
 #include <QMessageBox>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     virtual QString OpenFileName(QWidget* parent, const FileDialogOptions& options);
     // File to save (no overwrite prompt), or empty on Cancel.
     virtual QString SaveFileName(QWidget* parent, const FileDialogOptions& options);
+    // The bell: a field refused what the user typed or pasted.
+    virtual void Bell(QWidget* field);
 };
 
 DialogProvider& Dialogs();

@@ -35,6 +35,7 @@ struct FakeDialogs : platform::DialogProvider {
     bool inputOk = true;
     QString inputText;  // the typed answer
     QString fileName;   // what the file dialogs return
+    int bells = 0;      // the bells of refused entries
 
     void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
     QMessageBox::StandardButton Ask(QWidget*, const QString& text, const QString& caption,
@@ -49,6 +50,7 @@ struct FakeDialogs : platform::DialogProvider {
     }
     QString OpenFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
     QString SaveFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
+    void Bell(QWidget*) override { ++bells; }
 };
 
 inline QByteArray ReadAll(const QString& path) {

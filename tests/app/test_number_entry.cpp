@@ -5,8 +5,10 @@
 // user may type into the operator's taxpayer number.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,6 +72,23 @@ void EnterInto(QWidget* field, const char* keys) {
     QWidget* focus = SelectAllIn(field);
     PressKeys(focus, keys);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+// A right click into a line edit, then a click on its menu's paste entry.
+void PasteByMenu(QLineEdit* edit) {
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    for (QAction* a : menu->actions()) {
+        if (a->text().startsWith(QLineEdit::tr("&Paste"))) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "the menu has no paste entry";
+    menu->close();
 }
 
 void Click(QAbstractButton* button) {
@@ -166,6 +185,7 @@ struct EntryCase {
     const char* shown;  // what the field shows once the user has left it
     uint64_t stored;    // what the terminal holds after the write
     const char* said;   // the messages, or the wizard page's subtitle
+    int bells = 0;      // the bells while typing and leaving
 };
 
 Target NumberEntry::Opened(const Open& open) {
@@ -187,7 +207,9 @@ void NumberEntry::Play(const std::vector<EntryCase>& cases) {
         ASSERT_NE(t.field, nullptr);
         ASSERT_NE(t.write, nullptr);
         dialogs.messages.clear();
+        dialogs.bells = 0;
         EnterInto(t.field, c.keys);
+        EXPECT_EQ(dialogs.bells, c.bells);
         EXPECT_EQ(t.field->property("text").toString().toStdString(), c.shown);
         Click(t.write);
         EXPECT_EQ(t.stored(), c.stored);
@@ -324,6 +346,73 @@ TEST_F(NumberEntry, TaxRateShowsTheRateKept) {
     });
 }
 
+// A digit group is a blank and exactly three digits. Typed key by key, a
+// group on its way is never refused; a field left holding one unfinished
+// keeps its value, with its own message or the bell, and never takes it as 0.
+TEST_F(NumberEntry, DigitGroupsTypedKeyByKeyAndOnesLeftUnfinished) {
+    const RussianLocale russian;
+    Play({
+        {"limits, price 1 234", maxPrice, "1 234", "1234", 12340000, kDone},
+        {"limits, price 1 000 000,50", maxPrice, "1 000 000,50", "1000000,5", 10000005000, kDone},
+        {"limits, price 1 2 left", maxPrice, "1 2", "100000", 1000000000,
+         "Некорректное значние макс. цены | Выгрузка завершена"},
+        {"operator, port 10 000", port, "10 000", "10000", 10000, kDone},
+        {"taxes, rate 1 2 left", rate, "1 2", "10,00%", 1000, kNone, 1},
+        {"wizard, port 1 2 left", wizPort, "1 2", "7777", 7777, kNone, 1},
+        // a spin edit follows the typing: the "1" it last read
+        {"wizard, department count 1 2 left", wizDeptCount, "1 2", "1", 1, kNone},
+    });
+}
+
+// Text pasted into a number field (Ctrl+V over its text) that is no number,
+// or two numbers with a blank between them, is refused with the bell and the
+// field keeps its text; a number written with digit groups is taken.
+TEST_F(NumberEntry, APasteOfNoNumberIsRefusedWithTheBell) {
+    const RussianLocale russian;
+    const struct {
+        const char* field;
+        Open open;
+        const char* pasted;
+        const char* after;  // the field's text after the paste
+        int bells;
+        uint64_t stored;    // what the terminal holds after the write
+        bool menu = false;  // pasted by the field's menu, not by Ctrl+V
+    } cases[] = {
+        {"limits, price: two cells of a sheet", maxPrice, "12\t50", "100000", 1, 1000000000},
+        {"limits, price: a line end between", maxPrice, "12\n50", "100000", 1, 1000000000},
+        {"limits, price: a blank that groups nothing", maxPrice, "5 10", "100000", 1, 1000000000},
+        {"limits, price: digit groups", maxPrice, "1 234,5", "1 234,5", 0, 12345000},
+        {"limits, price: no-break spaces", maxPrice, "1\u00a0000\u00a0000,50", "1\u00a0000\u00a0000,50", 0,
+         10000005000},
+        {"limits, price: one cell of a sheet", maxPrice, "1 234,5\r\n", "1 234,5\r\n", 0, 12345000},
+        {"limits, price by the menu: two cells", maxPrice, "12\t50", "100000", 1, 1000000000, true},
+        {"limits, price by the menu: digit groups", maxPrice, "1 234,5", "1 234,5", 0, 12345000, true},
+        {"operator, port", port, "80\t80", "7777", 1, 7777},
+        {"operator, port: a blank that groups nothing", port, "80 80", "7777", 1, 7777},
+        {"taxes, rate", rate, "12\t50", "10,00%", 1, 1000},
+        {"limits, department count", deptCount, "1\t2", "8", 1, 8},
+        {"wizard, port", wizPort, "10 000", "10 000", 0, 10000},
+        {"wizard, port: a blank that groups nothing", wizPort, "100 00", "7777", 1, 7777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Target t = Opened(c.open);
+        QWidget* focus = SelectAllIn(t.field);
+        QApplication::clipboard()->setText(U(c.pasted));
+        dialogs.bells = 0;
+        if (c.menu)
+            PasteByMenu(static_cast<QLineEdit*>(focus));
+        else
+            QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.bells, c.bells);
+        EXPECT_EQ(t.field->property("text").toString().toStdString(), c.after);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        dialogs.messages.clear();
+        Click(t.write);
+        EXPECT_EQ(t.stored(), c.stored);
+    }
+}
+
 // ---- the operator's taxpayer number ---------------------------------------------------
 
 TEST_F(NumberEntry, OperatorTaxpayerNumberHoldsDigitsOnly) {
@@ -368,6 +457,14 @@ TEST_F(NumberEntry, OperatorTaxpayerNumberHoldsDigitsOnly) {
 
 // ---- the goods grid ----------------------------------------------------------------------
 
+// What the price filter's search line offers for a typed text, and the
+// record Enter then leaves shown (-1: Enter is not pressed).
+struct FilterCase {
+    const char* typed;
+    QStringList offered;
+    int kept;
+};
+
 class PriceEntry : public GoodsGrid {
 protected:
     void SetUp() override {
@@ -377,6 +474,23 @@ protected:
     void TearDown() override {
         GoodsGrid::TearDown();
         QLocale::setDefault(QLocale::system());
+    }
+    // The user opens the price column's drop-down and types into its search line.
+    void Search(const QVector<GoodsRow>& goods, const std::vector<FilterCase>& cases) {
+        for (const FilterCase& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Open(goods);
+            platform::GridFilterPopup* popup = OpenDropDown(FieldPrice);
+            ASSERT_NE(popup, nullptr);
+            KeyClicks(popup->uiSearch, U(c.typed));
+            EXPECT_EQ(popup->ShownEntries().mid(platform::GridFilterListModel::FixedCount), c.offered);
+            if (c.kept >= 0) {
+                QTest::keyClick(popup->uiSearch, Qt::Key_Return);
+                QApplication::processEvents();
+                for (int r = 0; r < goods.size(); ++r) EXPECT_EQ(Shown(r), r == c.kept) << "record " << r;
+            }
+            w.reset();
+        }
     }
 };
 
@@ -411,30 +525,47 @@ TEST_F(PriceEntry, PriceCellTakesEitherSeparator) {
 }
 
 TEST_F(PriceEntry, PriceFilterFindsAPriceTypedEitherWay) {
-    const QVector<GoodsRow> goods = {Goods("1", "Чай", 1, 1000.7), Goods("2", "Соль", 1, 4.5), Goods("3", "Мёд", 1, 45),
-                                     Goods("4", "Сыр", 1, 12)};
+    Search({Goods("1", "Чай", 1, 1000.7), Goods("2", "Соль", 1, 4.5), Goods("3", "Мёд", 1, 45),
+            Goods("4", "Сыр", 1, 12), Goods("5", "Лук", 1, 510)},
+           {
+               {"1000,7", {"1\u00a0000,70"}, 0},
+               {"1000.7", {"1\u00a0000,70"}, 0},
+               {"1 000,70", {"1\u00a0000,70"}, 0},
+               {"4.5", {"4,50"}, 1},
+               {"4,5", {"4,50"}, 1},
+               {"45", {"45,00"}, 2},
+               // a blank that groups nothing: two numbers, not 510
+               {"5 10", {}, -1},
+           });
+}
+
+// A price pasted into its cell's editor (Ctrl+V over the cell's text) is read
+// as a typed one: two cells copied from a sheet, or a blank that groups
+// nothing, are refused with the field's message and the price stays.
+TEST_F(PriceEntry, PriceCellRefusesAPasteOfTwoNumbers) {
+    const char* const refused = "Некорректное значение поля <Цена>";
     const struct {
-        const char* typed;
-        QStringList offered;  // the values the drop-down offers
-        int kept;             // the record Enter leaves shown
+        const char* pasted;
+        double price;
+        const char* said;
     } cases[] = {
-        {"1000,7", {"1\u00a0000,70"}, 0},
-        {"1000.7", {"1\u00a0000,70"}, 0},
-        {"1 000,70", {"1\u00a0000,70"}, 0},
-        {"4.5", {"4,50"}, 1},
-        {"4,5", {"4,50"}, 1},
-        {"45", {"45,00"}, 2},
+        {"12\t50", 10, refused}, {"12\n50", 10, refused},      {"5 10", 10, refused},  {"1 2345", 10, refused},
+        {"1 234,5", 1234.5, ""}, {"1\u00a0234,5", 1234.5, ""}, {"12,5\r\n", 12.5, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        Open(goods);
-        platform::GridFilterPopup* popup = OpenDropDown(FieldPrice);
-        ASSERT_NE(popup, nullptr);
-        KeyClicks(popup->uiSearch, U(c.typed));
-        EXPECT_EQ(popup->ShownEntries().mid(platform::GridFilterListModel::FixedCount), c.offered);
-        QTest::keyClick(popup->uiSearch, Qt::Key_Return);
-        QApplication::processEvents();
-        for (int r = 0; r < goods.size(); ++r) EXPECT_EQ(Shown(r), r == c.kept) << "record " << r;
+        SCOPED_TRACE(c.pasted);
+        dialogs.messages.clear();
+        Open({Goods("1", "Хлеб", 1, 10)});
+        ClickCell(0, FieldPrice);
+        Press(Qt::Key_F2);
+        QLineEdit* editor = OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(U(c.pasted));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(dialogs.messages.join('|').toStdString(), c.said);
+        EXPECT_DOUBLE_EQ(w->dsMemTable->Row(0).price.value_or(-1), c.price);
         w.reset();
     }
 }
