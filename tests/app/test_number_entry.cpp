@@ -413,6 +413,59 @@ TEST_F(NumberEntry, APasteOfNoNumberIsRefusedWithTheBell) {
     }
 }
 
+// On a Russian desktop the decimal key puts in "," as the user types, in
+// every kind of number field, before the field is left.
+TEST_F(NumberEntry, DecimalCommaShowsWhileTheUserTypes) {
+    const RussianLocale russian;
+    const struct {
+        const char* field;
+        Open open;
+    } fields[] = {{"limits, price", maxPrice},
+                  {"operator, port", port},
+                  {"taxes, rate", rate},
+                  {"limits, department count", deptCount},
+                  {"wizard, poll timer", wizTimerQ}};
+    for (const auto& f : fields) {
+        for (const char* separator : {".", "#"}) {
+            SCOPED_TRACE(std::string(f.field) + (*separator == '#' ? ", keypad" : ""));
+            Target t = Opened(f.open);
+            QWidget* focus = SelectAllIn(t.field);
+            const auto shown = [&] { return t.field->property("text").toString().toStdString(); };
+            PressKeys(focus, "4");
+            EXPECT_EQ(shown(), "4");
+            PressKeys(focus, separator);
+            EXPECT_EQ(shown(), "4,");
+            PressKeys(focus, "5");
+            EXPECT_EQ(shown(), "4,5");
+            EXPECT_EQ(QApplication::focusWidget(), focus);
+            // The user closes the window, which takes the number over while the window is whole.
+            t.window->close();
+        }
+    }
+}
+
+// A rate shows with its "%" sign; the user who edits the digits beside it and
+// leaves the field has the rate taken, and "Применить" keeps it.
+TEST_F(NumberEntry, TaxRateEditedBesideItsPercentSignIsTaken) {
+    const RussianLocale russian;
+    Target t = Opened(rate);
+    auto* taxes = static_cast<TFmTaxes*>(t.window.get());
+    platform::CalcEdit* edit = taxes->uiValue;
+    ASSERT_EQ(edit->text().toStdString(), "10,00%");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Left);  // before the "%"
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    PressKeys(edit, "5");
+    EXPECT_EQ(edit->text().toStdString(), "10,5%");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->text().toStdString(), "10,50%");
+    Click(taxes->uiApply);
+    EXPECT_EQ(taxes->FTaxes.value(1).rate, 1050);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
 // ---- the operator's taxpayer number ---------------------------------------------------
 
 TEST_F(NumberEntry, OperatorTaxpayerNumberHoldsDigitsOnly) {
@@ -467,8 +520,9 @@ struct FilterCase {
 
 class PriceEntry : public GoodsGrid {
 protected:
+    virtual QLocale Desktop() const { return QLocale(QLocale::Russian, QLocale::Russia); }
     void SetUp() override {
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        QLocale::setDefault(Desktop());
         GoodsGrid::SetUp();
     }
     void TearDown() override {
@@ -492,6 +546,11 @@ protected:
             w.reset();
         }
     }
+};
+
+class EnglishPriceEntry : public PriceEntry {
+protected:
+    QLocale Desktop() const override { return QLocale(QLocale::English, QLocale::UnitedStates); }
 };
 
 TEST_F(PriceEntry, PriceCellTakesEitherSeparator) {
@@ -536,6 +595,17 @@ TEST_F(PriceEntry, PriceFilterFindsAPriceTypedEitherWay) {
                {"45", {"45,00"}, 2},
                // a blank that groups nothing: two numbers, not 510
                {"5 10", {}, -1},
+           });
+}
+
+TEST_F(EnglishPriceEntry, PriceFilterFindsAPriceShownWithDigitGroups) {
+    Search({Goods("1", "Tea", 1, 1000.7), Goods("2", "Salt", 1, 4.5), Goods("3", "Honey", 1, 1234567.5)},
+           {
+               {"1000.7", {"1,000.70"}, 0},
+               {"1000,7", {"1,000.70"}, 0},
+               {"1,000.7", {"1,000.70"}, 0},
+               {"4.5", {"4.50"}, 1},
+               {"1234567.5", {"1,234,567.50"}, 2},
            });
 }
 
