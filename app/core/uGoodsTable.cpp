@@ -103,6 +103,9 @@ bool CheckPriceEntry(const QString& text, double& value, QString& message) {
 
 int64_t PriceUnits(double price) {
     if (std::isnan(price)) return 0;
+    // One rounding for every four-decimal price, held or shown.
+    if (const std::optional<qint64> units = DecimalCount(price, 4)) return *units;
+    // Beyond 2^53 units no count is exact; the checks need only the range's ends.
     const long double scaled = std::nearbyint(static_cast<long double>(price) * 10000.0L);
     constexpr long double lo = static_cast<long double>(std::numeric_limits<int64_t>::min());
     constexpr long double hi = static_cast<long double>(std::numeric_limits<int64_t>::max());

@@ -26,12 +26,14 @@ int DefaultDeptAfterCount(int count, int selected) {
     return count < current && count > 1 ? count - 1 : -1;
 }
 
+bool EnteredLimitUnits(double value, int64_t& units) { return LimitUnits(value, units) && units > 0; }
+
 bool LimitUnitsToWrite(double value, bool entered, uint64_t stored, int64_t& units) {
-    if (entered) return LimitUnits(value, units);
+    if (entered) return EnteredLimitUnits(value, units);
     units = 0;
     if (stored > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
     units = static_cast<int64_t>(stored);
-    return true;
+    return units > 0;
 }
 
 uint32_t LimitFlags(bool autoIncass, bool editPrice) { return (autoIncass ? 1u : 0u) | (editPrice ? 2u : 0u); }

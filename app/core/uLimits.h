@@ -11,10 +11,14 @@ constexpr double MaxQuantityValue = 2147483.647;
 // value × 10000 rounded to the nearest integer, halves to even. False (units 0)
 // when the product is not a number or leaves the signed 64-bit range.
 bool LimitUnits(double value, int64_t& units);
+// The units an entered limit is written as (LimitUnits). False when there is no
+// limit to write: the value comes to no unit (0.00004 is 0.4 of one) or leaves
+// the signed 64-bit range.
+bool EnteredLimitUnits(double value, int64_t& units);
 // The units a save writes for one edit: the stored count itself while the user
 // has entered nothing there (so no value drifts through the decimal display,
-// however large), else the entered value's units. False (units 0) when the
-// count leaves the signed 64-bit range.
+// however large), else the entered value's units. False when they are no limit
+// to write: no unit, or a count beyond the signed 64-bit range (units 0).
 bool LimitUnitsToWrite(double value, bool entered, uint64_t stored, int64_t& units);
 // A stored count of 1/10000 units as the edits show it.
 double LimitValue(uint64_t units);

@@ -59,7 +59,8 @@ std::optional<qint64> DecimalCount(double value, int decimals) {
         const int shift = -e;
         count = scaled >> shift;
         const __int128 rest = scaled - (count << shift);
-        if (rest >= (static_cast<__int128>(1) << (shift - 1))) ++count;  // halves away from zero
+        const __int128 half = static_cast<__int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (count & 1) != 0)) ++count;  // halves to even
     }
     if (count > (static_cast<__int128>(1) << 53)) return std::nullopt;
     return static_cast<qint64>(value < 0 ? -count : count);
@@ -83,10 +84,18 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
     return count < 0 ? locale.negativeSign() + text : text;
 }
 
+namespace {
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The blanks that stand between digit groups; a tab or a line end never does.
+bool IsGroupBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+}  // namespace
+
 NumberReading ReadNumberText(const QString& text) {
     NumberReading r;
     const QString t = text.trimmed();
-    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     int i = 0;
     QString plain;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i] == QChar(0x2212))) {
@@ -94,20 +103,26 @@ NumberReading ReadNumberText(const QString& text) {
         ++i;
     }
     int digits = 0;
-    // Whole digits; a blank stands between two of them.
-    for (; i < t.size(); ++i) {
-        if (isDigit(t[i])) {
-            plain += t[i];
-            ++digits;
-        } else if (t[i].isSpace() && digits > 0 && i + 1 < t.size() && isDigit(t[i + 1])) {
-            continue;
-        } else {
-            break;
-        }
+    for (; i < t.size() && IsDigit(t[i]); ++i) {
+        plain += t[i];
+        ++digits;
     }
+    const int leading = digits;
+    // Digit groups: a blank and three digits; fewer may still be typed.
+    bool grouped = false;
+    bool unfinished = false;
+    while (leading > 0 && i + 1 < t.size() && IsGroupBlank(t[i]) && IsDigit(t[i + 1])) {
+        int group = 0;
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, ++group) plain += t[i];
+        if (group > 3) return r;
+        unfinished = unfinished || group < 3;
+        grouped = true;
+        digits += group;
+    }
+    if (grouped && leading > 3) return r;
     if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
         plain += QLatin1Char('.');
-        for (++i; i < t.size() && isDigit(t[i]); ++i) {
+        for (++i; i < t.size() && IsDigit(t[i]); ++i) {
             plain += t[i];
             ++digits;
         }
@@ -117,6 +132,10 @@ NumberReading ReadNumberText(const QString& text) {
         r.state = NumberReading::Partial;
         return r;
     }
+    if (unfinished) {
+        r.state = NumberReading::Unfinished;
+        return r;
+    }
     bool ok = false;
     const double value = QLocale::c().toDouble(plain, &ok);
     if (!ok || !std::isfinite(value)) return r;
@@ -124,6 +143,14 @@ NumberReading ReadNumberText(const QString& text) {
     r.plain = plain;
     r.value = value;
     return r;
+}
+
+QString CutDecimals(const QString& plain, int decimals) {
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    if (point < 0) return plain;
+    QString cut = plain.left(decimals > 0 ? point + 1 + decimals : point);
+    if (cut.isEmpty() || cut == QLatin1String("-")) cut += QLatin1Char('0');  // ",5" cut to "0"
+    return cut;
 }
 
 std::optional<qint64> TruncatedCount(double value, int decimals) {

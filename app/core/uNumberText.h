@@ -16,10 +16,11 @@ QString PlainNumberText(double value, int precision, const QLocale& locale = QLo
 
 // 10^n for n from 0 to 18.
 qint64 Power10(int n);
-// The count of 10^-decimals (0 to 18) nearest to a value, halves away from
-// zero, worked out from the value's exact binary fraction, so it rounds as the
-// value's full decimal expansion does; none for a value no count holds
-// exactly (not finite, or beyond 2^53 counts).
+// The count of 10^-decimals (0 to 18) nearest to a value, halves to even (as
+// the terminal's goods and limits take their counts), worked out from the
+// value's exact binary fraction, so it rounds as the value's full decimal
+// expansion does; none for a value no count holds exactly (not finite, or
+// beyond 2^53 counts).
 std::optional<qint64> DecimalCount(double value, int decimals);
 // a / b to the nearest whole number, halves away from zero (b > 0).
 template <typename T>
@@ -37,13 +38,17 @@ QString CountText(qint64 count, int decimals, bool grouping, const QLocale& loca
 
 // A number as the user types it. "." and "," both stand for the decimal
 // separator, whatever the locale, so no key is lost on a keyboard or locale
-// that has the other; blanks between the digits before the separator are digit
-// groups ("1 000,70", the grid's own spaces too); a sign may lead; blanks
-// around the whole are ignored.
+// that has the other; before the separator, one to three digits may be
+// followed by digit groups, each a blank (space, no-break space or narrow
+// no-break space, the grid's own among them) and exactly three digits
+// ("1 000 000,50"); a sign may lead; whitespace around the whole is ignored.
+// Anything else between the digits (a tab, a line end, "5 10") is no number:
+// two cells copied from a sheet never read as one price.
 struct NumberReading {
     enum State {
         NotANumber,
-        Partial,  // the start of a number and nothing more: "", "-", ","
+        Partial,     // the start of a number and nothing more: "", "-", ","
+        Unfinished,  // a digit group still being typed: "1 2" may become "1 234"
         Number,
     };
     State state = NotANumber;
@@ -52,6 +57,10 @@ struct NumberReading {
     double value = 0;
 };
 NumberReading ReadNumberText(const QString& text);
+// A number in C notation ("-1000.70") with at most `decimals` decimals, the
+// further digits cut toward zero as written, so nothing rounds it: "1023.99"
+// at 0 is "1023".
+QString CutDecimals(const QString& plain, int decimals);
 
 // The count of 10^-decimals (0 to 9) in a value, further digits cut toward
 // zero, taken from the shortest decimal text that reads back as the value (so

@@ -1,7 +1,10 @@
 #include "platform/CalcEdit.h"
 
-#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QValidator>
 
 #include <algorithm>
@@ -46,10 +49,32 @@ private:
     const QString* FSuffix;
 };
 
+// A paste into a number field (`paste` does it). One the field refuses rings
+// the bell; so does one that leaves a number not yet finished ("5 10" is two
+// numbers, not one being typed), which is taken back.
+void PasteNumber(QLineEdit* edit, const QString& suffix, const std::function<void()>& paste) {
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const QString selected = edit->selectedText();
+    paste();
+    if (edit->text() == text && edit->cursorPosition() == cursor && edit->selectedText() == selected) {
+        if (!QGuiApplication::clipboard()->text().isEmpty()) Dialogs().Bell();
+        return;
+    }
+    if (ReadNumberText(WithoutSuffix(edit->text(), suffix)).state != NumberReading::Unfinished) return;
+    edit->undo();
+    Dialogs().Bell();
+}
+
 // A key typed into a number field: "." and "," (the keypad's decimal key
-// among them) put in the locale's decimal separator, and a character the field
-// refuses rings the bell rather than vanish without a sign.
-void TypeNumberKey(QLineEdit* edit, QKeyEvent* event, const std::function<void(QKeyEvent*)>& type) {
+// among them) put in the locale's decimal separator, and a character or a
+// paste the field refuses rings the bell rather than vanish without a sign.
+void TypeNumberKey(QLineEdit* edit, const QString& suffix, QKeyEvent* event,
+                   const std::function<void(QKeyEvent*)>& type) {
+    if (event->matches(QKeySequence::Paste)) {
+        PasteNumber(edit, suffix, [&] { type(event); });
+        return;
+    }
     const bool character = !event->text().isEmpty() && event->text().at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString text = edit->text();
@@ -64,7 +89,7 @@ void TypeNumberKey(QLineEdit* edit, QKeyEvent* event, const std::function<void(Q
         type(event);
     }
     if (character && edit->text() == text && edit->cursorPosition() == cursor && edit->selectedText() == selected)
-        QApplication::beep();
+        Dialogs().Bell();
 }
 
 }  // namespace
@@ -89,6 +114,8 @@ void CalcEdit::SetDisplayFormat(int decimals, const QString& suffix) {
     SetValue(FValue);
 }
 
+void CalcEdit::SetKeptDecimals(int decimals) { FKeptDecimals = decimals; }
+
 QString CalcEdit::FormatValue(double value) const {
     QLocale plain = locale();
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
@@ -107,6 +134,7 @@ double CalcEdit::TypedValue() const {
     const NumberReading r = ReadNumberText(WithoutSuffix(text(), FSuffix));
     if (r.state == NumberReading::Partial) return 0.0;
     if (r.state != NumberReading::Number) return std::numeric_limits<double>::quiet_NaN();
+    if (FKeptDecimals >= 0) return QLocale::c().toDouble(CutDecimals(r.plain, FKeptDecimals));
     // The value keeps the digits the edit shows of it.
     return QLocale::c().toDouble(PlainNumberText(r.value, ShownDigits(r.value, FPrecision), QLocale::c()));
 }
@@ -118,11 +146,14 @@ bool CalcEdit::PostEditValue() {
     QString errorText;
     bool error = false;
     emit Validate(value, errorText, error);
-    // Text that is no number (only the program can put it there) is never taken.
+    // Text that is no number, or one not finished ("1 2"), is never taken.
     if (std::isnan(value)) error = true;
     if (error) {
         // The message box takes the focus; the guard keeps that from posting again.
-        if (!errorText.isEmpty()) Dialogs().ShowMessage(this, errorText);
+        if (!errorText.isEmpty())
+            Dialogs().ShowMessage(this, errorText);
+        else if (std::isnan(value))
+            Dialogs().Bell();
         const bool entered = FEntered;
         SetValue(FValue);
         FEntered = entered;
@@ -135,7 +166,29 @@ bool CalcEdit::PostEditValue() {
 }
 
 void CalcEdit::keyPressEvent(QKeyEvent* event) {
-    TypeNumberKey(this, event, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); });
+    KeepTypedUnlessChanged(
+        [&] { TypeNumberKey(this, FSuffix, event, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); }); });
+}
+
+void CalcEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste goes as Ctrl+V does.
+    for (QAction* action : menu->actions()) {
+        if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this] { KeepTypedUnlessChanged([this] { PasteNumber(this, FSuffix, [this] { paste(); }); }); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void CalcEdit::KeepTypedUnlessChanged(const std::function<void()>& edit) {
+    // A paste taken back leaves the text as it was: still the value, not typed.
+    const bool typed = FTyped;
+    const QString before = text();
+    edit();
+    if (text() == before) FTyped = typed;
 }
 
 // ---- spin edit ----------------------------------------------------------------------
@@ -145,7 +198,7 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {}
 QValidator::State SpinEdit::validate(QString& input, int&) const {
     const NumberReading r = ReadNumberText(input);
     if (r.state == NumberReading::NotANumber) return QValidator::Invalid;
-    if (r.state == NumberReading::Partial) return QValidator::Intermediate;
+    if (r.state != NumberReading::Number) return QValidator::Intermediate;
     const double whole = std::trunc(r.value);
     if (whole >= minimum() && whole <= maximum()) return QValidator::Acceptable;
     // As the plain spin box: a number more digits cannot bring into the range is refused.
@@ -160,7 +213,7 @@ int SpinEdit::valueFromText(const QString& text) const {
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event) {
-    TypeNumberKey(lineEdit(), event, [this](QKeyEvent* e) { QSpinBox::keyPressEvent(e); });
+    TypeNumberKey(lineEdit(), QString(), event, [this](QKeyEvent* e) { QSpinBox::keyPressEvent(e); });
 }
 
 }  // namespace platform

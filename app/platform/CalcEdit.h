@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // A decimal edit that keeps its value as set until the user types, so an
@@ -25,6 +27,11 @@ public:
     // Shows values with exactly `decimals` decimals and a suffix ("#0.00%":
     // 2 and "%"); the value keeps its precision.
     void SetDisplayFormat(int decimals, const QString& suffix);
+    // A typed value keeps at most `decimals` decimals, the further digits cut
+    // toward zero as typed, so nothing rounds it and the edit shows what it
+    // keeps: 0 makes a whole-number field (10000,9 is 10000, never 10001).
+    // The precision then rounds no typed value.
+    void SetKeptDecimals(int decimals);
 
     double Value() const { return FValue; }
     // True once the user has entered a value since the last SetValue.
@@ -41,23 +48,29 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // The typed text as a value: the number to the edit's precision, 0 for a
-    // field left without one, NaN for text that is no number.
+    // The typed text as a value: the number to the edit's precision (or cut to
+    // its kept decimals), 0 for a field left without one, NaN for text that is
+    // no number yet ("1 2") or none at all.
     double TypedValue() const;
+    // Runs an edit of the text; one that leaves the text as it was counts as no typing.
+    void KeepTypedUnlessChanged(const std::function<void()>& edit);
 
     double FValue = 0.0;
     bool FEntered = false;
     bool FTyped = false;  // the user changed the text since it last showed the value
     bool FPosting = false;
     int FPrecision = 15;
-    int FDecimals = -1;  // -1: as many as the precision gives
+    int FDecimals = -1;      // -1: as many as the precision gives
+    int FKeptDecimals = -1;  // -1: as many as the precision keeps
     QString FSuffix;
 };
 
 // A spin edit of whole numbers that reads a typed fraction by the same rule and
-// drops it toward zero: "4.5" and "4,5" are 4, never 45.
+// drops it toward zero: "4.5" and "4,5" are 4, never 45. Text that is no number
+// yet ("1 2") leaves the value it had.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:

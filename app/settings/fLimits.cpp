@@ -166,8 +166,7 @@ bool TFmLimits::CheckValues() {
                   {uiMaxQuant, FLimits.maxQuantity, SMaxQuantInvalid}};
     for (const auto& c : checks) {
         int64_t units = 0;
-        LimitUnitsToWrite(c.edit->Value(), c.edit->Entered(), c.stored, units);
-        if (units <= 0) return CheckPassed(Tr(c.message));
+        if (!LimitUnitsToWrite(c.edit->Value(), c.edit->Entered(), c.stored, units)) return CheckPassed(Tr(c.message));
     }
     return true;
 }

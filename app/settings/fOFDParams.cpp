@@ -80,6 +80,8 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     uiTimerC->SetPrecision(4);
     uiTimerQ = new platform::CalcEdit(this);
     uiTimerQ->SetPrecision(4);
+    // Whole numbers: a typed fraction is dropped, never rounded up into the next number.
+    for (platform::CalcEdit* edit : {uiPort, uiTimerC, uiTimerQ}) edit->SetKeptDecimals(0);
     uiSite = new QLineEdit(this);
     uiSite->setMaxLength(OfdTextMaxLength);
     uiOFDInn = new QLineEdit(this);
@@ -106,8 +108,8 @@ TFmOFDParams::TFmOFDParams(QWidget* owner) : TSettingsWindow(owner) {
     connect(uiLoad, &QPushButton::clicked, this, &TFmOFDParams::uiLoadClick);
     connect(uiSave, &QPushButton::clicked, this, &TFmOFDParams::uiSaveClick);
     connect(uiClose, &QPushButton::clicked, this, [this] { done(1); });
-    connect(uiTimerC, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerCPropertiesValidate);
-    connect(uiTimerQ, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerQPropertiesValidate);
+    connect(uiTimerC, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerPropertiesValidate);
+    connect(uiTimerQ, &platform::CalcEdit::Validate, this, &TFmOFDParams::uiTimerPropertiesValidate);
     uiAddr->setMinimumWidth(260);
 }
 
@@ -134,13 +136,7 @@ OfdValues TFmOFDParams::Values() const {
     return v;
 }
 
-void TFmOFDParams::uiTimerCPropertiesValidate(double value, QString& errorText, bool& error) {
-    if (IsValidOfdTimer(value)) return;
-    error = true;
-    errorText = Tr(SOfdBadTimer);
-}
-
-void TFmOFDParams::uiTimerQPropertiesValidate(double value, QString& errorText, bool& error) {
+void TFmOFDParams::uiTimerPropertiesValidate(double value, QString& errorText, bool& error) {
     if (IsValidOfdTimer(value)) return;
     error = true;
     errorText = Tr(SOfdBadTimer);

@@ -67,10 +67,9 @@ public:
 public slots:
     void uiLoadClick();
     void uiSaveClick();
-    // Entry checks of the timers: a refused value gives way to the last one
-    // the edit held.
-    void uiTimerQPropertiesValidate(double value, QString& errorText, bool& error);
-    void uiTimerCPropertiesValidate(double value, QString& errorText, bool& error);
+    // The entry check of both timers: a refused value gives way to the last
+    // one the edit held.
+    void uiTimerPropertiesValidate(double value, QString& errorText, bool& error);
 
 private:
     OfdValues Values() const;

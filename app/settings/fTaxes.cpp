@@ -66,6 +66,8 @@ TFmTaxes::TFmTaxes(QWidget* owner) : TSettingsWindow(owner) {
     uiName = new QLineEdit;
     uiValue = new platform::CalcEdit;
     uiValue->SetDisplayFormat(2, QStringLiteral("%"));
+    // The rate is kept to hundredths, further digits cut: the field shows that rate, not one rounded up.
+    uiValue->SetKeptDecimals(2);
     uiInclusive = new QCheckBox(Tr("включенный"));
     uiApply = new QPushButton(Tr("Применить"));
     uiLoad = new QPushButton(Tr("Загрузить"));

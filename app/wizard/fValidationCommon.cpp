@@ -151,6 +151,10 @@ void TValidationCommonPage::uiCommonSaveBtnClick() {
     const double maxPrice = CalcEditValue(uiMaxPrice);
     const double maxDeposit = CalcEditValue(uiMaxDeposit);
     const double maxQuantity = CalcEditValue(uiMaxQuant);
+    // The limits are judged by the units written: 0.00005 comes to none.
+    int64_t priceUnits = 0;
+    int64_t depositUnits = 0;
+    int64_t quantityUnits = 0;
 
     const struct {
         bool ok;
@@ -164,9 +168,12 @@ void TValidationCommonPage::uiCommonSaveBtnClick() {
         {IsValidDeptCount(uiMaxDept->value()), "Некорректное значение максимального номера отдела"},
         {IsValidDefaultDept(uiDefDept->value(), uiMaxDept->value()),
          "Некорректное значение номера отдела по умолчанию"},
-        {IsValidLimit(MaxMoneyValue, maxPrice), "Некорректное значение макс. цены"},
-        {IsValidLimit(MaxMoneyValue, maxDeposit), "Некорректное значение макс. депозита"},
-        {IsValidLimit(MaxQuantityValue, maxQuantity), "Некорректное значение макс. кол-ва"},
+        {IsValidLimit(MaxMoneyValue, maxPrice) && EnteredLimitUnits(maxPrice, priceUnits),
+         "Некорректное значение макс. цены"},
+        {IsValidLimit(MaxMoneyValue, maxDeposit) && EnteredLimitUnits(maxDeposit, depositUnits),
+         "Некорректное значение макс. депозита"},
+        {IsValidLimit(MaxQuantityValue, maxQuantity) && EnteredLimitUnits(maxQuantity, quantityUnits),
+         "Некорректное значение макс. кол-ва"},
     };
     for (const auto& check : checks) {
         if (!check.ok) {
@@ -183,14 +190,10 @@ void TValidationCommonPage::uiCommonSaveBtnClick() {
     LimitsRecord limits{};
     limits.deptCount = static_cast<uint8_t>(uiMaxDept->value());
     limits.defaultDept = static_cast<uint8_t>(uiDefDept->value());
-    // The checks above keep every value within range.
-    int64_t units = 0;
-    LimitUnits(maxPrice, units);
-    limits.maxPrice = static_cast<uint64_t>(units);
-    LimitUnits(maxDeposit, units);
-    limits.maxDeposit = static_cast<uint64_t>(units);
-    LimitUnits(maxQuantity, units);
-    limits.maxQuantity = static_cast<uint64_t>(units);
+    // The units the checks judged, each at least one.
+    limits.maxPrice = static_cast<uint64_t>(priceUnits);
+    limits.maxDeposit = static_cast<uint64_t>(depositUnits);
+    limits.maxQuantity = static_cast<uint64_t>(quantityUnits);
     limits.flags = uiAutoIncass->isChecked() ? 1u : 0u;
 
     DeviceAction device(this);

@@ -28,9 +28,11 @@ bool WholeInRange(double value, int low, int high, uint16_t& out) {
     return true;
 }
 
+// A whole-number edit: a typed fraction is dropped, never rounded up into the next number.
 platform::CalcEdit* NewNumberEdit(int digits, QWidget* parent) {
     auto* edit = new platform::CalcEdit(parent);
     edit->SetPrecision(digits);
+    edit->SetKeptDecimals(0);
     return edit;
 }
 

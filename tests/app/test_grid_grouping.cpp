@@ -58,10 +58,10 @@ TEST(GridSummary, EveryKindOverNumbersTextsAndEmptyCells) {
         {"no rows: minimum", GridSummaryKind::Min, &none, ""},
     };
     for (const Case& k : cases) EXPECT_EQ(platform::GridSummaryText(k.kind, *k.cells), k.text) << k.what;
-    // A column's own precision: 30.25 counts as 30.3 at one decimal.
+    // A column's own precision: 30.25 counts as 30.2 at one decimal (halves to even).
     platform::GridSummaryFormat oneDecimal;
     oneDecimal.precision = 1;
-    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, prices, oneDecimal), "42.8");
+    EXPECT_EQ(platform::GridSummaryText(GridSummaryKind::Sum, prices, oneDecimal), "42.7");
     QLocale::setDefault(QLocale::system());
 }
 

@@ -84,6 +84,11 @@ TEST(LimitRules, UnitsToWrite) {
         {"unchanged outside the signed range", LimitValue(allBits), false, allBits, false, 0},
         {"entered: the entered value", 2.5, true, 11500, true, 25000},
         {"entered tiny", 0.00006, true, 11500, true, 1},
+        // no limit to write: it comes to no unit
+        {"entered, less than half a unit", 0.00004, true, 11500, false, 0},
+        {"entered, half a unit to even", 0.00005, true, 11500, false, 0},
+        {"entered 0", 0, true, 11500, false, 0},
+        {"unchanged 0", 0, false, 0, false, 0},
     };
     for (const auto& c : cases) {
         int64_t units = -7;

@@ -70,8 +70,8 @@ TEST(PlainNumberText, EveryDigitWrittenOutWithoutAnExponent) {
             << t.text << " precision " << t.precision;
 }
 
-// The count of 10^-decimals nearest a value, halves away from zero, taken from
-// the value's exact binary fraction: a double a hair below a half rounds down.
+// The count of 10^-decimals nearest a value, halves to even, taken from the
+// value's exact binary fraction: a double a hair below a half rounds down.
 TEST(DecimalCount, HalvesNegativesAndTheEndsOfAnExactCount) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -79,12 +79,16 @@ TEST(DecimalCount, HalvesNegativesAndTheEndsOfAnExactCount) {
         int decimals;
         std::optional<qint64> count;
     } cases[] = {
-        {0.125, 2, 13},    // an exact half goes away from zero
-        {-0.125, 2, -13},  //
-        {2.5, 0, 3},
-        {-2.5, 0, -3},
-        {0.03125, 4, 313},
-        {-0.03125, 4, -313},
+        {0.125, 2, 12},  // an exact half goes to the even count
+        {-0.125, 2, -12},
+        {0.375, 2, 38},
+        {-0.375, 2, -38},
+        {2.5, 0, 2},
+        {-2.5, 0, -2},
+        {3.5, 0, 4},
+        {0.03125, 4, 312},  // as a price is held: 312.5 units to 312
+        {-0.03125, 4, -312},
+        {0.09375, 4, 938},
         {1.005, 2, 100},    // the double lies below 1.005
         {2.675, 2, 267},    // below 2.675
         {12.345, 2, 1235},  // above 12.345

@@ -40,8 +40,8 @@ struct GridSummaryCell {
 
 // How a column's sum and average count and show. They add whole counts of
 // 10^-precision, so the total is exact and the same in any order of the rows:
-// a fractional value counts rounded to `precision` decimals (halves away from
-// zero), as the table holds and shows it; a whole-number value counts as that
+// a fractional value counts rounded to `precision` decimals (halves to even),
+// as the table holds it; a whole-number value counts as that
 // many units, or as a count itself when `counts` is set (the journals' currency
 // counts). The result is rounded once, to `decimals`.
 struct GridSummaryFormat {
