@@ -14,6 +14,7 @@
 
 #include "core/uNumberText.h"
 #include "platform/Dialogs.h"
+#include "platform/LinePaste.h"
 
 namespace platform {
 namespace {
@@ -171,16 +172,10 @@ void CalcEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void CalcEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     // The menu's paste goes as Ctrl+V does.
-    for (QAction* action : menu->actions()) {
-        if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;
-        disconnect(action, &QAction::triggered, this, nullptr);
-        connect(action, &QAction::triggered, this,
-                [this] { KeepTypedUnlessChanged([this] { PasteNumber(this, FSuffix, [this] { paste(); }); }); });
-    }
-    menu->popup(event->globalPos());
+    ContextMenuWithPaste(this, [this] {
+        KeepTypedUnlessChanged([this] { PasteNumber(this, FSuffix, [this] { paste(); }); });
+    })->popup(event->globalPos());
 }
 
 void CalcEdit::KeepTypedUnlessChanged(const std::function<void()>& edit) {

@@ -47,14 +47,7 @@ public:
 private:
     // The edit's own menu, its "Paste" through the rule.
     void ShowMenu(const QPoint& at) {
-        QMenu* menu = FEdit->createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        // The entry that was the edit's own paste; Qt versions connect it either way.
-        for (QAction* entry : menu->actions())
-            if (disconnect(entry, &QAction::triggered, FEdit, &QLineEdit::paste) ||
-                disconnect(entry, SIGNAL(triggered()), FEdit, SLOT(paste())))
-                connect(entry, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
-        menu->popup(at);
+        ContextMenuWithPaste(FEdit, [this] { Paste(QClipboard::Clipboard); })->popup(at);
     }
 
     void Paste(QClipboard::Mode mode) {
@@ -85,6 +78,18 @@ private:
 }  // namespace
 
 void SetPasteRule(QLineEdit* edit, PasteRule rule) { new PasteFilter(edit, std::move(rule)); }
+
+QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste) {
+    QMenu* menu = edit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The entry that was the edit's own paste; Qt versions connect it either
+    // way, and its text is translated.
+    for (QAction* entry : menu->actions())
+        if (QObject::disconnect(entry, &QAction::triggered, edit, &QLineEdit::paste) ||
+            QObject::disconnect(entry, SIGNAL(triggered()), edit, SLOT(paste())))
+            QObject::connect(entry, &QAction::triggered, menu, paste);
+    return menu;
+}
 
 PastedText WithoutBlanksAround(const QString& pasted) { return {TrimControl(pasted)}; }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMenu;
 
 namespace platform {
 
@@ -20,6 +21,10 @@ using PasteRule = std::function<PastedText(const QString& pasted)>;
 
 // Every paste into edit goes through rule from now on.
 void SetPasteRule(QLineEdit* edit, PasteRule rule);
+
+// The edit's standard context menu with its paste entry doing `paste` in
+// place of the edit's own paste; the menu deletes itself once closed.
+QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste);
 
 // The rule of a field whose value is taken without the characters up to code
 // 32 around it (a taxpayer number): the paste drops them, so the field's limit

@@ -2,12 +2,16 @@
 // Shared pieces of the GUI tests: a dialog provider that records instead of
 // showing, and a fixture whose settings file lies in a temporary folder and
 // points at a simulator on 127.0.0.1.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <grp.h>
@@ -60,6 +64,23 @@ struct FakeDialogs : platform::DialogProvider {
     QString SaveFileName(QWidget*, const platform::FileDialogOptions&) override { return fileName; }
     void Bell() override { ++bells; }
 };
+
+// A right click into a line edit, then a click on the paste entry of its
+// menu ("Вставить" with the Russian translation).
+inline void PasteByMenu(QLineEdit* edit) {
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    for (QAction* a : menu->actions())
+        if (a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            return;
+        }
+    menu->close();
+    FAIL() << "the menu has no paste entry";
+}
 
 inline QByteArray ReadAll(const QString& path) {
     QFile f(path);

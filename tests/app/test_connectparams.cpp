@@ -27,6 +27,7 @@
 
 namespace {
 
+using apptest::PasteByMenu;
 using apptest::ReadAll;
 using apptest::WriteAll;
 
@@ -436,19 +437,7 @@ void Paste(QLineEdit* edit, const QString& text, PasteBy by) {
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         return;
     }
-    const QPoint at = edit->rect().center();
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-    QApplication::sendEvent(edit, &request);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "no menu open";
-    // Its text as the line edit's menu names it, "Вставить" with the Russian translation.
-    for (QAction* a : menu->actions())
-        if (a->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-            return;
-        }
-    menu->close();
-    FAIL() << "no paste in the menu";
+    PasteByMenu(edit);
 }
 
 TEST_F(ConnectParams, WholeAddressPastedAnywhereTakesThePlaceOfTheField) {

@@ -74,23 +74,6 @@ void EnterInto(QWidget* field, const char* keys) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
 
-// A right click into a line edit, then a click on its menu's paste entry.
-void PasteByMenu(QLineEdit* edit) {
-    const QPoint at = edit->rect().center();
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-    QApplication::sendEvent(edit, &request);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr) << "no menu opened";
-    for (QAction* a : menu->actions()) {
-        if (a->text().startsWith(QLineEdit::tr("&Paste"))) {
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-            return;
-        }
-    }
-    ADD_FAILURE() << "the menu has no paste entry";
-    menu->close();
-}
-
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
