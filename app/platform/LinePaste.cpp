@@ -22,20 +22,23 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != FEdit || FEdit->isReadOnly()) return false;
+        // The edit is asked only for the events of a paste: others (a focus
+        // change) still come while its destructor runs, when it is a line
+        // edit no more.
+        if (watched != FEdit) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return false;
+            if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) || FEdit->isReadOnly()) return false;
             Paste(QClipboard::Clipboard);
             return true;
         case QEvent::ContextMenu:
-            if (FEdit->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+            if (FEdit->contextMenuPolicy() != Qt::DefaultContextMenu || FEdit->isReadOnly()) return false;
             ShowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         case QEvent::MouseButtonRelease:
             // The X11 selection, pasted where the press put the cursor.
             if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton ||
-                !QGuiApplication::clipboard()->supportsSelection())
+                !QGuiApplication::clipboard()->supportsSelection() || FEdit->isReadOnly())
                 return false;
             FEdit->deselect();
             Paste(QClipboard::Selection);
