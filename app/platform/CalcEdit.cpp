@@ -1,10 +1,8 @@
 #include "platform/CalcEdit.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QValidator>
 
 #include <algorithm>
@@ -50,16 +48,16 @@ private:
     const QString* FSuffix;
 };
 
-// A paste into a number field (`paste` does it). One the field refuses rings
-// the bell; so does one that leaves a number not yet finished ("5 10" is two
-// numbers, not one being typed), which is taken back.
-void PasteNumber(QLineEdit* edit, const QString& suffix, const std::function<void()>& paste) {
+// A paste into a number field. One the field refuses rings the bell; so does
+// one that leaves a number not yet finished ("5 10" is two numbers, not one
+// being typed), which is taken back.
+void PasteNumber(QLineEdit* edit, const QString& suffix, const QString& pasted) {
     const QString text = edit->text();
     const int cursor = edit->cursorPosition();
     const QString selected = edit->selectedText();
-    paste();
+    edit->insert(pasted);
     if (edit->text() == text && edit->cursorPosition() == cursor && edit->selectedText() == selected) {
-        if (!QGuiApplication::clipboard()->text().isEmpty()) Dialogs().Bell();
+        if (!pasted.isEmpty()) Dialogs().Bell();
         return;
     }
     if (ReadNumberText(WithoutSuffix(edit->text(), suffix)).state != NumberReading::Unfinished) return;
@@ -68,14 +66,9 @@ void PasteNumber(QLineEdit* edit, const QString& suffix, const std::function<voi
 }
 
 // A key typed into a number field: "." and "," (the keypad's decimal key
-// among them) put in the locale's decimal separator, and a character or a
-// paste the field refuses rings the bell rather than vanish without a sign.
-void TypeNumberKey(QLineEdit* edit, const QString& suffix, QKeyEvent* event,
-                   const std::function<void(QKeyEvent*)>& type) {
-    if (event->matches(QKeySequence::Paste)) {
-        PasteNumber(edit, suffix, [&] { type(event); });
-        return;
-    }
+// among them) put in the locale's decimal separator, and a character the field
+// refuses rings the bell rather than vanish without a sign.
+void TypeNumberKey(QLineEdit* edit, QKeyEvent* event, const std::function<void(QKeyEvent*)>& type) {
     const bool character = !event->text().isEmpty() && event->text().at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString text = edit->text();
@@ -102,6 +95,8 @@ CalcEdit::CalcEdit(QWidget* parent) : QLineEdit(parent) {
     SetValue(0.0);
     connect(this, &QLineEdit::textEdited, this, [this] { FTyped = true; });
     connect(this, &QLineEdit::editingFinished, this, [this] { PostEditValue(); });
+    RoutePastes(this,
+                [this](const QString& pasted) { KeepTypedUnlessChanged([&] { PasteNumber(this, FSuffix, pasted); }); });
 }
 
 void CalcEdit::SetPrecision(int digits) {
@@ -167,15 +162,7 @@ bool CalcEdit::PostEditValue() {
 }
 
 void CalcEdit::keyPressEvent(QKeyEvent* event) {
-    KeepTypedUnlessChanged(
-        [&] { TypeNumberKey(this, FSuffix, event, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); }); });
-}
-
-void CalcEdit::contextMenuEvent(QContextMenuEvent* event) {
-    // The menu's paste goes as Ctrl+V does.
-    ContextMenuWithPaste(this, [this] {
-        KeepTypedUnlessChanged([this] { PasteNumber(this, FSuffix, [this] { paste(); }); });
-    })->popup(event->globalPos());
+    TypeNumberKey(this, event, [this](QKeyEvent* e) { QLineEdit::keyPressEvent(e); });
 }
 
 void CalcEdit::KeepTypedUnlessChanged(const std::function<void()>& edit) {
@@ -208,7 +195,13 @@ int SpinEdit::valueFromText(const QString& text) const {
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event) {
-    TypeNumberKey(lineEdit(), QString(), event, [this](QKeyEvent* e) { QSpinBox::keyPressEvent(e); });
+    // The spin box hands its keys to its line edit past any event filter, so
+    // a paste is taken here.
+    if (event->matches(QKeySequence::Paste)) {
+        PasteNumber(lineEdit(), QString(), QGuiApplication::clipboard()->text());
+        return;
+    }
+    TypeNumberKey(lineEdit(), event, [this](QKeyEvent* e) { QSpinBox::keyPressEvent(e); });
 }
 
 }  // namespace platform

@@ -48,7 +48,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The typed text as a value: the number to the edit's precision (or cut to

@@ -15,9 +15,23 @@
 namespace platform {
 namespace {
 
+// The edit's standard context menu with its paste entry doing `paste` in
+// place of the edit's own; the menu deletes itself once closed.
+QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste) {
+    QMenu* menu = edit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The entry that was the edit's own paste; Qt versions connect it either
+    // way, and its text is translated.
+    for (QAction* entry : menu->actions())
+        if (QObject::disconnect(entry, &QAction::triggered, edit, &QLineEdit::paste) ||
+            QObject::disconnect(entry, SIGNAL(triggered()), edit, SLOT(paste())))
+            QObject::connect(entry, &QAction::triggered, menu, paste);
+    return menu;
+}
+
 class PasteFilter : public QObject {
 public:
-    PasteFilter(QLineEdit* edit, PasteRule rule) : QObject(edit), FEdit(edit), FRule(std::move(rule)) {
+    PasteFilter(QLineEdit* edit, PasteHandler paste) : QObject(edit), FEdit(edit), FPaste(std::move(paste)) {
         edit->installEventFilter(this);
     }
 
@@ -33,7 +47,9 @@ public:
             return true;
         case QEvent::ContextMenu:
             if (FEdit->contextMenuPolicy() != Qt::DefaultContextMenu || FEdit->isReadOnly()) return false;
-            ShowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            ContextMenuWithPaste(FEdit, [this] {
+                Paste(QClipboard::Clipboard);
+            })->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         case QEvent::MouseButtonRelease:
             // The X11 selection, pasted where the press put the cursor.
@@ -48,50 +64,38 @@ public:
     }
 
 private:
-    // The edit's own menu, its "Paste" through the rule.
-    void ShowMenu(const QPoint& at) {
-        ContextMenuWithPaste(FEdit, [this] { Paste(QClipboard::Clipboard); })->popup(at);
-    }
-
-    void Paste(QClipboard::Mode mode) {
-        const QString pasted = QGuiApplication::clipboard()->text(mode);
-        if (pasted.isEmpty() && !FEdit->hasSelectedText()) return;
-        const QString text = FEdit->text();
-        const int cursor = FEdit->cursorPosition();
-        const int anchor = !FEdit->hasSelectedText()           ? cursor
-                           : cursor == FEdit->selectionStart() ? FEdit->selectionEnd()
-                                                               : FEdit->selectionStart();
-        const PastedText p = FRule(pasted);
-        if (p.wholeField) FEdit->selectAll();
-        const QString replaced = FEdit->selectedText();
-        FEdit->insert(p.text);
-        if (FEdit->text() != text || p.text == replaced) return;
-        // Refused: the field stays as it was, its selection too.
-        if (anchor == cursor)
-            FEdit->setCursorPosition(cursor);
-        else
-            FEdit->setSelection(anchor, cursor - anchor);
-        Dialogs().Bell();
-    }
+    void Paste(QClipboard::Mode mode) { FPaste(QGuiApplication::clipboard()->text(mode)); }
 
     QLineEdit* FEdit;
-    PasteRule FRule;
+    PasteHandler FPaste;
 };
+
+void PasteByRule(QLineEdit* edit, const PasteRule& rule, const QString& pasted) {
+    if (pasted.isEmpty() && !edit->hasSelectedText()) return;
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int anchor = !edit->hasSelectedText()           ? cursor
+                       : cursor == edit->selectionStart() ? edit->selectionEnd()
+                                                          : edit->selectionStart();
+    const PastedText p = rule(pasted);
+    if (p.wholeField) edit->selectAll();
+    const QString replaced = edit->selectedText();
+    edit->insert(p.text);
+    if (edit->text() != text || p.text == replaced) return;
+    // Refused: the field stays as it was, its selection too.
+    if (anchor == cursor)
+        edit->setCursorPosition(cursor);
+    else
+        edit->setSelection(anchor, cursor - anchor);
+    Dialogs().Bell();
+}
 
 }  // namespace
 
-void SetPasteRule(QLineEdit* edit, PasteRule rule) { new PasteFilter(edit, std::move(rule)); }
+void RoutePastes(QLineEdit* edit, PasteHandler paste) { new PasteFilter(edit, std::move(paste)); }
 
-QMenu* ContextMenuWithPaste(QLineEdit* edit, const std::function<void()>& paste) {
-    QMenu* menu = edit->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The entry that was the edit's own paste; Qt versions connect it either
-    // way, and its text is translated.
-    for (QAction* entry : menu->actions())
-        if (QObject::disconnect(entry, &QAction::triggered, edit, &QLineEdit::paste) ||
-            QObject::disconnect(entry, SIGNAL(triggered()), edit, SLOT(paste())))
-            QObject::connect(entry, &QAction::triggered, menu, paste);
-    return menu;
+void SetPasteRule(QLineEdit* edit, PasteRule rule) {
+    RoutePastes(edit, [edit, rule = std::move(rule)](const QString& pasted) { PasteByRule(edit, rule, pasted); });
 }
 
 PastedText WithoutBlanksAround(const QString& pasted) { return {TrimControl(pasted)}; }
