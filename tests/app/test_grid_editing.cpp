@@ -350,6 +350,40 @@ TEST_F(GridEdits, AppendedRowLeftEmptyGoesAgain) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 
+// An editor the user types nothing into stores nothing when it is left: a
+// new row filled by Tab from cell to cell keeps no price, and its empty price
+// passed over is no error.
+TEST_F(GridEdits, PriceEditorPassedOverStoresNothing) {
+    const QVector<GoodsRow> start = {Goods("1", "Хлеб", 2, 30.0), Goods("2", "Молоко", 1, 75.5)};
+    const struct {
+        const char* what;
+        bool click;  // else Shift+Tab back to the department
+    } cases[] = {{"a click on another row", true}, {"Shift+Tab back", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.messages.clear();
+        Open(start);
+        ClickCell(1, FieldPrice);
+        Press(Qt::Key_Tab);
+        for (const char* typed : {"9001", "Соль", "", "3"}) {
+            if (*typed) Type(U(typed));
+            Press(Qt::Key_Tab);
+        }
+        QLineEdit* price = OpenEditor();
+        ASSERT_NE(price, nullptr) << "Tab opened no editor on the price";
+        EXPECT_EQ(price->text().toStdString(), "");
+        if (c.click)
+            ClickCell(0, FieldName);
+        else
+            Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(dialogs.messages.join(" | ").toStdString(), "");
+        QVector<GoodsRow> expected = start;
+        expected.append(Goods("9001", "Соль", 3, 0));
+        expected.last().price.reset();
+        ExpectTable(expected, c.what);
+    }
+}
+
 // "Добавить" while the row appended last is still empty puts the new row in
 // its place: the user sees one empty row at the end, not two. A first new
 // row that took a value stays.

@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,6 +193,11 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (const auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified()) return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 GridView::GridView(QWidget* parent)

@@ -59,6 +59,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     // Enter in an editor stores the text and moves on to the next cell.
     bool eventFilter(QObject* editor, QEvent* event) override;
+    // A text editor the user changed nothing in stores nothing: a cell Tab or a
+    // click passes over keeps its value, and an empty price passed over is no error.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // Group rows and group footer rows have a look of their own.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
